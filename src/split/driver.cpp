@@ -1,0 +1,77 @@
+#include "split/driver.h"
+
+#include <algorithm>
+
+#include "split/boundary.h"
+#include "split/split_run.h"
+#include "textio/console_io.h"
+#include "textio/stop.h"
+
+namespace split {
+
+namespace {
+
+constexpr std::string_view kPrefaceName = "PREFACE";
+constexpr std::string_view kListName = "QUILLMAR.LST";
+
+void showBanner() {
+  textio::clearScreen();
+  textio::moveToColumn(25);
+  textio::printLine({"********   QUILLMAR   ********"});
+  textio::moveToColumn(25);
+  textio::printLine({"Splits ORNAVEL bound PRG files"});
+  textio::printLine({""});
+  textio::moveToColumn(14);
+  textio::printLine({"Extracts individual procedures from multi-procedure"});
+  textio::moveToColumn(14);
+  textio::printLine({"file (created by ORNAVEL) to separate program files"});
+  textio::printLine({""});
+  textio::printLine({""});
+}
+
+void openFiles(SplitRun& run) {
+  run.outputName = kPrefaceName;
+  run.listName = kListName;
+  run.outputFile = &textio::openForWriting(run.outputName);
+  run.listFile = &textio::openForWriting(run.listName);
+  run.boundFile = &textio::openForReading(run.boundName);
+  textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
+  textio::writeLine(*run.listFile, {"Unbinding Ornavel file: ", run.boundName});
+  textio::writeLine(*run.listFile, {""});
+  textio::writeLine(*run.listFile, {"Preface file: ", run.outputName});
+}
+
+}  // namespace
+
+std::string normaliseBoundName(std::string_view typed) {
+  auto last = typed.find_last_not_of(' ');
+  typed = last == std::string_view::npos ? std::string_view{} : typed.substr(0, last + 1);
+  typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
+  std::string name(typed);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (name.find('.') == std::string::npos) name += ".PRG";
+  return name;
+}
+
+void run() {
+  SplitRun run;
+  showBanner();
+  textio::printText({"Ornavel file name: "});
+  run.boundName = normaliseBoundName(textio::readTypedLine());
+  openFiles(run);
+  textio::printLine({""});
+  textio::printLine({"Writing file ", run.outputName});
+
+  while (!textio::atEnd(*run.boundFile)) {
+    push(run.window, textio::readLine(*run.boundFile), *run.outputFile);
+    afterPush(run, line(run.window, newest(run.window)));
+  }
+  drain(run.window, *run.outputFile);
+  textio::closeAll();
+  textio::printLine({""});
+  textio::printLine({"Program end"});
+  textio::endNormally();
+}
+
+}  // namespace split

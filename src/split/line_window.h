@@ -1,0 +1,31 @@
+// The pending-line window: the last lines read, held back until it is known
+// whether they belong to the current file or to a separator block.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "textio/textfile.h"
+
+namespace split {
+
+constexpr int kSlots = 8;  // at most seven lines pending between operations
+
+struct LineWindow {
+  std::array<std::string, kSlots> slots;  // a slot keeps its text until overwritten
+  int head = 0;                           // the slot the next line goes into
+  int tail = 0;                           // the oldest pending line
+};
+
+// Stores the line; when the window would be full, writes the oldest to `out`.
+void push(LineWindow& window, std::string line, textio::TextFile& out);
+int newest(const LineWindow& window);
+int before(int slot);
+bool isOldest(const LineWindow& window, int slot);
+const std::string& line(const LineWindow& window, int slot);
+// Writes the pending lines from the oldest up to and including `slot`.
+void writeThrough(LineWindow& window, int slot, textio::TextFile& out);
+void drain(LineWindow& window, textio::TextFile& out);
+void reset(LineWindow& window);
+
+}  // namespace split

@@ -1,0 +1,21 @@
+// The state of one run, from the prompt to "Program end".
+#pragma once
+
+#include <string>
+
+#include "split/line_window.h"
+#include "textio/textfile.h"
+
+namespace split {
+
+struct SplitRun {
+  std::string boundName;
+  std::string outputName;
+  std::string listName;
+  textio::TextFile* boundFile = nullptr;
+  textio::TextFile* outputFile = nullptr;  // swapped at each procedure, never absent
+  textio::TextFile* listFile = nullptr;
+  LineWindow window;
+};
+
+}  // namespace split

@@ -1,0 +1,237 @@
+#include "textio/console.h"
+
+#include <algorithm>
+
+#include "textio/terminal.h"
+
+namespace textio {
+
+namespace {
+
+constexpr unsigned char kBel = 0x07, kTab = 0x09, kLf = 0x0A, kHome = 0x0B, kFormFeed = 0x0C,
+                        kCr = 0x0D, kRight = 0x1C, kLeft = 0x1D, kUp = 0x1E, kDown = 0x1F;
+constexpr std::size_t kAlwaysOnFreshLine = 256;
+
+void blankCells(Console& con) {
+  for (auto& cells : con.cells) cells.fill(' ');
+}
+
+void syncDeviceCursor(Console& con) {
+  if (con.deviceRow == con.row && con.deviceColumn == con.column) return;
+  appendMove(con.frame, con.row, con.column);
+  con.deviceRow = con.row;
+  con.deviceColumn = con.column;
+}
+
+void scrollUp(Console& con) {
+  std::move(con.cells.begin() + 1, con.cells.begin() + kScrollRows, con.cells.begin());
+  con.cells[kScrollRows - 1].fill(' ');
+  appendMove(con.frame, kScrollRows, 1);
+  appendScrollUp(con.frame);
+  con.deviceRow = kScrollRows;
+  con.deviceColumn = 1;
+}
+
+void newRow(Console& con) {
+  con.wrapPending = false;
+  con.column = 1;
+  if (con.row < kScrollRows)
+    ++con.row;
+  else
+    scrollUp(con);
+}
+
+void putGlyph(Console& con, unsigned char byte) {
+  if (con.wrapPending) newRow(con);
+  syncDeviceCursor(con);
+  appendGlyph(con.frame, byte, con.utf8);
+  con.cells[con.row - 1][con.column - 1] = byte;
+  if (con.column == kColumns) {
+    con.wrapPending = true;
+    con.deviceRow = 0;  // the terminal may or may not have wrapped
+  } else {
+    ++con.column;
+    ++con.deviceColumn;
+  }
+}
+
+void tab(Console& con) {
+  do putGlyph(con, ' ');
+  while (!con.wrapPending && (con.column - 1) % 8 != 0);
+}
+
+void cursorRight(Console& con) {
+  if (con.wrapPending || con.column == kColumns)
+    newRow(con);
+  else
+    ++con.column;
+}
+
+void cursorLeft(Console& con) {
+  if (con.wrapPending) {
+    con.wrapPending = false;
+  } else if (con.column > 1) {
+    --con.column;
+  } else if (con.row > 1) {
+    --con.row;
+    con.column = kColumns;
+  }
+}
+
+void screenByte(Console& con, unsigned char byte) {
+  switch (byte) {
+    case kBel: bell(con); break;
+    case kTab: tab(con); break;
+    case kLf:
+    case kCr: newRow(con); break;
+    case kHome: con.row = con.column = 1, con.wrapPending = false; break;
+    case kFormFeed: clearScreen(con); break;
+    case kRight: cursorRight(con); break;
+    case kLeft: cursorLeft(con); break;
+    case kUp: con.row = std::max(1, con.row - 1), con.wrapPending = false; break;
+    case kDown: con.row = std::min(kScrollRows, con.row + 1), con.wrapPending = false; break;
+    default: putGlyph(con, byte);
+  }
+}
+
+void streamByte(Console& con, unsigned char byte) {
+  if (byte == kCr || byte == kLf) {
+    lineEnd(con);
+  } else {
+    con.frame += static_cast<char>(byte);
+    ++con.streamColumn;
+  }
+}
+
+void putByte(Console& con, unsigned char byte) {
+  if (con.screen)
+    screenByte(con, byte);
+  else
+    streamByte(con, byte);
+}
+
+// Steps back one cell, blanks it and leaves the cursor on it.
+void eraseBack(Console& con) {
+  if (con.wrapPending)
+    con.wrapPending = false;
+  else
+    cursorLeft(con);
+  con.cells[con.row - 1][con.column - 1] = ' ';
+  syncDeviceCursor(con);
+  appendGlyph(con.frame, ' ', con.utf8);
+  con.deviceRow = 0;
+}
+
+void showCursorAtCell(Console& con) {
+  syncDeviceCursor(con);
+}
+
+}  // namespace
+
+Console makeConsole(bool screen, bool utf8) {
+  Console con;
+  con.screen = screen;
+  con.utf8 = utf8;
+  blankCells(con);
+  return con;
+}
+
+void clearScreen(Console& con) {
+  if (!con.screen) return;
+  blankCells(con);
+  con.row = con.column = 1;
+  con.wrapPending = false;
+  appendClear(con.frame);
+  con.deviceRow = con.deviceColumn = 1;
+}
+
+void moveToColumn(Console& con, int n) {
+  n = std::max(n, 0);
+  if (n > kColumns) n %= kColumns;
+  int target = n == 0 ? 1 : n;
+  if (cursorColumn(con) > target) lineEnd(con);
+  while (cursorColumn(con) < target) putByte(con, ' ');
+}
+
+void printText(Console& con, std::string_view text) {
+  if (text.empty()) return;
+  int left = kColumns + 1 - cursorColumn(con);
+  bool tooLong = static_cast<long>(text.size()) > left || text.size() >= kAlwaysOnFreshLine;
+  if (cursorColumn(con) != 1 && tooLong) lineEnd(con);
+  for (char c : text) putByte(con, static_cast<unsigned char>(c));
+}
+
+void lineEnd(Console& con) {
+  if (con.screen) {
+    newRow(con);
+  } else {
+    con.frame += "\r\n";
+    con.streamColumn = 1;
+  }
+}
+
+void bell(Console& con) { con.frame += static_cast<char>(kBel); }
+
+int cursorColumn(const Console& con) {
+  if (!con.screen) return con.streamColumn;
+  return con.wrapPending ? kColumns + 1 : con.column;
+}
+
+int rowAfterOutput(const Console& con) {
+  if (con.column == 1 && !con.wrapPending) return con.row;
+  return std::min(con.row + 1, kRows);
+}
+
+Key keyFromStreamByte(unsigned char byte) {
+  if (byte == kCr || byte == kLf) return {KeyKind::kEnter};
+  if (byte == 0x08) return {KeyKind::kBackspace};
+  if (byte >= 32 && byte <= 127) return {KeyKind::kCharacter, byte};
+  return {KeyKind::kIgnored};
+}
+
+Key keyFromTerminalByte(unsigned char byte) {
+  if (byte == kCr) return {KeyKind::kEnter};
+  if (byte == 0x7F || byte == 0x08) return {KeyKind::kBackspace};
+  if (byte >= 32 && byte < 127) return {KeyKind::kCharacter, byte};
+  return {KeyKind::kIgnored};
+}
+
+void beginTyping(Console& con) {
+  if (!con.screen) return;
+  con.deviceRow = 0;
+  showCursorAtCell(con);
+  appendCursorShown(con.frame, true);
+}
+
+void typeKey(Console& con, std::string& held, Key key) {
+  switch (key.kind) {
+    case KeyKind::kCharacter:
+      if (held.size() == kLongestTypedLine) {
+        bell(con);
+        return;
+      }
+      held += static_cast<char>(key.code);
+      if (con.screen) putGlyph(con, key.code);
+      break;
+    case KeyKind::kBackspace:
+      if (held.empty()) return;
+      held.pop_back();
+      if (con.screen) eraseBack(con);
+      break;
+    case KeyKind::kNoCharacter: bell(con); return;
+    case KeyKind::kEnter:
+    case KeyKind::kIgnored: return;
+  }
+  if (con.screen) showCursorAtCell(con);
+}
+
+void endTyping(Console& con, const std::string& held) {
+  if (con.screen) {
+    appendCursorShown(con.frame, false);
+  } else {
+    con.frame += held;
+  }
+  lineEnd(con);
+}
+
+}  // namespace textio

@@ -1,0 +1,62 @@
+// The console's rules: cursor, wrapping, column moves, the fit rule, control
+// characters and line editing. They keep an 80x25 picture of the screen and
+// collect, in `frame`, the bytes that bring standard output up to date; the
+// device layer (terminal.h) only writes those bytes and reads keys.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kScrollRows = 24;  // row 25 stays blank
+constexpr std::size_t kLongestTypedLine = 255;
+
+struct Console {
+  bool screen = false;  // standard output is the terminal, not a redirected stream
+  bool utf8 = true;     // the terminal takes UTF-8 glyphs
+  std::array<std::array<unsigned char, kColumns>, kRows> cells{};
+  int row = 1;
+  int column = 1;
+  bool wrapPending = false;  // a character went into column 80; the move down waits
+  int deviceRow = 0;         // where the terminal's cursor is; 0 when not known
+  int deviceColumn = 0;
+  int streamColumn = 1;  // the column count of a redirected stream
+  std::string frame;     // bytes not yet written to standard output
+};
+
+enum class KeyKind { kCharacter, kEnter, kBackspace, kNoCharacter, kIgnored };
+
+struct Key {
+  KeyKind kind;
+  unsigned char code = 0;
+};
+
+Console makeConsole(bool screen, bool utf8);
+
+void clearScreen(Console& con);
+void moveToColumn(Console& con, int n);
+void printText(Console& con, std::string_view text);  // the fit rule, then the bytes
+void lineEnd(Console& con);
+void bell(Console& con);
+
+// The cell column the cursor is in, or 81 when a move down is waiting; the
+// stream's own count when standard output is redirected.
+int cursorColumn(const Console& con);
+
+// The row below the last one written, where the cursor is left at the end.
+int rowAfterOutput(const Console& con);
+
+// Keys of a redirected standard input, and the plain bytes of the keyboard.
+Key keyFromStreamByte(unsigned char byte);
+Key keyFromTerminalByte(unsigned char byte);
+
+// Line editing: one key applied to the characters held so far.
+void beginTyping(Console& con);
+void typeKey(Console& con, std::string& held, Key key);
+void endTyping(Console& con, const std::string& held);
+
+}  // namespace textio
