@@ -1,1 +1,229 @@
+// The console's rules, driven on the in-memory screen.
+#include "textio/console.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+using namespace textio;
+
+namespace {
+
+std::string rowText(const Console& con, int row) {
+  std::string text(con.cells[row - 1].begin(), con.cells[row - 1].end());
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+Console freshScreen() {
+  Console con = makeConsole(true, true);
+  clearScreen(con);
+  con.frame.clear();
+  return con;
+}
+
+void type(Console& con, std::string& held, const std::string& keys) {
+  for (unsigned char c : keys) typeKey(con, held, keyFromStreamByte(c));
+}
+
+TEST(Console, ColumnMoveAfterClearWritesBlanksUpToTheColumn) {
+  Console con = freshScreen();
+  moveToColumn(con, 25);
+  EXPECT_EQ(con.column, 25);
+  printText(con, "********   QUILLMAR   ********");
+  EXPECT_EQ(con.column, 55);  // the text ends in column 54
+  EXPECT_EQ(rowText(con, 1), std::string(24, ' ') + "********   QUILLMAR   ********");
+
+  moveToColumn(con, 10);  // already beyond: a line end first
+  EXPECT_EQ(con.row, 2);
+  EXPECT_EQ(con.column, 10);
+  moveToColumn(con, 0);   // 0 and negative count as column 1
+  EXPECT_EQ(con.row, 3);
+  EXPECT_EQ(con.column, 1);
+  moveToColumn(con, 85);  // beyond the width: modulo 80
+  EXPECT_EQ(con.column, 5);
+}
+
+TEST(Console, FitRulePutsATextThatDoesNotFitOnTheNextRow) {
+  for (std::size_t nameLength : {67u, 68u}) {
+    Console con = freshScreen();
+    printText(con, "Writing file ");
+    printText(con, std::string(nameLength, 'N'));
+    bool moved = nameLength == 68;
+    EXPECT_EQ(rowText(con, 1), moved ? "Writing file" : "Writing file " + std::string(67, 'N'));
+    EXPECT_EQ(rowText(con, 2), moved ? std::string(68, 'N') : "");
+  }
+  Console con = freshScreen();
+  printText(con, "x");
+  printText(con, "");  // an empty text always fits
+  EXPECT_EQ(con.row, 1);
+  printText(con, std::string(300, 'y'));  // 256 or longer: always on a fresh row
+  EXPECT_EQ(rowText(con, 1), "x");
+  EXPECT_EQ(rowText(con, 2), std::string(80, 'y'));
+}
+
+TEST(Console, WrapAtColumn80WaitsForTheNextCharacter) {
+  Console con = freshScreen();
+  printText(con, std::string(80, 'a'));
+  EXPECT_EQ(con.row, 1);
+  EXPECT_TRUE(con.wrapPending);
+  EXPECT_EQ(cursorColumn(con), 81);
+  lineEnd(con);
+  EXPECT_EQ(con.row, 2);  // one row down, not two
+  EXPECT_EQ(con.column, 1);
+  printText(con, std::string(81, 'b'));
+  EXPECT_EQ(rowText(con, 3), "b");
+  EXPECT_EQ(con.column, 2);
+}
+
+TEST(Console, LineEndOnRow24ScrollsRowsOneTo24) {
+  Console con = freshScreen();
+  for (int i = 1; i <= 30; ++i) {
+    printText(con, "row " + std::to_string(i));
+    lineEnd(con);
+  }
+  EXPECT_EQ(rowText(con, 1), "row 8");
+  EXPECT_EQ(rowText(con, 23), "row 30");
+  EXPECT_EQ(rowText(con, 24), "");
+  EXPECT_EQ(rowText(con, 25), "");
+  EXPECT_EQ(con.row, 24);
+  EXPECT_EQ(rowAfterOutput(con), 24);
+}
+
+TEST(Console, ControlCharactersActOnTheScreen) {
+  Console con = freshScreen();
+  printText(con, "a\tb");
+  EXPECT_EQ(rowText(con, 1), "a       b");
+  printText(con, std::string(5, 'c') + "\t|");  // from column 15 the tab reaches 17
+  EXPECT_EQ(rowText(con, 1), "a       bccccc  |");
+  printText(con, "\rx\ny");
+  EXPECT_EQ(rowText(con, 2), "x");
+  EXPECT_EQ(rowText(con, 3), "y");
+  printText(con, "\x0b" "H");  // home
+  EXPECT_EQ(rowText(con, 1)[0], 'H');
+  printText(con, "\x1c\x1c\x1f" "D\x1e\x1d" "U");  // right, right, down, D, up, left, U
+  EXPECT_EQ(rowText(con, 2), "x  D");
+  EXPECT_EQ(rowText(con, 1).substr(0, 4), "H  U");
+  con.frame.clear();
+  printText(con, "\x07");
+  EXPECT_EQ(con.frame, "\x07");
+  printText(con, "\x0c");
+  EXPECT_EQ(rowText(con, 1), "");
+  EXPECT_EQ(con.row, 1);
+}
+
+TEST(Console, TabFromColumn80StopsAtTheRowEnd) {
+  Console con = freshScreen();
+  printText(con, std::string(75, '.') + "\t+");
+  EXPECT_EQ(rowText(con, 1), std::string(75, '.'));
+  EXPECT_EQ(rowText(con, 2), "+");
+}
+
+TEST(Console, OtherBytesAreGlyphsNeverControlSequences) {
+  Console con = freshScreen();
+  printText(con, "\x1b[2J\x01\xb0\x7f");
+  EXPECT_EQ(rowText(con, 1), "\x1b[2J\x01\xb0\x7f");
+  EXPECT_EQ(con.frame.find('\x1b' + std::string("[2J")), std::string::npos);
+  EXPECT_NE(con.frame.find("←[2J☺░⌂"), std::string::npos);
+
+  Console ascii = makeConsole(true, false);
+  clearScreen(ascii);
+  ascii.frame.clear();
+  printText(ascii, "\x1b\xe9");
+  EXPECT_EQ(ascii.frame, "??");
+}
+
+TEST(Console, RedirectedOutputIsPlainBytesWithCrLf) {
+  Console con = makeConsole(false, false);
+  clearScreen(con);
+  moveToColumn(con, 25);
+  printText(con, "ab\x07\tc\nd\re");
+  lineEnd(con);
+  EXPECT_EQ(con.frame, std::string(24, ' ') + "ab\x07\tc\r\nd\r\ne\r\n");
+
+  con.frame.clear();
+  printText(con, std::string(100, 'x'));  // no wrapping
+  printText(con, "y");                     // but the fit rule counts on
+  moveToColumn(con, 4);
+  EXPECT_EQ(con.frame, std::string(100, 'x') + "\r\ny  ");
+}
+
+TEST(Console, TypingEchoesAndEdits) {
+  Console con = freshScreen();
+  std::string held;
+  printText(con, "Ornavel file name: ");
+  beginTyping(con);
+  type(con, held, "abx\x08" "c\x1b\x09\x80");  // Esc, Tab and high bytes are ignored
+  EXPECT_EQ(held, "abc");
+  EXPECT_EQ(rowText(con, 1), "Ornavel file name: abc");
+  type(con, held, "\x08\x08\x08\x08\x08");  // nothing left to remove: no effect
+  EXPECT_EQ(held, "");
+  EXPECT_EQ(rowText(con, 1), "Ornavel file name:");
+  EXPECT_EQ(con.column, 20);
+  endTyping(con, held);
+  EXPECT_EQ(con.row, 2);
+  EXPECT_EQ(con.column, 1);
+}
+
+TEST(Console, BackspaceAtColumnOneStepsToTheRowAbove) {
+  Console con = freshScreen();
+  std::string held;
+  printText(con, std::string(70, '>'));
+  type(con, held, std::string(11, 'k'));
+  EXPECT_EQ(con.row, 2);
+  EXPECT_EQ(con.column, 2);
+  type(con, held, "\x08");
+  EXPECT_EQ(con.column, 1);
+  type(con, held, "\x08");
+  EXPECT_EQ(con.row, 1);
+  EXPECT_EQ(con.column, 80);
+  EXPECT_EQ(rowText(con, 1), std::string(70, '>') + std::string(9, 'k'));
+  EXPECT_EQ(rowText(con, 2), "");
+}
+
+TEST(Console, TypedLineHolds255CharactersAndBellsAtTheNext) {
+  Console con = freshScreen();
+  std::string held;
+  type(con, held, std::string(255, 'q'));
+  con.frame.clear();
+  type(con, held, "r");
+  EXPECT_EQ(held, std::string(255, 'q'));
+  EXPECT_EQ(con.frame, "\x07");
+  typeKey(con, held, {KeyKind::kNoCharacter});
+  EXPECT_EQ(con.frame, "\x07\x07");
+}
+
+TEST(Console, RedirectedTypingWritesTheLineAfterEnter) {
+  Console con = makeConsole(false, false);
+  std::string held;
+  printText(con, "Ornavel file name: ");
+  type(con, held, "ab\x08z");
+  EXPECT_EQ(con.frame, "Ornavel file name: ");
+  endTyping(con, held);
+  EXPECT_EQ(con.frame, "Ornavel file name: az\r\n");
+}
+
+struct KeyCase {
+  unsigned char byte;
+  KeyKind stream;
+  KeyKind terminal;
+};
+
+TEST(Console, KeysFromBytes) {
+  const KeyCase cases[] = {
+      {'\r', KeyKind::kEnter, KeyKind::kEnter},
+      {'\n', KeyKind::kEnter, KeyKind::kIgnored},
+      {0x08, KeyKind::kBackspace, KeyKind::kBackspace},
+      {0x7f, KeyKind::kCharacter, KeyKind::kBackspace},
+      {' ', KeyKind::kCharacter, KeyKind::kCharacter},
+      {'~', KeyKind::kCharacter, KeyKind::kCharacter},
+      {0x03, KeyKind::kIgnored, KeyKind::kIgnored},
+      {0x09, KeyKind::kIgnored, KeyKind::kIgnored},
+      {0xc3, KeyKind::kIgnored, KeyKind::kIgnored},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(keyFromStreamByte(c.byte).kind, c.stream) << int{c.byte};
+    EXPECT_EQ(keyFromTerminalByte(c.byte).kind, c.terminal) << int{c.byte};
+  }
+}
+
+}  // namespace

@@ -1,1 +1,103 @@
+// Whole runs of the program with redirected standard streams.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "support/run_binary.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kListHead =
+    "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: TEST.PRG\r\n\r\n"
+    "Preface file: PREFACE\r\n";
+
+std::string normalOut(const std::string& typed, const std::string& rows = "") {
+  return screenHead(typed) + "\r\nWriting file PREFACE\r\n" + rows + "\r\nProgram end\r\n";
+}
+
+TEST(Run, CopiesEveryLineIntoThePreface) {
+  ScratchDir dir;
+  std::string bound = std::string("a\rb\nc\r\n\0d\r\n", 11) + "PROCEDUREx\r\nlast\x1a" "after\r\n";
+  RunResult r = runProgram(dir, " test \r\n", {{"TEST.PRG", bound}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, normalOut(" test "));
+  EXPECT_EQ(r.files, (std::map<std::string, std::string>{
+                         {"PREFACE", "a\r\nb\nc\r\nd\r\nPROCEDUREx\r\nlast\r\n"},
+                         {"QUILLMAR.LST", kListHead}}));
+}
+
+TEST(Run, EmptyBoundFileGivesAnEmptyPreface) {
+  ScratchDir dir;
+  RunResult r = runProgram(dir, "TEST.PRG\n", {{"TEST.PRG", ""}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, normalOut("TEST.PRG"));
+  EXPECT_EQ(r.files["PREFACE"], "");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], kListHead);
+}
+
+TEST(Run, TypedLineEditingOnARedirectedInput) {
+  ScratchDir dir;
+  RunResult r = runProgram(dir, "tesx\bt\x1b\t\n", {{"TEST.PRG", "x\r\n"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, normalOut("test"));
+  EXPECT_EQ(r.files["PREFACE"], "x\r\n");
+}
+
+TEST(Run, TooLongAnswerBellsAndKeeps255Characters) {
+  ScratchDir dir;
+  std::string name = std::string(251, 'a') + ".prg";
+  RunResult r = runProgram(dir, name + "zz\r\n", {});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out.substr(0, screenHead("").size() - 2),
+            screenHead("").substr(0, screenHead("").size() - 2));
+  EXPECT_NE(r.out.find("\x07\x07" + name + "\r\n"), std::string::npos);
+  EXPECT_TRUE(endsWithReport(r.out, "File not found"));
+}
+
+struct FailureCase {
+  const char* what;
+  std::string typed;
+  std::map<std::string, std::string> inputs;
+  std::string message;
+  std::map<std::string, std::string> files;  // what stays on disk
+};
+
+TEST(Run, FailuresReportStopAndKeepWhatWasWritten) {
+  std::string tenLines;
+  for (int i = 1; i <= 10; ++i) tenLines += "L" + std::to_string(i) + "\r\n";
+  const FailureCase cases[] = {
+      {"missing bound file", "missing\r", {}, "File not found",
+       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"empty answer becomes .PRG", "\r", {}, "File not found",
+       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"the list file's own name", "quillmar.lst\r", {}, "File already open",
+       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"missing directory", "nodir/x.prg\r", {}, "Path not found",
+       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"line of 32767 bytes", "test\r", {{"TEST.PRG", tenLines + std::string(32767, 'x')}},
+       "Illegal function call", {{"PREFACE", "L1\r\nL2\r\nL3\r\n"}, {"QUILLMAR.LST", kListHead}}},
+      {"standard input ends early", "test", {{"TEST.PRG", "x\r\n"}}, "Input past end of file",
+       {}},
+  };
+  for (const FailureCase& c : cases) {
+    ScratchDir dir;
+    RunResult r = runProgram(dir, c.typed, c.inputs);
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_TRUE(endsWithReport(r.out, c.message)) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.files, c.files) << c.what;
+  }
+}
+
+TEST(Run, ReportFollowsTheScreenSoFar) {
+  ScratchDir dir;
+  RunResult r = runProgram(dir, "missing\r\n", {});
+  std::string report = r.out.substr(screenHead("missing").size());
+  EXPECT_EQ(r.out.substr(0, screenHead("missing").size()), screenHead("missing"));
+  EXPECT_TRUE(report.starts_with("\r\nFile not found in module QUILLMAR at address "));
+  EXPECT_EQ(report.size(), std::string("\r\nFile not found in module QUILLMAR at address 0000:0000\r\n").size());
+}
+
+}  // namespace

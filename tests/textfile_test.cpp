@@ -1,1 +1,186 @@
+#include "textio/textfile.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/scratch.h"
+#include "textio/errors.h"
+
+using namespace textio;
+using testing_support::readFile;
+using testing_support::ScratchDir;
+using testing_support::writeFile;
+
+namespace {
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  ~TextFileTest() override {
+    closeAllReporting([](const Failure&) {});
+  }
+  ScratchDir dir;
+};
+
+std::vector<std::string> readAllLines(const std::string& path) {
+  TextFile& file = openForReading(path);
+  std::vector<std::string> lines;
+  while (!atEnd(file)) lines.push_back(readLine(file));
+  close(file);
+  return lines;
+}
+
+int failureOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    return failure.number;
+  }
+  return 0;
+}
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextFileTest, ReadsLinesByTheLineEndRules) {
+  const std::vector<ReadCase> cases = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"LF alone is a byte of the line", "a\nb\nc", {"a\nb\nc"}},
+      {"LF alone up to the first CR", "a\nb\rc\r\n", {"a\nb", "c"}},
+      {"CR after line feeds stays in the line", "a\n\rb\r", {"a\n\rb"}},
+      {"second CR after a line feed ends it", "a\n\r\rb", {"a\n\r", "b"}},
+      {"CR CR LF gives an empty line", "a\r\r\nb", {"a", "", "b"}},
+      {"NUL bytes dropped", std::string("a\0b\r\n\0", 7), {"ab", ""}},
+      {"Ctrl-Z ends the text", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"Ctrl-Z at a line start", "a\r\n\x1a\r\nb", {"a"}},
+      {"last line without a line end", "a\r\nb", {"a", "b"}},
+      {"empty file", "", {}},
+      {"only a line end", "\r\n", {""}},
+      {"bytes 128-255 and controls unchanged", "\x80\xff\x1b[1m\t\r\n", {"\x80\xff\x1b[1m\t"}},
+  };
+  for (const ReadCase& c : cases) {
+    writeFile(dir / "in", c.bytes);
+    EXPECT_EQ(readAllLines(dir / "in"), c.lines) << c.what;
+  }
+}
+
+TEST_F(TextFileTest, LineEndAcrossTheBlockBoundaryIsOneLineEnd) {
+  std::string first(511, 'x');
+  writeFile(dir / "in", first + "\r\ny\r\n");
+  EXPECT_EQ(readAllLines(dir / "in"), (std::vector<std::string>{first, "y"}));
+}
+
+TEST_F(TextFileTest, LongestLineIs32766Bytes) {
+  std::string longest(kLongestLine, 'x');
+  writeFile(dir / "ok", longest + "\r\n");
+  EXPECT_EQ(readAllLines(dir / "ok"), std::vector<std::string>{longest});
+
+  writeFile(dir / "long", longest + "x\r\n");
+  TextFile& file = openForReading(dir / "long");
+  EXPECT_EQ(failureOf([&] { readLine(file); }), kIllegalFunctionCall);
+}
+
+TEST_F(TextFileTest, ReadingPastTheEndFails) {
+  writeFile(dir / "in", "a\x1a" "b");
+  TextFile& file = openForReading(dir / "in");
+  EXPECT_EQ(readLine(file), "a");
+  EXPECT_TRUE(atEnd(file));
+  EXPECT_TRUE(atEnd(file));
+  EXPECT_EQ(failureOf([&] { readLine(file); }), kInputPastEnd);
+}
+
+TEST_F(TextFileTest, WritesBytesUnchangedWithCrLf) {
+  TextFile& file = openForWriting(dir / "out");
+  std::string raw("\x1a\x00\x80\xff\n\r", 6);
+  writeLine(file, {"label: ", raw});
+  writeLine(file, {""});
+  writeLine(file, {std::string(40000, 'z')});
+  close(file);
+  EXPECT_EQ(readFile(dir / "out"), "label: " + raw + "\r\n\r\n" + std::string(40000, 'z') + "\r\n");
+}
+
+TEST_F(TextFileTest, FullBufferGoesOutWhenTheNextByteArrives) {
+  TextFile& file = openForWriting(dir / "out");
+  writeLine(file, {std::string(510, 'a')});
+  EXPECT_EQ(std::filesystem::file_size(dir / "out"), 0u);
+  writeLine(file, {"b"});
+  EXPECT_EQ(std::filesystem::file_size(dir / "out"), 512u);
+  close(file);
+  EXPECT_EQ(std::filesystem::file_size(dir / "out"), 515u);
+}
+
+TEST_F(TextFileTest, WritingReplacesOldContent) {
+  writeFile(dir / "out", std::string(2000, 'o'));
+  TextFile& file = openForWriting(dir / "out");
+  writeLine(file, {"new"});
+  close(file);
+  EXPECT_EQ(readFile(dir / "out"), "new\r\n");
+}
+
+TEST_F(TextFileTest, OpenFailuresByNumber) {
+  writeFile(dir / "exists", "x\r\n");
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(failureOf([&] { openForReading(""); }), kBadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { openForWriting(""); }), kBadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { openForReading(dir / "missing"); }), kFileNotFound);
+  EXPECT_EQ(failureOf([&] { openForReading(dir / "nodir/file"); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { openForWriting(dir / "nodir/file"); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { openForReading(dir / "exists/file"); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { openForReading(dir / "folder"); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { openForWriting(dir / "folder"); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { openForWriting(dir / std::string(300, 'n')); }), kBadFileName);
+}
+
+TEST_F(TextFileTest, SameFileMayNotBeOpenTwiceForWriting) {
+  writeFile(dir / "bound", "keep\r\n");
+  std::filesystem::create_symlink(dir / "bound", dir / "alias");
+  TextFile& out = openForWriting(dir / "out");
+  writeLine(out, {"line"});
+  openForReading(dir / "bound");
+
+  EXPECT_EQ(failureOf([&] { openForWriting(dir / "out"); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { openForReading(dir / "out"); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { openForWriting(dir / "alias"); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { openForWriting(dir.path.string() + "/./bound"); }), kFileAlreadyOpen);
+  // A file open for reading may be opened for reading again.
+  EXPECT_EQ(failureOf([&] { openForReading(dir / "alias"); }), 0);
+  closeAll();
+  EXPECT_EQ(readFile(dir / "bound"), "keep\r\n");
+  EXPECT_EQ(readFile(dir / "out"), "line\r\n");
+}
+
+TEST_F(TextFileTest, DiskFullClosesTheFileAndLosesItsBuffer) {
+  TextFile& full = openForWriting("/dev/full");
+  TextFile& other = openForWriting(dir / "other");
+  writeLine(other, {"kept"});
+  EXPECT_EQ(failureOf([&] { writeLine(full, {std::string(600, 'x')}); }), kDiskFull);
+  std::vector<int> later;
+  static std::vector<int>* seen;
+  seen = &later;
+  closeAllReporting([](const Failure& f) { seen->push_back(f.number); });
+  EXPECT_TRUE(later.empty());  // the full file was closed already; nothing left to fail
+  EXPECT_EQ(readFile(dir / "other"), "kept\r\n");
+}
+
+TEST_F(TextFileTest, CloseAllGoesOnPastAFileThatCannotBeWrittenOut) {
+  TextFile& full = openForWriting("/dev/full");
+  TextFile& other = openForWriting(dir / "other");
+  writeLine(full, {"lost"});
+  writeLine(other, {"kept"});
+  static std::vector<int> seen;
+  seen.clear();
+  closeAllReporting([](const Failure& f) { seen.push_back(f.number); });
+  EXPECT_EQ(seen, std::vector<int>{kDiskFull});
+  EXPECT_EQ(readFile(dir / "other"), "kept\r\n");
+}
+
+}  // namespace

@@ -1,11 +1,71 @@
 #include "split/boundary.h"
 
+#include <string_view>
+
+#include "textio/console_io.h"
+#include "textio/errors.h"
+
 namespace split {
 
-void afterPush(SplitRun&, const std::string&) {}
+namespace {
 
-void handleBoundary(SplitRun&) {}
+constexpr std::string_view kKeyword = "PROCEDURE ";
+constexpr std::string_view kHeadingStart = "*    ";
+constexpr int kBlockLines = 6;
 
-bool fitsSeparator(int, const std::string&) { return false; }
+bool isStarRow(const std::string& line) {
+  return line.size() == 60 && line.find_first_not_of('*') == std::string::npos;
+}
+
+// A name out of the bound file may not reach outside the working folder.
+bool leavesWorkingFolder(std::string_view name) {
+  if (name.starts_with('/')) return true;
+  while (!name.empty()) {
+    auto slash = name.find('/');
+    if (name.substr(0, slash) == "..") return true;
+    name.remove_prefix(slash == std::string_view::npos ? name.size() : slash + 1);
+  }
+  return false;
+}
+
+void switchOutput(SplitRun& run) {
+  textio::close(*run.outputFile);
+  if (leavesWorkingFolder(run.outputName)) textio::raise(textio::kBadFileName, textio::at::kProcedureName);
+  run.outputFile = &textio::openForWriting(run.outputName);
+  textio::printLine({"Writing file ", run.outputName});
+  textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});
+  reset(run.window);
+}
+
+}  // namespace
+
+bool fitsSeparator(int position, const std::string& line) {
+  switch (position) {
+    case 3:
+    case 5: return isStarRow(line);
+    case 4: return line.starts_with(kHeadingStart);
+    default: return line.empty();
+  }
+}
+
+void afterPush(SplitRun& run, const std::string& line) {
+  if (line.starts_with(kKeyword)) handleBoundary(run);
+}
+
+// Walks back from the procedure line over the block's lines, nearest first;
+// a line that breaks the block stays in the current file with all before it.
+void handleBoundary(SplitRun& run) {
+  int cursor = newest(run.window);
+  run.outputName = line(run.window, cursor).substr(kKeyword.size());
+  for (int position = kBlockLines; position >= 1; --position) {
+    if (isOldest(run.window, cursor)) break;
+    cursor = before(cursor);
+    if (!fitsSeparator(position, line(run.window, cursor))) {
+      writeThrough(run.window, cursor, *run.outputFile);
+      break;
+    }
+  }
+  switchOutput(run);
+}
 
 }  // namespace split

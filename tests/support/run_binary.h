@@ -1,0 +1,26 @@
+// Runs the built program in a scratch folder with redirected standard streams.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "support/scratch.h"
+
+namespace testing_support {
+
+struct RunResult {
+  int status = -1;
+  std::string out;                           // standard output, byte for byte
+  std::map<std::string, std::string> files;  // every file left in the folder
+};
+
+// `typed` is standard input; `inputs` are files placed in the folder first.
+RunResult runProgram(const ScratchDir& dir, const std::string& typed,
+                     const std::map<std::string, std::string>& inputs);
+
+// What standard output holds up to the typed name's line end.
+std::string screenHead(const std::string& typedEcho);
+// The report line of a failure with that message, as it ends the output.
+bool endsWithReport(const std::string& out, const std::string& message);
+
+}  // namespace testing_support
