@@ -1,0 +1,151 @@
+// Whole runs over bound files with procedures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "support/binder.h"
+#include "support/run_binary.h"
+
+using namespace testing_support;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kStars(60, '*');
+
+std::string listFile(const std::vector<std::string>& procedures) {
+  std::string list =
+      "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: TEST.PRG\r\n\r\n"
+      "Preface file: PREFACE\r\n";
+  for (const std::string& name : procedures) list += "Procedure file: " + name + "\r\n";
+  return list;
+}
+
+std::string progressRows(const std::vector<std::string>& procedures) {
+  std::string rows = "\r\nWriting file PREFACE\r\n";
+  for (const std::string& name : procedures) rows += "Writing file " + name + "\r\n";
+  return rows;
+}
+
+struct BoundaryCase {
+  const char* what;
+  std::string bound;
+  Files files;  // every output file, the list file aside
+  std::vector<std::string> procedures;
+  std::string failure;  // the report's message, or empty for a normal end
+};
+
+TEST(Boundaries, EachCaseGivesItsFiles) {
+  const std::string block = separatorBlock("MAIN.PRG");
+  const BoundaryCase cases[] = {
+      {"standard block ahead of MAIN", "pre\r\n" + block + "PROCEDURE MAIN\r\nbody\r\n",
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "body\r\n"}}, {"MAIN"}, ""},
+      {"procedure line right after RETURN", "x\r\nRETURN\r\nPROCEDURE P\r\ny\r\n",
+       {{"PREFACE", "x\r\nRETURN\r\n"}, {"P", "y\r\n"}}, {"P"}, ""},
+      {"block with one empty line at its top",
+       "a\r\ncode\r\n\r\n" + kStars + "\r\n*    H\r\n" + kStars + "\r\n\r\nPROCEDURE P\r\nz\r\n",
+       {{"PREFACE", "a\r\ncode\r\n"}, {"P", "z\r\n"}}, {"P"}, ""},
+      {"59 asterisks", "\r\n\r\n" + kStars.substr(1) + "\r\n*    H\r\n" + kStars + "\r\n\r\nPROCEDURE P\r\n",
+       {{"PREFACE", "\r\n\r\n" + kStars.substr(1) + "\r\n"}, {"P", ""}}, {"P"}, ""},
+      {"61 asterisks", "\r\n\r\n" + kStars + "\r\n*    H\r\n" + kStars + "*\r\n\r\nPROCEDURE P\r\n",
+       {{"PREFACE", "\r\n\r\n" + kStars + "\r\n*    H\r\n" + kStars + "*\r\n"}, {"P", ""}}, {"P"}, ""},
+      {"heading with three blanks", "\r\n\r\n" + kStars + "\r\n*   H\r\n" + kStars + "\r\n\r\nPROCEDURE P\r\n",
+       {{"PREFACE", "\r\n\r\n" + kStars + "\r\n*   H\r\n"}, {"P", ""}}, {"P"}, ""},
+      {"heading with four blanks and text", "k\r\n\r\n\r\n" + kStars + "\r\n*    any text\r\n" + kStars + "\r\n\r\nPROCEDURE P\r\n",
+       {{"PREFACE", "k\r\n"}, {"P", ""}}, {"P"}, ""},
+      {"partial block at the start is dropped", "*    H\r\n" + kStars + "\r\n\r\nPROCEDURE P\r\nq\r\n",
+       {{"PREFACE", ""}, {"P", "q\r\n"}}, {"P"}, ""},
+      {"procedure line first", "PROCEDURE P\r\nq\r\n", {{"PREFACE", ""}, {"P", "q\r\n"}}, {"P"}, ""},
+      {"two procedure lines in a row", "PROCEDURE A\r\nPROCEDURE B\r\nb\r\n",
+       {{"PREFACE", ""}, {"A", ""}, {"B", "b\r\n"}}, {"A", "B"}, ""},
+      {"keyword not at the start or not in capitals",
+       "procedure X\r\n PROCEDURE Y\r\nPROCEDUREZ\r\nPROCEDURE\r\n",
+       {{"PREFACE", "procedure X\r\n PROCEDURE Y\r\nPROCEDUREZ\r\nPROCEDURE\r\n"}}, {}, ""},
+      {"name with blanks, unchanged", "PROCEDURE  my proc \r\nw\r\n",
+       {{"PREFACE", ""}, {" my proc ", "w\r\n"}}, {" my proc "}, ""},
+      {"name PREFACE replaces the preface", "old\r\nPROCEDURE PREFACE\r\nnew\r\n",
+       {{"PREFACE", "new\r\n"}}, {"PREFACE"}, ""},
+      {"empty name", "x\r\nPROCEDURE \r\ny\r\n", {{"PREFACE", "x\r\n"}}, {}, "Bad file name or number"},
+      {"name of the list file", "x\r\nPROCEDURE QUILLMAR.LST\r\ny\r\n", {{"PREFACE", "x\r\n"}}, {},
+       "File already open"},
+      {"name of the bound file", "x\r\nPROCEDURE TEST.PRG\r\ny\r\n", {{"PREFACE", "x\r\n"}}, {},
+       "File already open"},
+      {"absolute name", "x\r\nPROCEDURE /tmp/quillmar-absolute\r\n", {{"PREFACE", "x\r\n"}}, {},
+       "Bad file name"},
+      {"name climbing out", "x\r\nPROCEDURE sub/../../up\r\n", {{"PREFACE", "x\r\n"}}, {},
+       "Bad file name"},
+  };
+  for (const BoundaryCase& c : cases) {
+    ScratchDir dir;
+    RunResult r = runProgram(dir, "test\r\n", {{"TEST.PRG", c.bound}});
+    EXPECT_EQ(r.files["QUILLMAR.LST"], listFile(c.procedures)) << c.what;
+    r.files.erase("QUILLMAR.LST");
+    EXPECT_EQ(r.files, c.files) << c.what;
+    if (c.failure.empty()) {
+      EXPECT_EQ(r.status, 0) << c.what;
+      EXPECT_EQ(r.out, screenHead("test") + progressRows(c.procedures) + "\r\nProgram end\r\n")
+          << c.what;
+    } else {
+      EXPECT_EQ(r.status, 255) << c.what;
+      EXPECT_EQ(r.out.substr(0, r.out.rfind("\r\n\r\n") + 2), screenHead("test") + progressRows(c.procedures))
+          << c.what;
+      EXPECT_TRUE(endsWithReport(r.out, c.failure)) << c.what << "\n" << r.out;
+    }
+    EXPECT_EQ(readFile(dir.path.string() + "/work/TEST.PRG"), c.bound) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/quillmar-absolute"));
+}
+
+TEST(Boundaries, LongNameStartsOnTheNextRow) {
+  ScratchDir dir;
+  std::string name(68, 'N');
+  RunResult r = runProgram(dir, "test\r\n", {{"TEST.PRG", "PROCEDURE " + name + "\r\n"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Writing file PREFACE\r\nWriting file \r\n" + name + "\r\n\r\nProgram end"),
+            std::string::npos);
+}
+
+// Random procedures bound and split again come back exactly.
+TEST(Boundaries, RoundTripGivesBackEveryProcedure) {
+  std::mt19937 random(20261222);
+  auto randomLine = [&] {
+    std::string line;
+    int length = std::uniform_int_distribution<int>(0, 90)(random);
+    while (static_cast<int>(line.size()) < length) {
+      char c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
+      if (c != '\r' && c != '\n' && c != '\x1a') line += c;
+    }
+    return line.starts_with("PROCEDURE ") ? "x" + line : line;
+  };
+  auto randomLines = [&](int most) {
+    std::vector<std::string> lines(std::uniform_int_distribution<int>(0, most)(random));
+    for (std::string& line : lines) line = randomLine();
+    return lines;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> preface = randomLines(10);
+    std::vector<Procedure> procedures(std::uniform_int_distribution<int>(0, 6)(random));
+    for (std::size_t i = 0; i < procedures.size(); ++i)
+      procedures[i] = {"P" + std::to_string(i) + "_" + std::to_string(random() % 1000),
+                       randomLines(round % 3 == 0 ? 3 : 20)};
+
+    ScratchDir dir;
+    RunResult r = runProgram(dir, "test\r\n", {{"TEST.PRG", bindProcedures(preface, procedures)}});
+    Files expected{{"PREFACE", joinLines(preface)}};
+    std::vector<std::string> names;
+    for (const Procedure& p : procedures) {
+      expected[p.name] = joinLines(p.lines);
+      names.push_back(p.name);
+    }
+    expected["QUILLMAR.LST"] = listFile(names);
+    ASSERT_EQ(r.status, 0) << "round " << round;
+    ASSERT_EQ(r.files, expected) << "round " << round;
+    ASSERT_EQ(r.out, screenHead("test") + progressRows(names) + "\r\nProgram end\r\n");
+  }
+}
+
+}  // namespace
