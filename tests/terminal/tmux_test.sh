@@ -3,7 +3,7 @@
 # shows, the bell, where the cursor is left and the terminal's modes.
 set -u
 binary=$(realpath "$1")
-fixtures=$(dirname "$(realpath "$0")")/../fixtures
+examples=$(dirname "$(realpath "$0")")/../../examples
 socket=quillmar-$$
 scratch=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
@@ -62,7 +62,7 @@ rows() { cat; yes '' | head -n $((25 - $1)); }
 
 # A normal run with line editing: Backspace removes, an arrow key rings.
 start edit
-cp "$fixtures/../../examples/SAMPLE.PRG" "$scratch/edit/"
+cp "$examples/SAMPLE.PRG" "$scratch/edit/"
 tm send-keys -t edit s a m p l x BSpace e Right Enter
 finished edit
 expected=$({ banner; echo 'Ornavel file name: sample'; echo; for f in PREFACE MAIN SHOWMENU REPORT; do
