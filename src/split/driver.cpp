@@ -1,7 +1,5 @@
 #include "split/driver.h"
 
-#include <algorithm>
-
 #include "split/boundary.h"
 #include "split/split_run.h"
 #include "textio/console_io.h"
@@ -29,7 +27,9 @@ void showBanner() {
   textio::printLine({""});
 }
 
-void openFiles(SplitRun& run) {
+}  // namespace
+
+void openRunFiles(SplitRun& run) {
   run.outputName = kPrefaceName;
   run.listName = kListName;
   run.outputFile = &textio::openForWriting(run.outputName);
@@ -41,13 +41,19 @@ void openFiles(SplitRun& run) {
   textio::writeLine(*run.listFile, {"Preface file: ", run.outputName});
 }
 
-}  // namespace
+void copyBoundFile(SplitRun& run) {
+  while (!textio::atEnd(*run.boundFile)) {
+    push(run.window, textio::readLine(*run.boundFile), *run.outputFile);
+    afterPush(run, line(run.window, newest(run.window)));
+  }
+  drain(run.window, *run.outputFile);
+}
 
 std::string normaliseBoundName(std::string_view typed) {
-  auto last = typed.find_last_not_of(' ');
-  typed = last == std::string_view::npos ? std::string_view{} : typed.substr(0, last + 1);
-  typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
-  std::string name(typed);
+  auto first = typed.find_first_not_of(' ');
+  std::string name;
+  if (first != std::string_view::npos)
+    name = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (name.find('.') == std::string::npos) name += ".PRG";
@@ -59,15 +65,10 @@ void run() {
   showBanner();
   textio::printText({"Ornavel file name: "});
   run.boundName = normaliseBoundName(textio::readTypedLine());
-  openFiles(run);
+  openRunFiles(run);
   textio::printLine({""});
   textio::printLine({"Writing file ", run.outputName});
-
-  while (!textio::atEnd(*run.boundFile)) {
-    push(run.window, textio::readLine(*run.boundFile), *run.outputFile);
-    afterPush(run, line(run.window, newest(run.window)));
-  }
-  drain(run.window, *run.outputFile);
+  copyBoundFile(run);
   textio::closeAll();
   textio::printLine({""});
   textio::printLine({"Program end"});

@@ -11,28 +11,42 @@
 namespace testing_support {
 
 RunResult runProgram(const ScratchDir& dir, const std::string& typed,
-                     const std::map<std::string, std::string>& inputs) {
+                     const std::map<std::string, std::string>& inputs, const RunOptions& options) {
   std::filesystem::path work = dir.path / "work";
   std::filesystem::create_directories(work);
   for (const auto& [name, bytes] : inputs) writeFile((work / name).string(), bytes);
   writeFile(dir / "stdin", typed);
 
+  std::vector<std::string> command = options.wrapper;
+  command.push_back(QUILLMAR_BINARY);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int pipeEnds[2];
+  if (options.closedPipe && ::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  std::string outPath = options.output.empty() ? dir / "stdout" : options.output;
+  writeFile(dir / "stdout", "");
+
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     int in = ::open((dir / "stdin").c_str(), O_RDONLY);
-    int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = options.closedPipe ? pipeEnds[1] : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (options.closedPipe) ::close(pipeEnds[0]);
     if (in < 0 || out < 0 || ::chdir(work.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::execl(QUILLMAR_BINARY, "quillmar", static_cast<char*>(nullptr));
+    ::close(in);
+    ::close(out);
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  if (options.closedPipe) ::close(pipeEnds[0]), ::close(pipeEnds[1]);
   int status = 0;
   ::waitpid(child, &status, 0);
 
   RunResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   result.out = readFile(dir / "stdout");
   for (const auto& entry : std::filesystem::directory_iterator(work)) {
     std::string name = entry.path().filename().string();

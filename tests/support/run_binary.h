@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/scratch.h"
 
@@ -14,9 +15,17 @@ struct RunResult {
   std::map<std::string, std::string> files;  // every file left in the folder
 };
 
-// `typed` is standard input; `inputs` are files placed in the folder first.
+struct RunOptions {
+  std::vector<std::string> wrapper;  // a command that runs the program, such as setpriv
+  std::string output;                // where standard output goes instead of a file
+  bool closedPipe = false;           // standard output a pipe with no reader
+};
+
+// `typed` is standard input; `inputs` are files placed in the folder first
+// (the folder is `dir`/work, which a test may also fill itself).
 RunResult runProgram(const ScratchDir& dir, const std::string& typed,
-                     const std::map<std::string, std::string>& inputs);
+                     const std::map<std::string, std::string>& inputs,
+                     const RunOptions& options = {});
 
 // What standard output holds up to the typed name's line end.
 std::string screenHead(const std::string& typedEcho);

@@ -1,0 +1,122 @@
+// Real faults under whole runs: every failure is reported with status 255 and
+// every line written before it stays in its file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/binder.h"
+#include "support/run_binary.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kListHead =
+    "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: TEST.PRG\r\n\r\n"
+    "Preface file: PREFACE\r\n";
+
+std::string lines(const std::string& stem, int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) bytes += stem + std::to_string(i) + "\r\n";
+  return bytes;
+}
+
+fs::path workFolder(const ScratchDir& dir) {
+  fs::create_directories(dir.path / "work");
+  return dir.path / "work";
+}
+
+TEST(Faults, ProcedureFileOnAFullDiskKeepsEveryEarlierLine) {
+  ScratchDir dir;
+  fs::create_symlink("/dev/full", workFolder(dir) / "FULL");
+  std::string bound = lines("pre", 20) + "PROCEDURE A\r\n" + lines("a", 200) +
+                      "PROCEDURE FULL\r\n" + lines("lost", 200) + "PROCEDURE C\r\nc\r\n";
+  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Disk full")) << r.out;
+  EXPECT_EQ(r.files["PREFACE"], lines("pre", 20));
+  EXPECT_EQ(r.files["A"], lines("a", 200));
+  EXPECT_EQ(r.files["QUILLMAR.LST"],
+            kListHead + "Procedure file: A\r\nProcedure file: FULL\r\n");
+  EXPECT_FALSE(r.files.contains("C"));
+}
+
+TEST(Faults, StandardOutputOnAFullDiskOrAClosedPipe) {
+  ScratchDir full;
+  RunOptions toFullDisk;
+  toFullDisk.output = "/dev/full";
+  RunResult r = runProgram(full, "test\r", {{"TEST.PRG", "x\r\n"}}, toFullDisk);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(r.files.empty());  // the banner failed before anything was opened
+
+  ScratchDir pipe;
+  RunOptions toClosedPipe;
+  toClosedPipe.closedPipe = true;
+  r = runProgram(pipe, "test\r", {{"TEST.PRG", "x\r\n"}}, toClosedPipe);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(r.files.empty());
+}
+
+TEST(Faults, NoFileHandleFree) {
+  ScratchDir dir;
+  // Standard streams and the preface and list files use five handles.
+  RunOptions fewHandles;
+  fewHandles.wrapper = {"prlimit", "--nofile=5", "--"};
+  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, fewHandles);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Too many files")) << r.out;
+  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"PREFACE", ""}, {"QUILLMAR.LST", ""}}));
+}
+
+TEST(Faults, DirectoryInTheWayOfAProcedureFile) {
+  ScratchDir dir;
+  fs::create_directory(workFolder(dir) / "D");
+  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE D\r\nd\r\n"}});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Path/File access error")) << r.out;
+  EXPECT_EQ(r.files["PREFACE"], "p\r\n");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], kListHead);
+}
+
+// Permissions hold only for an unprivileged user: as root the program runs as nobody.
+RunOptions unprivileged(const ScratchDir& dir) {
+  RunOptions options;
+  if (::geteuid() != 0) return options;
+  fs::permissions(dir.path, fs::perms::all);
+  fs::permissions(workFolder(dir), fs::perms::all);
+  options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  return options;
+}
+
+TEST(Faults, ReadOnlyFileInTheWayOfAProcedureFile) {
+  ScratchDir dir;
+  RunOptions options = unprivileged(dir);
+  std::string locked = (workFolder(dir) / "LOCKED").string();
+  writeFile(locked, "old\r\n");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunResult r =
+      runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE LOCKED\r\nnew\r\n"}}, options);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Path/File access error")) << r.out;
+  EXPECT_EQ(r.files["LOCKED"], "old\r\n");
+  EXPECT_EQ(r.files["PREFACE"], "p\r\n");
+}
+
+TEST(Faults, UnreadableBoundFile) {
+  ScratchDir dir;
+  RunOptions options = unprivileged(dir);
+  std::string bound = (workFolder(dir) / "TEST.PRG").string();
+  writeFile(bound, "secret\r\n");
+  fs::permissions(bound, fs::perms::owner_write);
+  RunResult r = runProgram(dir, "test\r", {}, options);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Path/File access error")) << r.out;
+  EXPECT_EQ(r.files["PREFACE"], "");
+}
+
+}  // namespace
