@@ -64,13 +64,18 @@ TEST(Faults, StandardOutputOnAFullDiskOrAClosedPipe) {
 
 TEST(Faults, NoFileHandleFree) {
   ScratchDir dir;
-  // Standard streams and the preface and list files use five handles.
+  // Standard streams and the preface and list files use five handles (a
+  // sanitizer's runtime may hold one more, so fewer files may get opened).
   RunOptions fewHandles;
   fewHandles.wrapper = {"prlimit", "--nofile=5", "--"};
   RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, fewHandles);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Too many files")) << r.out;
-  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"PREFACE", ""}, {"QUILLMAR.LST", ""}}));
+  EXPECT_TRUE(r.files.contains("PREFACE"));
+  for (const auto& [name, bytes] : r.files) {
+    EXPECT_TRUE(name == "PREFACE" || name == "QUILLMAR.LST") << name;
+    EXPECT_EQ(bytes, "") << name;
+  }
 }
 
 TEST(Faults, DirectoryInTheWayOfAProcedureFile) {

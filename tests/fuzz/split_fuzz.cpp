@@ -1,0 +1,144 @@
+// Fuzzes the split over arbitrary bound-file bytes in a scratch folder and
+// checks what must hold of any run: every output file is empty or ends in
+// CR LF, and read in list order the files hold the bound file's lines in
+// order, with only procedure lines and separator lines left out, and never a
+// whole separator block.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "split/boundary.h"
+#include "split/driver.h"
+#include "split/split_run.h"
+#include "textio/errors.h"
+#include "textio/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBlockLines = 6;
+
+struct Segment {
+  std::string name;  // "PREFACE", then each procedure's name
+  std::vector<std::string> lines;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  abort();
+}
+
+// The bound file's lines, cut at every procedure line.
+std::vector<Segment> segmentsOf(const std::string& boundName) {
+  std::vector<Segment> segments{{"PREFACE", {}}};
+  textio::TextFile& bound = textio::openForReading(boundName);
+  while (!textio::atEnd(bound)) {
+    std::string line = textio::readLine(bound);
+    if (line.starts_with("PROCEDURE "))
+      segments.push_back({line.substr(10), {}});
+    else
+      segments.back().lines.push_back(line);
+  }
+  textio::close(bound);
+  return segments;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes += lines[i] + "\r\n";
+  return bytes;
+}
+
+bool isSeparatorLine(const std::string& line) {
+  for (int position = 1; position <= kBlockLines; ++position)
+    if (split::fitsSeparator(position, line)) return true;
+  return false;
+}
+
+bool endsInWholeBlock(const std::vector<std::string>& lines) {
+  if (lines.size() < kBlockLines) return false;
+  for (int position = 1; position <= kBlockLines; ++position)
+    if (!split::fitsSeparator(position, lines[lines.size() - kBlockLines + position - 1])) return false;
+  return true;
+}
+
+// A segment's file holds its lines but for a tail of separator lines, which a
+// procedure line after it takes away; a whole block is always taken away.
+void checkSegmentFile(const Segment& segment, bool procedureFollows) {
+  std::string bytes = readAll(segment.name);
+  const auto& lines = segment.lines;
+  std::size_t kept = lines.size();
+  while (joined(lines, kept) != bytes) {
+    require(procedureFollows && kept > 0 && lines.size() - kept < kBlockLines, "lines lost or changed");
+    --kept;
+    require(isSeparatorLine(lines[kept]), "a line other than a separator line left out");
+  }
+  if (procedureFollows && endsInWholeBlock(lines))
+    require(kept == lines.size() - kBlockLines, "a whole separator block reached a file");
+}
+
+void checkRun(bool failed) {
+  for (const auto& entry : fs::directory_iterator(".")) {
+    if (!entry.is_regular_file() || entry.path().filename() == "BOUND.PRG") continue;
+    std::string bytes = readAll(entry.path());
+    require(bytes.empty() || bytes.ends_with("\r\n"), "a file that does not end in CR LF");
+  }
+  if (failed) return;
+  std::vector<Segment> segments = segmentsOf("BOUND.PRG");
+  std::set<std::string> names{"BOUND.PRG", "QUILLMAR.LST"};
+  std::string list = "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: BOUND.PRG\r\n"
+                     "\r\nPreface file: PREFACE\r\n";
+  for (std::size_t i = 1; i < segments.size(); ++i) list += "Procedure file: " + segments[i].name + "\r\n";
+  require(readAll("QUILLMAR.LST") == list, "the list file");
+  for (const Segment& segment : segments)
+    if (!names.insert(segment.name).second) return;  // a later file replaced an earlier one
+  for (std::size_t i = 0; i < segments.size(); ++i) checkSegmentFile(segments[i], i + 1 < segments.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string folder = (fs::temp_directory_path() / "quillmar-fuzz-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr || ::chdir(folder.c_str()) != 0) abort();
+  int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, STDOUT_FILENO);  // the progress rows
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+  std::ofstream("BOUND.PRG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+  split::SplitRun run;
+  run.boundName = "BOUND.PRG";
+  bool failed = false;
+  try {
+    split::openRunFiles(run);
+    split::copyBoundFile(run);
+    textio::closeAll();
+  } catch (const textio::Failure&) {
+    failed = true;
+    textio::closeAllReporting([](const textio::Failure&) {});
+  }
+  require(readAll("BOUND.PRG") == std::string(reinterpret_cast<const char*>(data), size),
+          "the bound file changed");
+  checkRun(failed);
+  return 0;
+}
