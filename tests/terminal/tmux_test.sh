@@ -113,5 +113,19 @@ for signal in TERM HUP; do
     "$(pane "sig$signal" '#{cursor_x},#{cursor_y} #{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
 done
 
+# Control bytes in procedure names show as glyphs; none reaches the terminal.
+start hostile
+printf 'PROCEDURE \033]2;HACKED\033\\\r\nPROCEDURE \033[31mRED\r\nPROCEDURE a\001\233\r\n' > "$scratch/hostile/BAD.PRG"
+tm send-keys -t hostile bad Enter
+finished hostile
+check "names shown as glyphs" "Writing file ←]2;HACKED←\\
+Writing file ←[31mRED
+Writing file a☺¢" "$(screen hostile | sed -n '11,13p')"
+check "no escape sequence from the file sent" 0 \
+  "$(grep -c -a -e $'\e]' -e $'\e\\[31m' "$scratch/hostile/raw")"
+check "no colour but grey on black" "" "$(tm capture-pane -e -p -t hostile | grep -a -o $'\e\\[[0-9;]*m' | grep -v -x -e $'\e\\[37m' -e $'\e\\[40m' -e $'\e\\[37;40m' -e $'\e\\[39m' -e $'\e\\[49m' -e $'\e\\[39;49m' -e $'\e\\[0m' | sort -u)"
+check "title untouched" 0 "$(pane hostile '#{pane_title}' | grep -c HACKED)"
+check "modes unchanged by the names" "$(cat "$scratch/hostile/before")" "$(cat "$scratch/hostile/after")"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
