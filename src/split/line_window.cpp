@@ -15,8 +15,8 @@ void writeOldest(LineWindow& window, textio::TextFile& out) {
 
 }  // namespace
 
-void push(LineWindow& window, std::string line, textio::TextFile& out) {
-  window.slots[window.head] = std::move(line);
+void push(LineWindow& window, std::string&& line, textio::TextFile& out) {
+  std::swap(window.slots[window.head], line);
   window.head = after(window.head);
   if (window.head == window.tail) writeOldest(window, out);
 }

@@ -18,7 +18,9 @@ struct LineWindow {
 };
 
 // Stores the line; when the window would be full, writes the oldest to `out`.
-void push(LineWindow& window, std::string line, textio::TextFile& out);
+// The line's storage is swapped with the slot's, so that a caller reading
+// into the same string reuses it.
+void push(LineWindow& window, std::string&& line, textio::TextFile& out);
 int newest(const LineWindow& window);
 int before(int slot);
 bool isOldest(const LineWindow& window, int slot);

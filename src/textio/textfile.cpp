@@ -44,11 +44,6 @@ int openError(const std::string& name, int err, Direction direction) {
 
 TextFile& open(const std::string& name, Direction direction) {
   if (name.empty()) raise(kBadFileNameOrNumber, at::kOpenName);
-  // The same-file test comes before anything is created or emptied.
-  struct stat st;
-  if (::stat(name.c_str(), &st) == 0 && isOpenAs(st, direction == Direction::kReading))
-    raise(kFileAlreadyOpen, at::kOpenSameFile);
-
   std::unique_ptr<TextFile> file;
   try {
     file = std::make_unique<TextFile>();
@@ -56,14 +51,18 @@ TextFile& open(const std::string& name, Direction direction) {
   } catch (const std::bad_alloc&) {
     raise(kOutOfMemory, at::kOpenBuffer);
   }
-  int flags = O_CLOEXEC | O_NOCTTY;
-  flags |= direction == Direction::kReading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+  bool reading = direction == Direction::kReading;
+  // Not emptied yet: the same-file test comes first.
+  int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
   file->fd.value = ::open(name.c_str(), flags, 0666);
   if (file->fd.value < 0)
-    raise(openError(name, errno, direction),
-          direction == Direction::kReading ? at::kOpenForReading : at::kOpenForWriting);
+    raise(openError(name, errno, direction), reading ? at::kOpenForReading : at::kOpenForWriting);
+  struct stat st;
   if (::fstat(file->fd.value, &st) != 0) raise(errorForOpen(errno), at::kOpenForReading);
+  if (isOpenAs(st, reading)) raise(kFileAlreadyOpen, at::kOpenSameFile);
   if (S_ISDIR(st.st_mode)) raise(kPathFileAccessError, at::kOpenDirectory);
+  if (!reading && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(file->fd.value, 0) != 0)
+    raise(errorForOpen(errno), at::kOpenForWriting);
 
   file->name = name;
   file->direction = direction;
@@ -115,7 +114,21 @@ void writeBytes(TextFile& file, std::string_view bytes) {
   }
 }
 
-bool isSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
+// The bytes the line reader stops at: CR, LF, NUL and Ctrl-Z.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : {'\r', '\n', '\0', '\x1a'}) special[c] = true;
+  return special;
+}();
+
+const char* nextSpecial(const char* from, const char* to) {
+  for (std::uint64_t word; to - from >= 8; from += 8) {
+    std::memcpy(&word, from, 8);
+    if (hasByte(word, '\r') | hasByte(word, '\n') | hasByte(word, 0) | hasByte(word, 0x1a)) break;
+  }
+  while (from != to && !kSpecial[static_cast<unsigned char>(*from)]) ++from;
+  return from;
+}
 
 }  // namespace
 
@@ -135,12 +148,18 @@ bool atEnd(TextFile& file) {
 }
 
 std::string readLine(TextFile& file) {
-  if (atEnd(file)) raise(kInputPastEnd, at::kReadPastEnd);
   std::string line;
+  readLine(file, line);
+  return line;
+}
+
+void readLine(TextFile& file, std::string& line) {
+  if (atEnd(file)) raise(kInputPastEnd, at::kReadPastEnd);
+  line.clear();
   bool afterLineFeed = false;  // a CR right after a line feed of the line is ordinary
   while (fill(file)) {
     const char* from = file.buffer.data() + file.start;
-    const char* to = std::find_if(from, static_cast<const char*>(file.buffer.data() + file.end), isSpecial);
+    const char* to = nextSpecial(from, file.buffer.data() + file.end);
     if (to != from) {
       line.append(from, to);
       afterLineFeed = false;
@@ -156,14 +175,13 @@ std::string readLine(TextFile& file) {
     ++file.start;
     if (c == '\r' && !afterLineFeed) {
       if (fill(file) && file.buffer[file.start] == '\n') ++file.start;
-      return line;
+      return;
     }
     if (c == '\0') continue;
     line += c;
     afterLineFeed = c == '\n';
     if (line.size() > kLongestLine) raise(kIllegalFunctionCall, at::kLineTooLong);
   }
-  return line;
 }
 
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts) {

@@ -46,6 +46,7 @@ TextFile& openForWriting(const std::string& name);
 
 bool atEnd(TextFile& file);
 std::string readLine(TextFile& file);
+void readLine(TextFile& file, std::string& line);  // reuses the string's storage
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts);
 
 void close(TextFile& file);
