@@ -122,10 +122,6 @@ constexpr auto kSpecial = [] {
 }();
 
 const char* nextSpecial(const char* from, const char* to) {
-  for (std::uint64_t word; to - from >= 8; from += 8) {
-    std::memcpy(&word, from, 8);
-    if (hasByte(word, '\r') | hasByte(word, '\n') | hasByte(word, 0) | hasByte(word, 0x1a)) break;
-  }
   while (from != to && !kSpecial[static_cast<unsigned char>(*from)]) ++from;
   return from;
 }
