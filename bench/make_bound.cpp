@@ -21,9 +21,10 @@ std::uint64_t between(std::uint64_t low, std::uint64_t high) {
 }
 
 std::string codeLine() {
-  static const char* words[] = {"DO", "WHILE", "IF", "ENDIF", "STORE", "TO", "SAY", "GET",
-                                "USE", "REPLACE", "WITH", "total", "name", "city", "@ 10,5",
-                                "\"Customer\"", "RETURN", "SKIP", "SEEK", "=", "+", "1"};
+  static const char* words[] = {
+      "DO",     "WHILE",   "IF",   "ENDIF", "STORE", "TO",   "SAY",    "GET",
+      "USE",    "REPLACE", "WITH", "total", "name",  "city", "@ 10,5", "\"Customer\"",
+      "RETURN", "SKIP",    "SEEK", "=",     "+",     "1"};
   std::string line(between(0, 3) * 3, ' ');
   std::size_t length = between(8, 70);
   while (line.size() < length) line += std::string(words[between(0, 21)]) + " ";
@@ -55,9 +56,10 @@ int main(int argc, char** argv) {
     std::string name = "P" + std::to_string(procedure);
     emit(block(name) + "PROCEDURE " + name + "\r\n", written);
     // Body sizes spread evenly on a log scale from 150 bytes to 20 kB.
-    double body = many ? std::exp(std::log(150.0) + (std::log(20000.0) - std::log(150.0)) *
-                                                        static_cast<double>(between(0, 1000000)) / 1e6)
-                       : static_cast<double>(size);
+    double body =
+        many ? std::exp(std::log(150.0) + (std::log(20000.0) - std::log(150.0)) *
+                                              static_cast<double>(between(0, 1000000)) / 1e6)
+             : static_cast<double>(size);
     for (std::uint64_t bodyBytes = 0; bodyBytes < body && written < size;) {
       std::string line = codeLine() + "\r\n";
       bodyBytes += line.size();

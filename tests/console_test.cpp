@@ -36,7 +36,7 @@ TEST(Console, ColumnMoveAfterClearWritesBlanksUpToTheColumn) {
   moveToColumn(con, 10);  // already beyond: a line end first
   EXPECT_EQ(con.row, 2);
   EXPECT_EQ(con.column, 10);
-  moveToColumn(con, 0);   // 0 and negative count as column 1
+  moveToColumn(con, 0);  // 0 and negative count as column 1
   EXPECT_EQ(con.row, 3);
   EXPECT_EQ(con.column, 1);
   moveToColumn(con, 85);  // beyond the width: modulo 80
@@ -98,9 +98,14 @@ TEST(Console, ControlCharactersActOnTheScreen) {
   printText(con, "\rx\ny");
   EXPECT_EQ(rowText(con, 2), "x");
   EXPECT_EQ(rowText(con, 3), "y");
-  printText(con, "\x0b" "H");  // home
+  printText(con,
+            "\x0b"
+            "H");  // home
   EXPECT_EQ(rowText(con, 1)[0], 'H');
-  printText(con, "\x1c\x1c\x1f" "D\x1e\x1d" "U");  // right, right, down, D, up, left, U
+  printText(con,
+            "\x1c\x1c\x1f"
+            "D\x1e\x1d"
+            "U");  // right, right, down, D, up, left, U
   EXPECT_EQ(rowText(con, 2), "x  D");
   EXPECT_EQ(rowText(con, 1).substr(0, 4), "H  U");
   con.frame.clear();
@@ -142,7 +147,7 @@ TEST(Console, RedirectedOutputIsPlainBytesWithCrLf) {
 
   con.frame.clear();
   printText(con, std::string(100, 'x'));  // no wrapping
-  printText(con, "y");                     // but the fit rule counts on
+  printText(con, "y");                    // but the fit rule counts on
   moveToColumn(con, 4);
   EXPECT_EQ(con.frame, std::string(100, 'x') + "\r\ny  ");
 }
@@ -152,7 +157,9 @@ TEST(Console, TypingEchoesAndEdits) {
   std::string held;
   printText(con, "Ornavel file name: ");
   beginTyping(con);
-  type(con, held, "abx\x08" "c\x1b\x09\x80");  // Esc, Tab and high bytes are ignored
+  type(con, held,
+       "abx\x08"
+       "c\x1b\x09\x80");  // Esc, Tab and high bytes are ignored
   EXPECT_EQ(held, "abc");
   EXPECT_EQ(rowText(con, 1), "Ornavel file name: abc");
   type(con, held, "\x08\x08\x08\x08\x08");  // nothing left to remove: no effect

@@ -1,9 +1,10 @@
+#include "split/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "split/boundary.h"
-#include "split/driver.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ TEST(BoundName, IsTrimmedCapitalisedAndGetsTheDefaultExtension) {
       {"\xe9t\xe9", "\xe9T\xe9.PRG"},  // only a to z change
       {"QUILLMAR.LST", "QUILLMAR.LST"},
   };
-  for (const auto& [typed, name] : cases) EXPECT_EQ(split::normaliseBoundName(typed), name) << typed;
+  for (const auto& [typed, name] : cases)
+    EXPECT_EQ(split::normaliseBoundName(typed), name) << typed;
 }
 
 TEST(Separator, EachPositionHasItsTest) {
@@ -30,15 +32,16 @@ TEST(Separator, EachPositionHasItsTest) {
     bool fits;
   };
   const Case cases[] = {
-      {1, "", true},         {2, "", true},           {6, "", true},
-      {1, " ", false},       {6, "RETURN", false},    {3, stars, true},
-      {5, stars, true},      {3, stars + "*", false}, {5, stars.substr(1), false},
-      {3, "", false},        {4, "*    ", true},      {4, "*    MAIN.PRG", true},
-      {4, "*   ", false},     {4, "*   x", false},    {4, " *    x", false},
+      {1, "", true},      {2, "", true},           {6, "", true},
+      {1, " ", false},    {6, "RETURN", false},    {3, stars, true},
+      {5, stars, true},   {3, stars + "*", false}, {5, stars.substr(1), false},
+      {3, "", false},     {4, "*    ", true},      {4, "*    MAIN.PRG", true},
+      {4, "*   ", false}, {4, "*   x", false},     {4, " *    x", false},
       {4, stars, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(split::fitsSeparator(c.position, c.line), c.fits) << c.position << " [" << c.line << "]";
+    EXPECT_EQ(split::fitsSeparator(c.position, c.line), c.fits)
+        << c.position << " [" << c.line << "]";
 }
 
 }  // namespace

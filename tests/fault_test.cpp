@@ -41,8 +41,7 @@ TEST(Faults, ProcedureFileOnAFullDiskKeepsEveryEarlierLine) {
   EXPECT_TRUE(endsWithReport(r.out, "Disk full")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], lines("pre", 20));
   EXPECT_EQ(r.files["A"], lines("a", 200));
-  EXPECT_EQ(r.files["QUILLMAR.LST"],
-            kListHead + "Procedure file: A\r\nProcedure file: FULL\r\n");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], kListHead + "Procedure file: A\r\nProcedure file: FULL\r\n");
   EXPECT_FALSE(r.files.contains("C"));
 }
 

@@ -20,7 +20,9 @@ std::string normalOut(const std::string& typed, const std::string& rows = "") {
 
 TEST(Run, CopiesEveryLineIntoThePreface) {
   ScratchDir dir;
-  std::string bound = std::string("a\rb\nc\r\n\0d\r\n", 11) + "PROCEDUREx\r\nlast\x1a" "after\r\n";
+  std::string bound = std::string("a\rb\nc\r\n\0d\r\n", 11) +
+                      "PROCEDUREx\r\nlast\x1a"
+                      "after\r\n";
   RunResult r = runProgram(dir, " test \r\n", {{"TEST.PRG", bound}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, normalOut(" test "));
@@ -69,18 +71,32 @@ TEST(Run, FailuresReportStopAndKeepWhatWasWritten) {
   std::string tenLines;
   for (int i = 1; i <= 10; ++i) tenLines += "L" + std::to_string(i) + "\r\n";
   const FailureCase cases[] = {
-      {"missing bound file", "missing\r", {}, "File not found",
+      {"missing bound file",
+       "missing\r",
+       {},
+       "File not found",
        {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
-      {"empty answer becomes .PRG", "\r", {}, "File not found",
+      {"empty answer becomes .PRG",
+       "\r",
+       {},
+       "File not found",
        {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
-      {"the list file's own name", "quillmar.lst\r", {}, "File already open",
+      {"the list file's own name",
+       "quillmar.lst\r",
+       {},
+       "File already open",
        {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
-      {"missing directory", "nodir/x.prg\r", {}, "Path not found",
+      {"missing directory",
+       "nodir/x.prg\r",
+       {},
+       "Path not found",
        {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
-      {"line of 32767 bytes", "test\r", {{"TEST.PRG", tenLines + std::string(32767, 'x')}},
-       "Illegal function call", {{"PREFACE", "L1\r\nL2\r\nL3\r\n"}, {"QUILLMAR.LST", kListHead}}},
-      {"standard input ends early", "test", {{"TEST.PRG", "x\r\n"}}, "Input past end of file",
-       {}},
+      {"line of 32767 bytes",
+       "test\r",
+       {{"TEST.PRG", tenLines + std::string(32767, 'x')}},
+       "Illegal function call",
+       {{"PREFACE", "L1\r\nL2\r\nL3\r\n"}, {"QUILLMAR.LST", kListHead}}},
+      {"standard input ends early", "test", {{"TEST.PRG", "x\r\n"}}, "Input past end of file", {}},
   };
   for (const FailureCase& c : cases) {
     ScratchDir dir;
@@ -97,7 +113,8 @@ TEST(Run, ReportFollowsTheScreenSoFar) {
   std::string report = r.out.substr(screenHead("missing").size());
   EXPECT_EQ(r.out.substr(0, screenHead("missing").size()), screenHead("missing"));
   EXPECT_TRUE(report.starts_with("\r\nFile not found in module QUILLMAR at address "));
-  EXPECT_EQ(report.size(), std::string("\r\nFile not found in module QUILLMAR at address 0000:0000\r\n").size());
+  EXPECT_EQ(report.size(),
+            std::string("\r\nFile not found in module QUILLMAR at address 0000:0000\r\n").size());
 }
 
 }  // namespace

@@ -60,7 +60,10 @@ TEST_F(TextFileTest, ReadsLinesByTheLineEndRules) {
       {"second CR after a line feed ends it", "a\n\r\rb", {"a\n\r", "b"}},
       {"CR CR LF gives an empty line", "a\r\r\nb", {"a", "", "b"}},
       {"NUL bytes dropped", std::string("a\0b\r\n\0", 7), {"ab", ""}},
-      {"Ctrl-Z ends the text", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"Ctrl-Z ends the text",
+       "a\r\nb\x1a"
+       "c\r\nd\r\n",
+       {"a", "b"}},
       {"Ctrl-Z at a line start", "a\r\n\x1a\r\nb", {"a"}},
       {"last line without a line end", "a\r\nb", {"a", "b"}},
       {"empty file", "", {}},
@@ -90,7 +93,9 @@ TEST_F(TextFileTest, LongestLineIs32766Bytes) {
 }
 
 TEST_F(TextFileTest, ReadingPastTheEndFails) {
-  writeFile(dir / "in", "a\x1a" "b");
+  writeFile(dir / "in",
+            "a\x1a"
+            "b");
   TextFile& file = openForReading(dir / "in");
   EXPECT_EQ(readLine(file), "a");
   EXPECT_TRUE(atEnd(file));

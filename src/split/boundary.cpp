@@ -30,7 +30,8 @@ bool leavesWorkingFolder(std::string_view name) {
 
 void switchOutput(SplitRun& run) {
   textio::close(*run.outputFile);
-  if (leavesWorkingFolder(run.outputName)) textio::raise(textio::kBadFileName, textio::at::kProcedureName);
+  if (leavesWorkingFolder(run.outputName))
+    textio::raise(textio::kBadFileName, textio::at::kProcedureName);
   run.outputFile = &textio::openForWriting(run.outputName);
   textio::printLine({"Writing file ", run.outputName});
   textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});

@@ -122,9 +122,7 @@ void eraseBack(Console& con) {
   con.deviceRow = 0;
 }
 
-void showCursorAtCell(Console& con) {
-  syncDeviceCursor(con);
-}
+void showCursorAtCell(Console& con) { syncDeviceCursor(con); }
 
 }  // namespace
 

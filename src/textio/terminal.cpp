@@ -20,29 +20,32 @@ namespace textio {
 namespace {
 
 // Every escape sequence the program sends.
-constexpr char kClear[] = "\x1b[?25l\x1b[0;37;40m\x1b[1;24r\x1b[H\x1b[2J";  // grey on black, rows 1-24 scroll
+constexpr char kClear[] =
+    "\x1b[?25l\x1b[0;37;40m\x1b[1;24r\x1b[H\x1b[2J";  // grey on black, rows 1-24 scroll
 constexpr char kMoveFormat[] = "\x1b[%d;%dH";
-constexpr char kScrollUp[] = "\x1b" "D";  // index: at the region's last row it scrolls
+constexpr char kScrollUp[] =
+    "\x1b"
+    "D";  // index: at the region's last row it scrolls
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kRestore[] = "\x1b[r\x1b[0m\x1b[?25h";  // whole-screen region, default colours, cursor on
+constexpr char kRestore[] =
+    "\x1b[r\x1b[0m\x1b[?25h";  // whole-screen region, default colours, cursor on
 constexpr unsigned char kEsc = 0x1B;
 constexpr int kEscapeWaitMs = 50;
 constexpr long kPauseNs = 300'000'000;
 
 // The display's glyphs for the bytes that are not printable ASCII.
-constexpr const char* kLowGlyphs[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+constexpr const char* kLowGlyphs[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
+                                        "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
+                                        "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
 constexpr const char* kHighGlyphs[128] = {
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å", "É", "æ", "Æ",
+    "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ", "á", "í", "ó", "ú", "ñ", "Ñ",
+    "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»", "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕",
+    "╣", "║", "╗", "╝", "╜", "╛", "┐", "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦",
+    "╠", "═", "╬", "╧", "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐",
+    "▀", "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩", "≡", "±",
+    "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
 
 bool inputTerminal = false;
 bool outputTerminal = false;
@@ -90,7 +93,9 @@ void setHandler(int signal, void (*handler)(int), struct sigaction& saved) {
 int keyboardByte(int waitMs) {
   if (pushedBack >= 0) return std::exchange(pushedBack, -1);
   if (waitMs >= 0) {
-    struct pollfd ready {STDIN_FILENO, POLLIN, 0};
+    struct pollfd ready {
+      STDIN_FILENO, POLLIN, 0
+    };
     if (::poll(&ready, 1, waitMs) <= 0) return -1;
   }
   unsigned char byte;
@@ -207,7 +212,9 @@ void discardTypeahead() {
 }
 
 void pauseBriefly() {
-  struct timespec pause {0, kPauseNs};
+  struct timespec pause {
+    0, kPauseNs
+  };
   ::nanosleep(&pause, nullptr);
 }
 

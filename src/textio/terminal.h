@@ -35,7 +35,7 @@ void writeOutput(std::string& bytes);
 // The row the cursor is left on when the run ends.
 void noteFinalRow(int row);
 
-Key readTerminalKey();          // one key; escape sequences are read whole
+Key readTerminalKey();           // one key; escape sequences are read whole
 unsigned char readStreamByte();  // one byte of a redirected standard input
 void discardTypeahead();
 void pauseBriefly();

@@ -74,7 +74,8 @@ bool isSeparatorLine(const std::string& line) {
 bool endsInWholeBlock(const std::vector<std::string>& lines) {
   if (lines.size() < kBlockLines) return false;
   for (int position = 1; position <= kBlockLines; ++position)
-    if (!split::fitsSeparator(position, lines[lines.size() - kBlockLines + position - 1])) return false;
+    if (!split::fitsSeparator(position, lines[lines.size() - kBlockLines + position - 1]))
+      return false;
   return true;
 }
 
@@ -85,7 +86,8 @@ void checkSegmentFile(const Segment& segment, bool procedureFollows) {
   const auto& lines = segment.lines;
   std::size_t kept = lines.size();
   while (joined(lines, kept) != bytes) {
-    require(procedureFollows && kept > 0 && lines.size() - kept < kBlockLines, "lines lost or changed");
+    require(procedureFollows && kept > 0 && lines.size() - kept < kBlockLines,
+            "lines lost or changed");
     --kept;
     require(isSeparatorLine(lines[kept]), "a line other than a separator line left out");
   }
@@ -102,13 +104,16 @@ void checkRun(bool failed) {
   if (failed) return;
   std::vector<Segment> segments = segmentsOf("BOUND.PRG");
   std::set<std::string> names{"BOUND.PRG", "QUILLMAR.LST"};
-  std::string list = "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: BOUND.PRG\r\n"
-                     "\r\nPreface file: PREFACE\r\n";
-  for (std::size_t i = 1; i < segments.size(); ++i) list += "Procedure file: " + segments[i].name + "\r\n";
+  std::string list =
+      "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: BOUND.PRG\r\n"
+      "\r\nPreface file: PREFACE\r\n";
+  for (std::size_t i = 1; i < segments.size(); ++i)
+    list += "Procedure file: " + segments[i].name + "\r\n";
   require(readAll("QUILLMAR.LST") == list, "the list file");
   for (const Segment& segment : segments)
     if (!names.insert(segment.name).second) return;  // a later file replaced an earlier one
-  for (std::size_t i = 0; i < segments.size(); ++i) checkSegmentFile(segments[i], i + 1 < segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    checkSegmentFile(segments[i], i + 1 < segments.size());
 }
 
 }  // namespace

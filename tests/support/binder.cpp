@@ -13,7 +13,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-std::string bindProcedures(const std::vector<std::string>& preface, const std::vector<Procedure>& procedures) {
+std::string bindProcedures(const std::vector<std::string>& preface,
+                           const std::vector<Procedure>& procedures) {
   std::string bytes = joinLines(preface);
   for (const Procedure& p : procedures)
     bytes += separatorBlock(p.name + ".PRG") + "PROCEDURE " + p.name + "\r\n" + joinLines(p.lines);

@@ -14,6 +14,7 @@ struct Procedure {
 
 std::string separatorBlock(const std::string& heading);
 std::string joinLines(const std::vector<std::string>& lines);  // each with CR LF
-std::string bindProcedures(const std::vector<std::string>& preface, const std::vector<Procedure>& procedures);
+std::string bindProcedures(const std::vector<std::string>& preface,
+                           const std::vector<Procedure>& procedures);
 
 }  // namespace testing_support

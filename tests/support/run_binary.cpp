@@ -31,7 +31,8 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     int in = ::open((dir / "stdin").c_str(), O_RDONLY);
-    int out = options.closedPipe ? pipeEnds[1] : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = options.closedPipe ? pipeEnds[1]
+                                 : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (options.closedPipe) ::close(pipeEnds[0]);
     if (in < 0 || out < 0 || ::chdir(work.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
@@ -46,7 +47,9 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
   ::waitpid(child, &status, 0);
 
   RunResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                  : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                        : -1;
   result.out = readFile(dir / "stdout");
   for (const auto& entry : std::filesystem::directory_iterator(work)) {
     std::string name = entry.path().filename().string();
@@ -65,7 +68,8 @@ std::string screenHead(const std::string& typedEcho) {
 }
 
 bool endsWithReport(const std::string& out, const std::string& message) {
-  std::regex report("\r\n" + message + " in module QUILLMAR at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+  std::regex report("\r\n" + message +
+                    " in module QUILLMAR at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
   return std::regex_search(out, report);
 }
 
