@@ -123,4 +123,19 @@ TEST(Faults, UnreadableBoundFile) {
   EXPECT_EQ(r.files["PREFACE"], "");
 }
 
+TEST(Faults, ReadOnlyBoundFileNamedByAProcedureIsAlreadyOpen) {
+  ScratchDir dir;
+  RunOptions options = unprivileged(dir);
+  std::string boundPath = (workFolder(dir) / "TEST.PRG").string();
+  std::string bound = "p\r\nPROCEDURE TEST.PRG\r\nx\r\n";
+  writeFile(boundPath, bound);
+  fs::permissions(boundPath,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunResult r = runProgram(dir, "test\r", {}, options);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "File already open")) << r.out;
+  EXPECT_EQ(r.files["TEST.PRG"], bound);
+  EXPECT_EQ(r.files["PREFACE"], "p\r\n");
+}
+
 }  // namespace

@@ -60,6 +60,12 @@ void tab(Console& con) {
   while (!con.wrapPending && (con.column - 1) % 8 != 0);
 }
 
+void moveCursor(Console& con, int row, int column) {
+  con.row = row;
+  con.column = column;
+  con.wrapPending = false;
+}
+
 void cursorRight(Console& con) {
   if (con.wrapPending || con.column == kColumns)
     newRow(con);
@@ -68,14 +74,12 @@ void cursorRight(Console& con) {
 }
 
 void cursorLeft(Console& con) {
-  if (con.wrapPending) {
+  if (con.wrapPending)
     con.wrapPending = false;
-  } else if (con.column > 1) {
+  else if (con.column > 1)
     --con.column;
-  } else if (con.row > 1) {
-    --con.row;
-    con.column = kColumns;
-  }
+  else if (con.row > 1)
+    moveCursor(con, con.row - 1, kColumns);
 }
 
 void screenByte(Console& con, unsigned char byte) {
@@ -84,12 +88,12 @@ void screenByte(Console& con, unsigned char byte) {
     case kTab: tab(con); break;
     case kLf:
     case kCr: newRow(con); break;
-    case kHome: con.row = con.column = 1, con.wrapPending = false; break;
+    case kHome: moveCursor(con, 1, 1); break;
     case kFormFeed: clearScreen(con); break;
     case kRight: cursorRight(con); break;
     case kLeft: cursorLeft(con); break;
-    case kUp: con.row = std::max(1, con.row - 1), con.wrapPending = false; break;
-    case kDown: con.row = std::min(kScrollRows, con.row + 1), con.wrapPending = false; break;
+    case kUp: moveCursor(con, std::max(1, con.row - 1), con.column); break;
+    case kDown: moveCursor(con, std::min(kScrollRows, con.row + 1), con.column); break;
     default: putGlyph(con, byte);
   }
 }
@@ -122,8 +126,6 @@ void eraseBack(Console& con) {
   con.deviceRow = 0;
 }
 
-void showCursorAtCell(Console& con) { syncDeviceCursor(con); }
-
 }  // namespace
 
 Console makeConsole(bool screen, bool utf8) {
@@ -137,8 +139,7 @@ Console makeConsole(bool screen, bool utf8) {
 void clearScreen(Console& con) {
   if (!con.screen) return;
   blankCells(con);
-  con.row = con.column = 1;
-  con.wrapPending = false;
+  moveCursor(con, 1, 1);
   appendClear(con.frame);
   con.deviceRow = con.deviceColumn = 1;
 }
@@ -197,7 +198,7 @@ Key keyFromTerminalByte(unsigned char byte) {
 void beginTyping(Console& con) {
   if (!con.screen) return;
   con.deviceRow = 0;
-  showCursorAtCell(con);
+  syncDeviceCursor(con);
   appendCursorShown(con.frame, true);
 }
 
@@ -220,7 +221,7 @@ void typeKey(Console& con, std::string& held, Key key) {
     case KeyKind::kEnter:
     case KeyKind::kIgnored: return;
   }
-  if (con.screen) showCursorAtCell(con);
+  if (con.screen) syncDeviceCursor(con);
 }
 
 void endTyping(Console& con, const std::string& held) {

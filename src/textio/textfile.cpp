@@ -55,9 +55,13 @@ TextFile& open(const std::string& name, Direction direction) {
   // Not emptied yet: the same-file test comes first.
   int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
   file->fd.value = ::open(name.c_str(), flags, 0666);
-  if (file->fd.value < 0)
-    raise(openError(name, errno, direction), reading ? at::kOpenForReading : at::kOpenForWriting);
   struct stat st;
+  if (file->fd.value < 0) {
+    int err = errno;
+    if (::stat(name.c_str(), &st) == 0 && isOpenAs(st, reading))
+      raise(kFileAlreadyOpen, at::kOpenSameFile);  // refused, but it is open in this run anyway
+    raise(openError(name, err, direction), reading ? at::kOpenForReading : at::kOpenForWriting);
+  }
   if (::fstat(file->fd.value, &st) != 0) raise(errorForOpen(errno), at::kOpenForReading);
   if (isOpenAs(st, reading)) raise(kFileAlreadyOpen, at::kOpenSameFile);
   if (S_ISDIR(st.st_mode)) raise(kPathFileAccessError, at::kOpenDirectory);
@@ -96,7 +100,12 @@ void writeBuffer(TextFile& file) {
     ssize_t n = ::write(file.fd.value, file.buffer.data() + done, file.end - done);
     if (n <= 0) {
       int error = n == 0 ? kDiskFull : errorForWrite(errno);
-      if (error == kDiskFull) forget(file);
+      if (error == kDiskFull) {
+        forget(file);
+      } else {
+        std::memmove(file.buffer.data(), file.buffer.data() + done, file.end - done);
+        file.end -= done;  // what is left to write out again
+      }
       raise(error, at::kWriteBlock);
     }
     done += static_cast<std::size_t>(n);
