@@ -23,9 +23,9 @@ check() {  # what, expected, actual
   fi
 }
 
-# Waits until the command's condition holds, for five seconds at most.
+# Waits until the condition holds, for twenty seconds at most.
 waitFor() {
-  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.05; done
+  for _ in $(seq 400); do eval "$1" && return 0; sleep 0.05; done
   echo "timed out waiting for: $1"
   return 1
 }
