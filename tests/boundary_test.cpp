@@ -17,14 +17,6 @@ using Files = std::map<std::string, std::string>;
 
 const std::string kStars(60, '*');
 
-std::string listFile(const std::vector<std::string>& procedures) {
-  std::string list =
-      "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: TEST.PRG\r\n\r\n"
-      "Preface file: PREFACE\r\n";
-  for (const std::string& name : procedures) list += "Procedure file: " + name + "\r\n";
-  return list;
-}
-
 std::string progressRows(const std::vector<std::string>& procedures) {
   std::string rows = "\r\nWriting file PREFACE\r\n";
   for (const std::string& name : procedures) rows += "Writing file " + name + "\r\n";

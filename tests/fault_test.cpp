@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kListHead =
-    "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: TEST.PRG\r\n\r\n"
-    "Preface file: PREFACE\r\n";
-
 std::string lines(const std::string& stem, int count) {
   std::string bytes;
   for (int i = 1; i <= count; ++i) bytes += stem + std::to_string(i) + "\r\n";
@@ -41,7 +37,7 @@ TEST(Faults, ProcedureFileOnAFullDiskKeepsEveryEarlierLine) {
   EXPECT_TRUE(endsWithReport(r.out, "Disk full")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], lines("pre", 20));
   EXPECT_EQ(r.files["A"], lines("a", 200));
-  EXPECT_EQ(r.files["QUILLMAR.LST"], kListHead + "Procedure file: A\r\nProcedure file: FULL\r\n");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A", "FULL"}));
   EXPECT_FALSE(r.files.contains("C"));
 }
 
@@ -84,7 +80,7 @@ TEST(Faults, DirectoryInTheWayOfAProcedureFile) {
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Path/File access error")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], "p\r\n");
-  EXPECT_EQ(r.files["QUILLMAR.LST"], kListHead);
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile());
 }
 
 // Permissions hold only for an unprivileged user: as root the program runs as nobody.

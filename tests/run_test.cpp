@@ -10,10 +10,6 @@ using namespace testing_support;
 
 namespace {
 
-const std::string kListHead =
-    "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: TEST.PRG\r\n\r\n"
-    "Preface file: PREFACE\r\n";
-
 std::string normalOut(const std::string& typed, const std::string& rows = "") {
   return screenHead(typed) + "\r\nWriting file PREFACE\r\n" + rows + "\r\nProgram end\r\n";
 }
@@ -28,7 +24,7 @@ TEST(Run, CopiesEveryLineIntoThePreface) {
   EXPECT_EQ(r.out, normalOut(" test "));
   EXPECT_EQ(r.files, (std::map<std::string, std::string>{
                          {"PREFACE", "a\r\nb\nc\r\nd\r\nPROCEDUREx\r\nlast\r\n"},
-                         {"QUILLMAR.LST", kListHead}}));
+                         {"QUILLMAR.LST", listFile()}}));
 }
 
 TEST(Run, EmptyBoundFileGivesAnEmptyPreface) {
@@ -37,7 +33,7 @@ TEST(Run, EmptyBoundFileGivesAnEmptyPreface) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, normalOut("TEST.PRG"));
   EXPECT_EQ(r.files["PREFACE"], "");
-  EXPECT_EQ(r.files["QUILLMAR.LST"], kListHead);
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile());
 }
 
 TEST(Run, TypedLineEditingOnARedirectedInput) {
@@ -95,7 +91,7 @@ TEST(Run, FailuresReportStopAndKeepWhatWasWritten) {
        "test\r",
        {{"TEST.PRG", tenLines + std::string(32767, 'x')}},
        "Illegal function call",
-       {{"PREFACE", "L1\r\nL2\r\nL3\r\n"}, {"QUILLMAR.LST", kListHead}}},
+       {{"PREFACE", "L1\r\nL2\r\nL3\r\n"}, {"QUILLMAR.LST", listFile()}}},
       {"standard input ends early", "test", {{"TEST.PRG", "x\r\n"}}, "Input past end of file", {}},
   };
   for (const FailureCase& c : cases) {

@@ -20,16 +20,15 @@ namespace textio {
 namespace {
 
 // Every escape sequence the program sends.
-constexpr char kClear[] =
-    "\x1b[?25l\x1b[0;37;40m\x1b[1;24r\x1b[H\x1b[2J";  // grey on black, rows 1-24 scroll
-constexpr char kMoveFormat[] = "\x1b[%d;%dH";
-constexpr char kScrollUp[] =
-    "\x1b"
-    "D";  // index: at the region's last row it scrolls
-constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kRestore[] =
-    "\x1b[r\x1b[0m\x1b[?25h";  // whole-screen region, default colours, cursor on
+// Clear: cursor hidden, grey on black, rows 1-24 scroll, home, erase.
+constexpr char kClear[] = "\033[?25l\033[0;37;40m\033[1;24r\033[H\033[2J";
+constexpr char kMoveFormat[] = "\033[%d;%dH";
+// Index: on the scroll region's last row it scrolls the region up.
+constexpr char kScrollUp[] = "\033D";
+constexpr char kShowCursor[] = "\033[?25h";
+constexpr char kHideCursor[] = "\033[?25l";
+// Restore: whole-screen region, default colours, cursor shown.
+constexpr char kRestore[] = "\033[r\033[0m\033[?25h";
 constexpr unsigned char kEsc = 0x1B;
 constexpr int kEscapeWaitMs = 50;
 constexpr long kPauseNs = 300'000'000;
@@ -93,9 +92,7 @@ void setHandler(int signal, void (*handler)(int), struct sigaction& saved) {
 int keyboardByte(int waitMs) {
   if (pushedBack >= 0) return std::exchange(pushedBack, -1);
   if (waitMs >= 0) {
-    struct pollfd ready {
-      STDIN_FILENO, POLLIN, 0
-    };
+    struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
     if (::poll(&ready, 1, waitMs) <= 0) return -1;
   }
   unsigned char byte;
@@ -212,9 +209,7 @@ void discardTypeahead() {
 }
 
 void pauseBriefly() {
-  struct timespec pause {
-    0, kPauseNs
-  };
+  struct timespec pause = {0, kPauseNs};
   ::nanosleep(&pause, nullptr);
 }
 

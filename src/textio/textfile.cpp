@@ -55,18 +55,19 @@ TextFile& open(const std::string& name, Direction direction) {
   // Not emptied yet: the same-file test comes first.
   int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
   file->fd.value = ::open(name.c_str(), flags, 0666);
+  Location opening = reading ? at::kOpenForReading : at::kOpenForWriting;
   struct stat st;
   if (file->fd.value < 0) {
     int err = errno;
     if (::stat(name.c_str(), &st) == 0 && isOpenAs(st, reading))
       raise(kFileAlreadyOpen, at::kOpenSameFile);  // refused, but it is open in this run anyway
-    raise(openError(name, err, direction), reading ? at::kOpenForReading : at::kOpenForWriting);
+    raise(openError(name, err, direction), opening);
   }
-  if (::fstat(file->fd.value, &st) != 0) raise(errorForOpen(errno), at::kOpenForReading);
+  if (::fstat(file->fd.value, &st) != 0) raise(errorForOpen(errno), opening);
   if (isOpenAs(st, reading)) raise(kFileAlreadyOpen, at::kOpenSameFile);
   if (S_ISDIR(st.st_mode)) raise(kPathFileAccessError, at::kOpenDirectory);
   if (!reading && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(file->fd.value, 0) != 0)
-    raise(errorForOpen(errno), at::kOpenForWriting);
+    raise(errorForOpen(errno), opening);
 
   file->name = name;
   file->direction = direction;
@@ -126,7 +127,7 @@ void writeBytes(TextFile& file, std::string_view bytes) {
 // The bytes the line reader stops at: CR, LF, NUL and Ctrl-Z.
 constexpr auto kSpecial = [] {
   std::array<bool, 256> special{};
-  for (unsigned char c : {'\r', '\n', '\0', '\x1a'}) special[c] = true;
+  for (char c : {'\r', '\n', '\0', kCtrlZ}) special[static_cast<unsigned char>(c)] = true;
   return special;
 }();
 

@@ -67,6 +67,14 @@ std::string screenHead(const std::string& typedEcho) {
          "Ornavel file name: " + typedEcho + "\r\n";
 }
 
+std::string listFile(const std::vector<std::string>& procedures) {
+  std::string list =
+      "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: TEST.PRG\r\n\r\n"
+      "Preface file: PREFACE\r\n";
+  for (const std::string& name : procedures) list += "Procedure file: " + name + "\r\n";
+  return list;
+}
+
 bool endsWithReport(const std::string& out, const std::string& message) {
   std::regex report("\r\n" + message +
                     " in module QUILLMAR at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");

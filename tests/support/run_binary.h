@@ -29,6 +29,8 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
 
 // What standard output holds up to the typed name's line end.
 std::string screenHead(const std::string& typedEcho);
+// The list file of a run over TEST.PRG that opened these procedure files.
+std::string listFile(const std::vector<std::string>& procedures = {});
 // The report line of a failure with that message, as it ends the output.
 bool endsWithReport(const std::string& out, const std::string& message);
 
