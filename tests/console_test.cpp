@@ -15,7 +15,7 @@ std::string rowText(const Console& con, int row) {
 }
 
 Console freshScreen() {
-  Console con = makeConsole(true, true);
+  Console con = makeConsole(Display::kScreen, true);
   clearScreen(con);
   con.frame.clear();
   return con;
@@ -86,7 +86,7 @@ TEST(Console, LineEndOnRow24ScrollsRowsOneTo24) {
   EXPECT_EQ(rowText(con, 24), "");
   EXPECT_EQ(rowText(con, 25), "");
   EXPECT_EQ(con.row, 24);
-  EXPECT_EQ(rowAfterOutput(con), 24);
+  EXPECT_EQ(lastRowWritten(con), 23);
 }
 
 TEST(Console, ControlCharactersActOnTheScreen) {
@@ -130,15 +130,15 @@ TEST(Console, OtherBytesAreGlyphsNeverControlSequences) {
   EXPECT_EQ(con.frame.find('\x1b' + std::string("[2J")), std::string::npos);
   EXPECT_NE(con.frame.find("←[2J☺░⌂"), std::string::npos);
 
-  Console ascii = makeConsole(true, false);
+  Console ascii = makeConsole(Display::kScreen, false);
   clearScreen(ascii);
   ascii.frame.clear();
   printText(ascii, "\x1b\xe9");
-  EXPECT_EQ(ascii.frame, "??");
+  EXPECT_EQ(ascii.frame, "\x1b[1;1H??");  // the painted clear leaves the cursor's place unknown
 }
 
 TEST(Console, RedirectedOutputIsPlainBytesWithCrLf) {
-  Console con = makeConsole(false, false);
+  Console con = makeConsole(Display::kStream, false);
   clearScreen(con);
   moveToColumn(con, 25);
   printText(con, "ab\x07\tc\nd\re");
@@ -200,7 +200,7 @@ TEST(Console, TypedLineHolds255CharactersAndBellsAtTheNext) {
 }
 
 TEST(Console, RedirectedTypingWritesTheLineAfterEnter) {
-  Console con = makeConsole(false, false);
+  Console con = makeConsole(Display::kStream, false);
   std::string held;
   printText(con, "Ornavel file name: ");
   type(con, held, "ab\x08z");

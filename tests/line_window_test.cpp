@@ -15,7 +15,10 @@ namespace {
 
 class LineWindowTest : public ::testing::Test {
  protected:
-  ~LineWindowTest() override { textio::closeAll(); }
+  ~LineWindowTest() override {
+    textio::closeAll();
+    textio::forgetEarlierRuns();
+  }
   // What the window has written so far.
   std::string written() {
     textio::close(*out);

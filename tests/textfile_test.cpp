@@ -23,14 +23,21 @@ class TextFileTest : public ::testing::Test {
  protected:
   ~TextFileTest() override {
     closeAllReporting([](const Failure&) {});
+    forgetEarlierRuns();
   }
   ScratchDir dir;
 };
 
+std::string nextLine(TextFile& file) {
+  std::string line;
+  readLine(file, line);
+  return line;
+}
+
 std::vector<std::string> readAllLines(const std::string& path) {
   TextFile& file = openForReading(path);
   std::vector<std::string> lines;
-  while (!atEnd(file)) lines.push_back(readLine(file));
+  while (!atEnd(file)) lines.push_back(nextLine(file));
   close(file);
   return lines;
 }
@@ -89,7 +96,7 @@ TEST_F(TextFileTest, LongestLineIs32766Bytes) {
 
   writeFile(dir / "long", longest + "x\r\n");
   TextFile& file = openForReading(dir / "long");
-  EXPECT_EQ(failureOf([&] { readLine(file); }), kIllegalFunctionCall);
+  EXPECT_EQ(failureOf([&] { nextLine(file); }), kIllegalFunctionCall);
 }
 
 TEST_F(TextFileTest, ReadingPastTheEndFails) {
@@ -97,10 +104,10 @@ TEST_F(TextFileTest, ReadingPastTheEndFails) {
             "a\x1a"
             "b");
   TextFile& file = openForReading(dir / "in");
-  EXPECT_EQ(readLine(file), "a");
+  EXPECT_EQ(nextLine(file), "a");
   EXPECT_TRUE(atEnd(file));
   EXPECT_TRUE(atEnd(file));
-  EXPECT_EQ(failureOf([&] { readLine(file); }), kInputPastEnd);
+  EXPECT_EQ(failureOf([&] { nextLine(file); }), kInputPastEnd);
 }
 
 TEST_F(TextFileTest, WritesBytesUnchangedWithCrLf) {
@@ -114,13 +121,21 @@ TEST_F(TextFileTest, WritesBytesUnchangedWithCrLf) {
 }
 
 TEST_F(TextFileTest, FullBufferGoesOutWhenTheNextByteArrives) {
-  TextFile& file = openForWriting(dir / "out");
-  writeLine(file, {std::string(510, 'a')});
-  EXPECT_EQ(std::filesystem::file_size(dir / "out"), 0u);
-  writeLine(file, {"b"});
-  EXPECT_EQ(std::filesystem::file_size(dir / "out"), 512u);
-  close(file);
-  EXPECT_EQ(std::filesystem::file_size(dir / "out"), 515u);
+  // The list file keeps small blocks; other regular files take large ones.
+  const struct {
+    FileRole role;
+    std::size_t block;
+  } cases[] = {{FileRole::kListing, 512}, {FileRole::kUserNamed, kLargeBlock}};
+  for (const auto& c : cases) {
+    std::string path = dir / ("out" + std::to_string(c.block));
+    TextFile& file = openForWriting(path, c.role);
+    writeLine(file, {std::string(c.block - 2, 'a')});
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    writeLine(file, {"b"});
+    EXPECT_EQ(std::filesystem::file_size(path), c.block);
+    close(file);
+    EXPECT_EQ(std::filesystem::file_size(path), c.block + 3);
+  }
 }
 
 TEST_F(TextFileTest, WritingReplacesOldContent) {

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "textio/console_io.h"
-#include "textio/errors.h"
 
 namespace split {
 
@@ -17,22 +16,10 @@ bool isStarRow(const std::string& line) {
   return line.size() == 60 && line.find_first_not_of('*') == std::string::npos;
 }
 
-// A name out of the bound file may not reach outside the working folder.
-bool leavesWorkingFolder(std::string_view name) {
-  if (name.starts_with('/')) return true;
-  while (!name.empty()) {
-    auto slash = name.find('/');
-    if (name.substr(0, slash) == "..") return true;
-    name.remove_prefix(slash == std::string_view::npos ? name.size() : slash + 1);
-  }
-  return false;
-}
-
 void switchOutput(SplitRun& run) {
   textio::close(*run.outputFile);
-  if (leavesWorkingFolder(run.outputName))
-    textio::raise(textio::kBadFileName, textio::at::kProcedureName);
-  run.outputFile = &textio::openForWriting(run.outputName);
+  run.outputFile = nullptr;
+  run.outputFile = &textio::openForWriting(run.outputName, textio::FileRole::kNamedByBoundFile);
   textio::printLine({"Writing file ", run.outputName});
   textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});
   reset(run.window);

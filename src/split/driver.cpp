@@ -3,6 +3,7 @@
 #include "split/boundary.h"
 #include "split/split_run.h"
 #include "textio/console_io.h"
+#include "textio/interrupts.h"
 #include "textio/stop.h"
 
 namespace split {
@@ -32,8 +33,9 @@ void showBanner() {
 void openRunFiles(SplitRun& run) {
   run.outputName = kPrefaceName;
   run.listName = kListName;
+  textio::keepFromWriting(run.boundName);  // neither file may be the bound file
   run.outputFile = &textio::openForWriting(run.outputName);
-  run.listFile = &textio::openForWriting(run.listName);
+  run.listFile = &textio::openForWriting(run.listName, textio::FileRole::kListing);
   run.boundFile = &textio::openForReading(run.boundName);
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
   textio::writeLine(*run.listFile, {"Unbinding Ornavel file: ", run.boundName});
@@ -44,6 +46,7 @@ void openRunFiles(SplitRun& run) {
 void copyBoundFile(SplitRun& run) {
   std::string next;  // after each push it holds an old slot's storage, for the next read
   while (!textio::atEnd(*run.boundFile)) {
+    textio::attendToSignals();
     textio::readLine(*run.boundFile, next);
     push(run.window, std::move(next), *run.outputFile);
     afterPush(run, line(run.window, newest(run.window)));

@@ -1,19 +1,15 @@
 // quillmar: splits a bound file of procedures back into one file each.
-#include <new>
-
 #include "split/driver.h"
 #include "textio/stop.h"
 #include "textio/terminal.h"
 
 int main() {
-  textio::TerminalSession session;
-  try {
-    split::run();
-    return 0;
-  } catch (const textio::Failure& failure) {
-    textio::stopWithError(failure);
-  } catch (const std::bad_alloc&) {
-    textio::stopWithError({textio::kOutOfStringSpace, textio::at::kTextSpace});
+  int signal = 0;
+  int status;
+  {
+    textio::TerminalSession session;
+    status = textio::runToEnd(split::run, signal);
   }
-  return textio::kFailureStatus;
+  if (signal != 0) textio::endBySignal(signal);
+  return status;
 }

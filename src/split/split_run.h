@@ -13,7 +13,7 @@ struct SplitRun {
   std::string outputName;
   std::string listName;
   textio::TextFile* boundFile = nullptr;
-  textio::TextFile* outputFile = nullptr;  // swapped at each procedure, never absent
+  textio::TextFile* outputFile = nullptr;  // swapped at each procedure; none after a failed switch
   textio::TextFile* listFile = nullptr;
   LineWindow window;
 };

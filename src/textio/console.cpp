@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textio/terminal.h"
+#include "textio/vt_codes.h"
 
 namespace textio {
 
@@ -28,8 +28,7 @@ void scrollUp(Console& con) {
   con.cells[kScrollRows - 1].fill(' ');
   appendMove(con.frame, kScrollRows, 1);
   appendScrollUp(con.frame);
-  con.deviceRow = kScrollRows;
-  con.deviceColumn = 1;
+  con.deviceRow = 0;
 }
 
 void newRow(Console& con) {
@@ -98,17 +97,24 @@ void screenByte(Console& con, unsigned char byte) {
   }
 }
 
+// A terminal showing lines gets glyphs: no byte of a file reaches it as a
+// control sequence.
 void streamByte(Console& con, unsigned char byte) {
   if (byte == kCr || byte == kLf) {
     lineEnd(con);
-  } else {
-    con.frame += static_cast<char>(byte);
-    ++con.streamColumn;
+    return;
   }
+  if (con.display == Display::kLines && byte != kBel && byte != kTab)
+    appendGlyph(con.frame, byte, con.utf8);
+  else
+    con.frame += static_cast<char>(byte);
+  ++con.streamColumn;
 }
 
+bool onScreen(const Console& con) { return con.display == Display::kScreen; }
+
 void putByte(Console& con, unsigned char byte) {
-  if (con.screen)
+  if (onScreen(con))
     screenByte(con, byte);
   else
     streamByte(con, byte);
@@ -128,20 +134,54 @@ void eraseBack(Console& con) {
 
 }  // namespace
 
-Console makeConsole(bool screen, bool utf8) {
+Display displayFor(const OutputTraits& traits) {
+  if (!traits.terminal) return Display::kStream;
+  bool fits = (traits.rows == 0 || traits.rows >= kScrollRows) &&
+              (traits.columns == 0 || traits.columns >= kColumns);
+  return traits.addressable && fits ? Display::kScreen : Display::kLines;
+}
+
+Console makeConsole(const OutputTraits& traits) {
+  Console con = makeConsole(displayFor(traits), traits.utf8);
+  con.colour = traits.colour;
+  if (traits.rows > 0) con.paintedRows = std::min(traits.rows, kRows);
+  return con;
+}
+
+Console makeConsole(Display display, bool utf8) {
   Console con;
-  con.screen = screen;
+  con.display = display;
   con.utf8 = utf8;
   blankCells(con);
   return con;
 }
 
 void clearScreen(Console& con) {
-  if (!con.screen) return;
+  if (!onScreen(con)) return;
   blankCells(con);
   moveCursor(con, 1, 1);
-  appendClear(con.frame);
-  con.deviceRow = con.deviceColumn = 1;
+  appendClear(con.frame, con.colour, con.paintedRows);
+  con.deviceRow = 0;
+}
+
+void redraw(Console& con) {
+  if (!onScreen(con)) return;
+  appendClear(con.frame, con.colour, con.paintedRows);
+  for (int row = 1; row <= std::min(kScrollRows, con.paintedRows); ++row) {
+    const auto& cells = con.cells[row - 1];
+    auto used = std::find_if(cells.rbegin(), cells.rend(), [](unsigned char c) { return c != ' '; });
+    if (used == cells.rend()) continue;
+    appendMove(con.frame, row, 1);
+    for (auto cell = cells.begin(); cell != used.base(); ++cell) appendGlyph(con.frame, *cell, con.utf8);
+  }
+  con.deviceRow = 0;
+  syncDeviceCursor(con);
+  if (con.typing) appendCursorShown(con.frame, true);
+}
+
+int lastRowWritten(const Console& con) {
+  if (con.column == 1 && !con.wrapPending) return std::max(1, con.row - 1);
+  return con.row;
 }
 
 void moveToColumn(Console& con, int n) {
@@ -161,7 +201,7 @@ void printText(Console& con, std::string_view text) {
 }
 
 void lineEnd(Console& con) {
-  if (con.screen) {
+  if (onScreen(con)) {
     newRow(con);
   } else {
     con.frame += "\r\n";
@@ -172,13 +212,8 @@ void lineEnd(Console& con) {
 void bell(Console& con) { con.frame += static_cast<char>(kBel); }
 
 int cursorColumn(const Console& con) {
-  if (!con.screen) return con.streamColumn;
+  if (!onScreen(con)) return con.streamColumn;
   return con.wrapPending ? kColumns + 1 : con.column;
-}
-
-int rowAfterOutput(const Console& con) {
-  if (con.column == 1 && !con.wrapPending) return con.row;
-  return std::min(con.row + 1, kRows);
 }
 
 Key keyFromStreamByte(unsigned char byte) {
@@ -196,7 +231,8 @@ Key keyFromTerminalByte(unsigned char byte) {
 }
 
 void beginTyping(Console& con) {
-  if (!con.screen) return;
+  con.typing = true;
+  if (!onScreen(con)) return;
   con.deviceRow = 0;
   syncDeviceCursor(con);
   appendCursorShown(con.frame, true);
@@ -210,26 +246,34 @@ void typeKey(Console& con, std::string& held, Key key) {
         return;
       }
       held += static_cast<char>(key.code);
-      if (con.screen) putGlyph(con, key.code);
+      if (onScreen(con))
+        putGlyph(con, key.code);
+      else if (con.display == Display::kLines)
+        streamByte(con, key.code);
       break;
     case KeyKind::kBackspace:
       if (held.empty()) return;
       held.pop_back();
-      if (con.screen) eraseBack(con);
+      if (onScreen(con)) {
+        eraseBack(con);
+      } else if (con.display == Display::kLines) {
+        con.frame += "\b \b";
+        --con.streamColumn;
+      }
       break;
     case KeyKind::kNoCharacter: bell(con); return;
     case KeyKind::kEnter:
     case KeyKind::kIgnored: return;
   }
-  if (con.screen) syncDeviceCursor(con);
+  if (onScreen(con)) syncDeviceCursor(con);
 }
 
 void endTyping(Console& con, const std::string& held) {
-  if (con.screen) {
+  con.typing = false;
+  if (onScreen(con))
     appendCursorShown(con.frame, false);
-  } else {
-    con.frame += held;
-  }
+  else if (con.display == Display::kStream)
+    con.frame += held;  // nothing was echoed while typing
   lineEnd(con);
 }
 

@@ -15,9 +15,26 @@ constexpr int kRows = 25;
 constexpr int kScrollRows = 24;  // row 25 stays blank
 constexpr std::size_t kLongestTypedLine = 255;
 
+// How standard output shows the console: the 80x25 screen; plain lines on a
+// terminal that cannot hold the screen (typing echoed); or a redirected stream.
+enum class Display { kScreen, kLines, kStream };
+
+// What the device layer found out about standard output at the start.
+struct OutputTraits {
+  bool terminal = false;     // standard output is a terminal
+  bool addressable = false;  // it moves the cursor to a row and column
+  bool utf8 = false;         // it takes UTF-8 glyphs
+  bool colour = true;        // grey on black; off: the terminal's own colours
+  int rows = 0;              // its size; 0 when not known
+  int columns = 0;
+};
+
 struct Console {
-  bool screen = false;  // standard output is the terminal, not a redirected stream
-  bool utf8 = true;     // the terminal takes UTF-8 glyphs
+  Display display = Display::kStream;
+  bool utf8 = true;          // the terminal takes UTF-8 glyphs
+  bool colour = true;        // the screen is grey on black
+  int paintedRows = 25;      // rows of the screen the terminal has
+  bool typing = false;       // the cursor is shown only while typing
   std::array<std::array<unsigned char, kColumns>, kRows> cells{};
   int row = 1;
   int column = 1;
@@ -35,7 +52,13 @@ struct Key {
   unsigned char code = 0;
 };
 
-Console makeConsole(bool screen, bool utf8);
+Display displayFor(const OutputTraits& traits);
+Console makeConsole(const OutputTraits& traits);
+Console makeConsole(Display display, bool utf8);
+// Draws the whole screen again from the picture, with the cursor in its place.
+void redraw(Console& con);
+// The last row that holds output, for leaving the screen below it.
+int lastRowWritten(const Console& con);
 
 void clearScreen(Console& con);
 void moveToColumn(Console& con, int n);
@@ -46,9 +69,6 @@ void bell(Console& con);
 // The cell column the cursor is in, or 81 when a move down is waiting; the
 // stream's own count when standard output is redirected.
 int cursorColumn(const Console& con);
-
-// The row below the last one written, where the cursor is left at the end.
-int rowAfterOutput(const Console& con);
 
 // Keys of a redirected standard input, and the plain bytes of the keyboard.
 Key keyFromStreamByte(unsigned char byte);

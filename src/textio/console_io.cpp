@@ -1,19 +1,61 @@
 #include "textio/console_io.h"
 
+#include "textio/interrupts.h"
 #include "textio/terminal.h"
+#include "textio/textfile.h"
+#include "textio/vt_codes.h"
 
 namespace textio {
 
+namespace {
+
+// Room for a whole redraw or a gathered block: no allocation while reporting.
+constexpr std::size_t kFrameRoom = kLargeBlock + 16 * 1024;
+
+void writeLeave(Console& con) {
+  std::string& frame = con.frame;
+  if (con.display == Display::kScreen) appendLeave(frame, lastRowWritten(con));
+  writeOutputIfPossible(frame);
+  frame.clear();
+}
+
+}  // namespace
+
 Console& processConsole() {
-  static Console con = makeConsole(outputIsTerminal(), terminalTakesUtf8());
+  static Console con = [] {
+    Console made = makeConsole(outputTraits());
+    made.frame.reserve(kFrameRoom);
+    return made;
+  }();
   return con;
 }
 
-void flushConsole() {
+void flushConsole(bool now) {
   Console& con = processConsole();
   if (con.frame.empty()) return;
-  noteFinalRow(rowAfterOutput(con));
-  writeOutput(con.frame);
+  if (!now && outputIsRegularFile() && con.frame.size() < kLargeBlock) return;
+  writeOutput(con.frame, at::kConsoleWrite);
+}
+
+void leaveScreen() { writeLeave(processConsole()); }
+
+void attendToSignals() {
+  PendingSignals pending = takeSignals();
+  if (pending.ending != 0) throw Interrupted{pending.ending};
+  Console& con = processConsole();
+  if (pending.stopping != 0) {
+    writeLeave(con);
+    stopProcess(pending.stopping);
+    pending.resumed = true;
+  }
+  if (pending.resized) {
+    int rows = outputTraits().rows;
+    if (rows > 0) con.paintedRows = std::min(rows, kRows);
+  }
+  if (pending.resumed || pending.resized) {
+    redraw(con);
+    flushConsole(true);
+  }
 }
 
 void clearScreen() {
@@ -40,13 +82,16 @@ void printLine(std::initializer_list<std::string_view> texts) {
 std::string readTypedLine() {
   Console& con = processConsole();
   std::string held;
+  held.reserve(kLongestTypedLine);
   beginTyping(con);
-  flushConsole();
+  flushConsole(true);
   for (;;) {
-    Key key = inputIsTerminal() ? readTerminalKey() : keyFromStreamByte(readStreamByte());
+    attendToSignals();
+    Key key = inputIsTerminal() ? readKey() : keyFromStreamByte(static_cast<unsigned char>(
+                                                  readInputByte(-1, at::kTypedLineEnd)));
     if (key.kind == KeyKind::kEnter) break;
     typeKey(con, held, key);
-    flushConsole();
+    flushConsole(true);  // nothing gathered waits across a read of standard input
   }
   endTyping(con, held);
   flushConsole();

@@ -1,5 +1,6 @@
 // The console operations of the run, on the process's own console: each
-// update goes out to standard output in one write.
+// update goes out to standard output in one write, except that bytes for a
+// regular file are gathered into large blocks.
 #pragma once
 
 #include <initializer_list>
@@ -11,7 +12,10 @@
 namespace textio {
 
 Console& processConsole();
-void flushConsole();
+// Writes what the console holds; gathered bytes wait unless `now`.
+void flushConsole(bool now = false);
+// Gives the terminal back below the last row written; never raises.
+void leaveScreen();
 
 void clearScreen();
 void moveToColumn(int n);

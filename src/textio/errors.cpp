@@ -1,11 +1,10 @@
 #include "textio/errors.h"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace textio {
 
-void raise(int number, Location where) { throw Failure{number, where}; }
+void fail(int number, Location where) { throw Failure{number, where}; }
 
 std::string_view errorMessage(int number) {
   switch (number) {
@@ -33,57 +32,11 @@ std::string_view errorMessage(int number) {
   }
 }
 
-std::string formatLocation(Location where) {
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", unsigned{where.segment}, unsigned{where.offset});
+std::array<char, 10> formatLocation(Location where) {
+  std::array<char, 10> text{};
+  std::snprintf(text.data(), text.size(), "%04X:%04X", unsigned{where.segment},
+                unsigned{where.offset});
   return text;
-}
-
-// Failures any kind of call can meet.
-static int commonError(int err) {
-  switch (err) {
-    case ENOMEM: return kOutOfMemory;
-    case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    case EROFS:
-    case ETXTBSY:
-    case EPERM:
-    case EBUSY: return kPermissionDenied;
-    case EACCES:
-    case EISDIR: return kPathFileAccessError;
-    case ENXIO:
-    case ENODEV: return kDeviceUnavailable;
-    case ENOMEDIUM: return kDiskNotReady;
-    case EMEDIUMTYPE: return kDiskMediaError;
-    case EAGAIN:
-    case ETIMEDOUT: return kDeviceTimeout;
-    default: return kDeviceIoError;
-  }
-}
-
-int errorForOpen(int err) {
-  switch (err) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL:
-    case EILSEQ: return kBadFileName;
-    case ENOSPC:
-    case EDQUOT: return kTooManyFiles;  // no room for a new directory entry
-    default: return commonError(err);
-  }
-}
-
-int errorForRead(int err) { return commonError(err); }
-
-int errorForWrite(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return kDiskFull;
-    default: return commonError(err);
-  }
 }
 
 }  // namespace textio

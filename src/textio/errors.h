@@ -2,8 +2,8 @@
 // top of the program, where the stop on failure reports it once.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace textio {
@@ -42,21 +42,16 @@ struct Failure {
   Location where;
 };
 
-[[noreturn]] void raise(int number, Location where);
+[[noreturn]] void fail(int number, Location where);
 
 // The message for an error number; "Unprintable error" for one not in the table.
 std::string_view errorMessage(int number);
-std::string formatLocation(Location where);
-
-// What a failed system call means, by the kind of call that failed.
-int errorForOpen(int err);
-int errorForRead(int err);
-int errorForWrite(int err);
+// Two groups of four upper-case hex digits, NUL-terminated; no allocation.
+std::array<char, 10> formatLocation(Location where);
 
 // Every step that can fail has its own fixed location.
 namespace at {
 constexpr Location kTypedLineEnd{0x1C2A, 0x0041};
-constexpr Location kTypedLineRead{0x1C2A, 0x0057};
 constexpr Location kKeyRead{0x1C2A, 0x006C};
 constexpr Location kConsoleWrite{0x1C2A, 0x0112};
 constexpr Location kOpenName{0x1F3B, 0x0010};

@@ -1,18 +1,22 @@
-// The two ways a run ends.
+// The ways a run ends: normally, on a failure, or by a signal.
 #pragma once
 
 #include "textio/errors.h"
 
 namespace textio {
 
+constexpr int kFailureStatus = 255;
+
 // Reports the failure on standard output, writes out and closes every open
-// file, and waits for a key when both standard streams are the console. The
-// caller then ends the process with exit status 255.
+// file, and waits for a key when both standard streams are the console.
 void stopWithError(const Failure& failure);
 
-// Writes out and closes every open file; the caller then exits with status 0.
+// Writes out and closes every open file.
 void endNormally();
 
-constexpr int kFailureStatus = 255;
+// Runs the body and ends it whichever way it goes, leaving the screen below
+// what it wrote. Returns the exit status, or sets `signal` when a signal ended
+// the run (its files written out and closed, no report).
+int runToEnd(void (*body)(), int& signal) noexcept;
 
 }  // namespace textio

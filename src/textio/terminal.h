@@ -1,24 +1,20 @@
-// The device layer: the escape sequences the program sends, the terminal's
-// modes for the run, signals, and the raw reads and writes of the standard
-// streams. No console rule lives here.
+// The terminal device: what the standard streams are, the keyboard's mode for
+// the run, the signals (or console events) the run attends to, and the raw
+// reads and writes of the standard streams. No console rule lives here. One
+// implementation per platform beside this header (terminal-posix.cpp,
+// terminal-win32.cpp).
 #pragma once
 
 #include <string>
 
 #include "textio/console.h"
+#include "textio/errors.h"
 
 namespace textio {
 
-// Encoders for the screen updates the console's rules ask for.
-void appendClear(std::string& out);
-void appendMove(std::string& out, int row, int column);
-void appendScrollUp(std::string& out);  // the cursor stands on the region's last row
-void appendGlyph(std::string& out, unsigned char byte, bool utf8);
-void appendCursorShown(std::string& out, bool shown);
-
-// Holds the terminal for the run: it records once whether the standard
-// streams are terminals, puts the keyboard in raw mode, keeps the break keys
-// from stopping the run, and undoes all of it on every end it can catch.
+// Holds the terminal for the run: records once what the standard streams
+// are, installs the signal handlers, then puts the keyboard in raw mode; it
+// undoes all of it when it goes out of scope.
 struct TerminalSession {
   TerminalSession();
   ~TerminalSession();
@@ -27,17 +23,35 @@ struct TerminalSession {
 };
 
 bool inputIsTerminal();
-bool outputIsTerminal();
-bool terminalTakesUtf8();
+OutputTraits outputTraits();
+// Standard output is a regular file: its bytes may be gathered.
+bool outputIsRegularFile();
 
 // Writes the bytes to standard output and empties them; raises on failure.
-void writeOutput(std::string& bytes);
-// The row the cursor is left on when the run ends.
-void noteFinalRow(int row);
+void writeOutput(std::string& bytes, Location where);
+// Writes what it can, for the ends of a run; never raises.
+void writeOutputIfPossible(const std::string& bytes);
 
-Key readTerminalKey();           // one key; escape sequences are read whole
-unsigned char readStreamByte();  // one byte of a redirected standard input
+// One byte of standard input; -1 when none arrives within `waitMs` (-1: no
+// limit). The end of the input is error 62 at `where`.
+int readInputByte(int waitMs, Location where);
+// One key of the keyboard; a key's escape sequence is read whole.
+Key readKey();
 void discardTypeahead();
 void pauseBriefly();
+
+// What the signal handlers recorded since the last call.
+struct PendingSignals {
+  int ending = 0;   // a signal that ends the run
+  int stopping = 0;  // a signal that stops the process
+  bool resumed = false;
+  bool resized = false;
+};
+PendingSignals takeSignals();
+// Gives the keyboard back, stops the process by the signal, and takes the
+// keyboard again once the process continues.
+void stopProcess(int signal);
+// Ends the process by the signal, once everything else is undone.
+[[noreturn]] void endBySignal(int signal);
 
 }  // namespace textio

@@ -1,18 +1,11 @@
 #include "textio/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
-
-#include "textio/errors.h"
 
 namespace textio {
 
@@ -22,62 +15,95 @@ constexpr char kCtrlZ = 0x1A;
 
 // Every file open in this run, oldest first.
 std::vector<std::unique_ptr<TextFile>> openFiles;
+// The bound file, which no open for writing may reach.
+std::vector<FileId> keptFiles;
+// Every file opened for writing in this run: per volume, sorted indexes
+// (flat in memory even for many thousands of procedures).
+std::vector<std::pair<std::uint64_t, std::vector<std::uint64_t>>> writtenFiles;
 
-bool isOpenAs(const struct stat& st, bool writersOnly) {
+std::vector<std::uint64_t>* writtenOn(std::uint64_t volume) {
+  for (auto& [v, indexes] : writtenFiles)
+    if (v == volume) return &indexes;
+  return nullptr;
+}
+
+bool wasWritten(FileId id) {
+  auto* indexes = writtenOn(id.volume);
+  return indexes && std::binary_search(indexes->begin(), indexes->end(), id.index);
+}
+
+void noteWritten(FileId id) {
+  auto* indexes = writtenOn(id.volume);
+  if (!indexes) indexes = &writtenFiles.emplace_back(id.volume, std::vector<std::uint64_t>{}).second;
+  indexes->insert(std::upper_bound(indexes->begin(), indexes->end(), id.index), id.index);
+}
+
+// Reading may not reach a file open for writing; writing may reach no open
+// file and not the bound file.
+bool conflicts(FileId id, Direction direction) {
+  bool writing = direction == Direction::kWriting;
+  if (writing && std::find(keptFiles.begin(), keptFiles.end(), id) != keptFiles.end()) return true;
   return std::any_of(openFiles.begin(), openFiles.end(), [&](const auto& f) {
-    return f->device == st.st_dev && f->inode == st.st_ino &&
-           (!writersOnly || f->direction == Direction::kWriting);
+    return f->id == id && (writing || f->direction == Direction::kWriting);
   });
 }
 
-// ENOENT means a missing directory when the directory part does not exist.
-int openError(const std::string& name, int err, Direction direction) {
-  if (err == ENOENT) {
-    if (direction == Direction::kWriting) return kPathNotFound;
-    auto slash = name.rfind('/');
-    struct stat st;
-    if (slash != std::string::npos && slash > 0 && ::stat(name.substr(0, slash).c_str(), &st) != 0)
-      return kPathNotFound;
-  }
-  return errorForOpen(err);
+void failIfNamedFileConflicts(const std::string& name, Direction direction) {
+  FileId id;
+  if (identityOf(name, id) && conflicts(id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
 }
 
-TextFile& open(const std::string& name, Direction direction) {
-  if (name.empty()) raise(kBadFileNameOrNumber, at::kOpenName);
-  std::unique_ptr<TextFile> file;
+std::unique_ptr<TextFile> newTextFile() {
   try {
-    file = std::make_unique<TextFile>();
     openFiles.reserve(openFiles.size() + 1);
+    return std::make_unique<TextFile>();
   } catch (const std::bad_alloc&) {
-    raise(kOutOfMemory, at::kOpenBuffer);
+    fail(kOutOfMemory, at::kOpenBuffer);
   }
-  bool reading = direction == Direction::kReading;
-  // Not emptied yet: the same-file test comes first.
-  int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
-  file->fd.value = ::open(name.c_str(), flags, 0666);
-  Location opening = reading ? at::kOpenForReading : at::kOpenForWriting;
-  struct stat st;
-  if (file->fd.value < 0) {
-    int err = errno;
-    if (::stat(name.c_str(), &st) == 0 && isOpenAs(st, reading))
-      raise(kFileAlreadyOpen, at::kOpenSameFile);  // refused, but it is open in this run anyway
-    raise(openError(name, err, direction), opening);
-  }
-  if (::fstat(file->fd.value, &st) != 0) raise(errorForOpen(errno), opening);
-  if (isOpenAs(st, reading)) raise(kFileAlreadyOpen, at::kOpenSameFile);
-  if (S_ISDIR(st.st_mode)) raise(kPathFileAccessError, at::kOpenDirectory);
-  if (!reading && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(file->fd.value, 0) != 0)
-    raise(errorForOpen(errno), opening);
+}
 
+void giveBuffer(TextFile& file, std::size_t capacity) {
+  file.buffer.reset(new (std::nothrow) char[capacity]);
+  if (!file.buffer) fail(kOutOfMemory, at::kOpenBuffer);
+  file.capacity = capacity;
+}
+
+TextFile& open(const std::string& name, Direction direction, FileRole role) {
+  if (name.empty()) fail(kBadFileNameOrNumber, at::kOpenName);
+  bool writing = direction == Direction::kWriting;
+  // The user's names are checked before anything is opened: the bound file
+  // is not open yet when the preface and the list file are.
+  if (writing && role != FileRole::kNamedByBoundFile) failIfNamedFileConflicts(name, direction);
+  std::unique_ptr<TextFile> file = newTextFile();
+  Reach reach =
+      role == FileRole::kNamedByBoundFile ? Reach::kBeneathWorkingFolder : Reach::kAnywhere;
+  HostFileInfo info;
+  try {
+    info = openHostFile(file->host, name, direction, reach,
+                        writing ? at::kOpenForWriting : at::kOpenForReading);
+  } catch (const Failure&) {
+    failIfNamedFileConflicts(name, direction);  // refused, but it is open in this run anyway
+    throw;
+  }
+  // Nothing has been emptied yet: a file of this run keeps its bytes.
+  if (conflicts(info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
+  if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);
+  giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);
+  if (writing && wasWritten(info.id)) {
+    appendToHostFile(file->host, at::kOpenForWriting);
+  } else if (writing) {
+    if (!info.empty) emptyHostFile(file->host, at::kOpenForWriting);
+    noteWritten(info.id);
+  }
   file->name = name;
   file->direction = direction;
-  file->device = st.st_dev;
-  file->inode = st.st_ino;
+  file->id = info.id;
   openFiles.push_back(std::move(file));
   return *openFiles.back();
 }
 
-void forget(TextFile& file) {
+// Closes the file without writing out its buffer, and frees it.
+void dropOpenFile(TextFile& file) {
   std::erase_if(openFiles, [&](const auto& f) { return f.get() == &file; });
 }
 
@@ -85,10 +111,9 @@ void forget(TextFile& file) {
 bool fill(TextFile& file) {
   if (file.start < file.end) return true;
   if (file.textEnded) return false;
-  ssize_t n = ::read(file.fd.value, file.buffer.data(), file.buffer.size());
-  if (n < 0) raise(errorForRead(errno), at::kReadBlock);
+  std::size_t n = readHostFile(file.host, file.buffer.get(), file.capacity, at::kReadBlock);
   file.start = 0;
-  file.end = static_cast<std::size_t>(n);
+  file.end = n;
   if (n == 0) file.textEnded = true;
   return n > 0;
 }
@@ -97,55 +122,67 @@ bool fill(TextFile& file) {
 // any other failed write leaves the file open to be written out again.
 void writeBuffer(TextFile& file) {
   std::size_t done = 0;
-  while (done < file.end) {
-    ssize_t n = ::write(file.fd.value, file.buffer.data() + done, file.end - done);
-    if (n <= 0) {
-      int error = n == 0 ? kDiskFull : errorForWrite(errno);
-      if (error == kDiskFull) {
-        forget(file);
-      } else {
-        std::memmove(file.buffer.data(), file.buffer.data() + done, file.end - done);
-        file.end -= done;  // what is left to write out again
-      }
-      raise(error, at::kWriteBlock);
+  try {
+    writeHostFile(file.host, file.buffer.get(), file.end, done, at::kWriteBlock);
+  } catch (const Failure& failure) {
+    if (failure.number == kDiskFull) {
+      dropOpenFile(file);
+    } else {
+      std::memmove(file.buffer.get(), file.buffer.get() + done, file.end - done);
+      file.end -= done;  // what is left to write out again
     }
-    done += static_cast<std::size_t>(n);
+    throw;
   }
   file.end = 0;
 }
 
 void writeBytes(TextFile& file, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (file.end == file.buffer.size()) writeBuffer(file);
-    std::size_t n = std::min(bytes.size(), file.buffer.size() - file.end);
-    std::memcpy(file.buffer.data() + file.end, bytes.data(), n);
+    if (file.end == file.capacity) writeBuffer(file);
+    std::size_t n = std::min(bytes.size(), file.capacity - file.end);
+    std::memcpy(file.buffer.get() + file.end, bytes.data(), n);
     file.end += n;
     bytes.remove_prefix(n);
   }
 }
 
-// The bytes the line reader stops at: CR, LF, NUL and Ctrl-Z.
-constexpr auto kSpecial = [] {
-  std::array<bool, 256> special{};
-  for (char c : {'\r', '\n', '\0', kCtrlZ}) special[static_cast<unsigned char>(c)] = true;
-  return special;
-}();
+constexpr bool isSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
+// The first CR, LF, NUL or Ctrl-Z, tested eight bytes at a time.
 const char* nextSpecial(const char* from, const char* to) {
-  while (from != to && !kSpecial[static_cast<unsigned char>(*from)]) ++from;
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (to - from >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    if (hasZeroByte(word) | hasZeroByte(word ^ (kOnes * '\r')) |
+        hasZeroByte(word ^ (kOnes * '\n')) | hasZeroByte(word ^ (kOnes * kCtrlZ)))
+      break;
+    from += 8;
+  }
+  while (from != to && !isSpecial(*from)) ++from;
   return from;
+}
+
+void appendToLine(std::string& line, const char* bytes, std::size_t n) {
+  if (line.size() + n > kLongestLine) fail(kIllegalFunctionCall, at::kLineTooLong);
+  line.append(bytes, n);
 }
 
 }  // namespace
 
-Fd::~Fd() {
-  if (value >= 0) ::close(value);
+TextFile& openForReading(const std::string& name) {
+  return open(name, Direction::kReading, FileRole::kUserNamed);
 }
 
-int Fd::release() { return std::exchange(value, -1); }
+TextFile& openForWriting(const std::string& name, FileRole role) {
+  return open(name, Direction::kWriting, role);
+}
 
-TextFile& openForReading(const std::string& name) { return open(name, Direction::kReading); }
-TextFile& openForWriting(const std::string& name) { return open(name, Direction::kWriting); }
+void keepFromWriting(const std::string& name) {
+  FileId id;
+  if (identityOf(name, id)) keptFiles.push_back(id);
+}
 
 bool atEnd(TextFile& file) {
   if (!fill(file)) return true;
@@ -153,25 +190,18 @@ bool atEnd(TextFile& file) {
   return file.buffer[file.start] == kCtrlZ;
 }
 
-std::string readLine(TextFile& file) {
-  std::string line;
-  readLine(file, line);
-  return line;
-}
-
 void readLine(TextFile& file, std::string& line) {
-  if (atEnd(file)) raise(kInputPastEnd, at::kReadPastEnd);
+  if (atEnd(file)) fail(kInputPastEnd, at::kReadPastEnd);
   line.clear();
   bool afterLineFeed = false;  // a CR right after a line feed of the line is ordinary
   while (fill(file)) {
-    const char* from = file.buffer.data() + file.start;
-    const char* to = nextSpecial(from, file.buffer.data() + file.end);
+    const char* from = file.buffer.get() + file.start;
+    const char* to = nextSpecial(from, file.buffer.get() + file.end);
     if (to != from) {
-      line.append(from, to);
+      appendToLine(line, from, static_cast<std::size_t>(to - from));
       afterLineFeed = false;
       file.start += static_cast<std::size_t>(to - from);
     }
-    if (line.size() > kLongestLine) raise(kIllegalFunctionCall, at::kLineTooLong);
     if (file.start == file.end) continue;
     char c = file.buffer[file.start];
     if (c == kCtrlZ) {
@@ -184,9 +214,8 @@ void readLine(TextFile& file, std::string& line) {
       return;
     }
     if (c == '\0') continue;
-    line += c;
+    appendToLine(line, &c, 1);
     afterLineFeed = c == '\n';
-    if (line.size() > kLongestLine) raise(kIllegalFunctionCall, at::kLineTooLong);
   }
 }
 
@@ -197,9 +226,10 @@ void writeLine(TextFile& file, std::initializer_list<std::string_view> texts) {
 
 void close(TextFile& file) {
   if (file.direction == Direction::kWriting) writeBuffer(file);
-  int fd = file.fd.release();
-  forget(file);
-  if (::close(fd) != 0 && errno != EINTR) raise(errorForWrite(errno), at::kCloseFile);
+  HostFile host;
+  std::swap(host.handle, file.host.handle);
+  dropOpenFile(file);
+  closeHostFile(host, at::kCloseFile);
 }
 
 void closeAll() {
@@ -212,10 +242,15 @@ void closeAllReporting(void (*onFailure)(const Failure&)) {
     try {
       close(*file);
     } catch (const Failure& failure) {
-      if (!openFiles.empty() && openFiles.front().get() == file) forget(*file);
+      if (!openFiles.empty() && openFiles.front().get() == file) dropOpenFile(*file);
       onFailure(failure);
     }
   }
+}
+
+void forgetEarlierRuns() {
+  keptFiles.clear();
+  writtenFiles.clear();
 }
 
 }  // namespace textio

@@ -1,40 +1,33 @@
-// Text files: lines in and out with CR LF line ends, 512-byte buffers, and the
+// Text files: lines in and out with CR LF line ends, buffered blocks, and the
 // table of files open in this run.
 #pragma once
 
-#include <sys/types.h>
-
-#include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "textio/hostfile.h"
+
 namespace textio {
 
-// An owned file descriptor, closed when it goes out of scope.
-struct Fd {
-  int value = -1;
-  Fd() = default;
-  explicit Fd(int fd) : value(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd();
-  int release();
-};
-
-enum class Direction { kReading, kWriting };
-
-constexpr std::size_t kFileBufferSize = 512;
+// Blocks of a pipe, a terminal or a device can be seen, and so can the list
+// file's on a full disk: they stay small. A regular file's cannot.
+constexpr std::size_t kSmallBlock = 512;
+constexpr std::size_t kLargeBlock = 64 * 1024;
 constexpr std::size_t kLongestLine = 32766;
+
+// Who chose a file's name decides where it may lead and how it is buffered.
+enum class FileRole { kUserNamed, kListing, kNamedByBoundFile };
 
 struct TextFile {
   std::string name;
-  Direction direction;
-  Fd fd;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::array<char, kFileBufferSize> buffer;
+  Direction direction = Direction::kReading;
+  HostFile host;
+  FileId id;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
   std::size_t start = 0;   // reading: the next unread byte in the buffer
   std::size_t end = 0;     // reading: bytes in the buffer; writing: bytes waiting
   bool textEnded = false;  // reading: no byte remains, or the Ctrl-Z was reached
@@ -42,19 +35,25 @@ struct TextFile {
 
 // The returned file stays valid until it is closed.
 TextFile& openForReading(const std::string& name);
-TextFile& openForWriting(const std::string& name);
+// A file this run already wrote is appended to; any other is emptied.
+TextFile& openForWriting(const std::string& name, FileRole role = FileRole::kUserNamed);
+// The file the name leads to, if any, may not be opened for writing in this run.
+void keepFromWriting(const std::string& name);
 
 bool atEnd(TextFile& file);
-std::string readLine(TextFile& file);
 void readLine(TextFile& file, std::string& line);  // reuses the string's storage
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts);
 
 void close(TextFile& file);
 void closeAll();
 
-struct Failure;
-// For the stop on failure: closes every open file, oldest first, and goes on
-// past a file that cannot be written out, after handing its failure over.
+// For the ends of a run that failed: closes every open file, oldest first, and
+// goes on past a file that cannot be written out, after handing its failure
+// over.
 void closeAllReporting(void (*onFailure)(const Failure&));
+
+// Forgets which files an earlier run in this process kept or wrote, for a
+// caller that runs the split more than once; every file must be closed.
+void forgetEarlierRuns();
 
 }  // namespace textio

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "split/boundary.h"
 #include "split/driver.h"
 #include "split/split_run.h"
 #include "textio/errors.h"
@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBlockLines = 6;
+fs::path scratch;
 
 struct Segment {
   std::string name;  // "PREFACE", then each procedure's name
@@ -44,18 +45,52 @@ void require(bool holds, const char* what) {
   abort();
 }
 
+// The lines of a text as the line rules read them: the text ends at the first
+// Ctrl-Z; CR, or CR LF, ends a line, except a CR right after a line feed of
+// the line; NUL bytes are dropped, though a line of them alone is a line.
+std::vector<std::string> linesOf(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::string line;
+  bool started = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    started = true;
+    if (c == '\r' && !(!line.empty() && line.back() == '\n')) {
+      lines.push_back(line);
+      line.clear();
+      started = false;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c != '\0') {
+      line += c;
+    }
+  }
+  if (started) lines.push_back(line);
+  return lines;
+}
+
+// The separator block, oldest line first: two empty lines, 60 asterisks, a
+// heading that starts with an asterisk and four blanks, 60 asterisks, an
+// empty line.
+bool fitsPosition(int position, const std::string& line) {
+  const std::string stars(60, '*');
+  switch (position) {
+    case 3:
+    case 5: return line == stars;
+    case 4: return line.compare(0, 5, "*    ") == 0;
+    default: return line.empty();
+  }
+}
+
 // The bound file's lines, cut at every procedure line.
-std::vector<Segment> segmentsOf(const std::string& boundName) {
+std::vector<Segment> segmentsOf(const std::string& bytes) {
   std::vector<Segment> segments{{"PREFACE", {}}};
-  textio::TextFile& bound = textio::openForReading(boundName);
-  while (!textio::atEnd(bound)) {
-    std::string line = textio::readLine(bound);
-    if (line.starts_with("PROCEDURE "))
+  for (const std::string& line : linesOf(bytes)) {
+    if (line.compare(0, 10, "PROCEDURE ") == 0)
       segments.push_back({line.substr(10), {}});
     else
       segments.back().lines.push_back(line);
   }
-  textio::close(bound);
   return segments;
 }
 
@@ -67,14 +102,14 @@ std::string joined(const std::vector<std::string>& lines, std::size_t count) {
 
 bool isSeparatorLine(const std::string& line) {
   for (int position = 1; position <= kBlockLines; ++position)
-    if (split::fitsSeparator(position, line)) return true;
+    if (fitsPosition(position, line)) return true;
   return false;
 }
 
 bool endsInWholeBlock(const std::vector<std::string>& lines) {
   if (lines.size() < kBlockLines) return false;
   for (int position = 1; position <= kBlockLines; ++position)
-    if (!split::fitsSeparator(position, lines[lines.size() - kBlockLines + position - 1]))
+    if (!fitsPosition(position, lines[lines.size() - kBlockLines + position - 1]))
       return false;
   return true;
 }
@@ -95,14 +130,14 @@ void checkSegmentFile(const Segment& segment, bool procedureFollows) {
     require(kept == lines.size() - kBlockLines, "a whole separator block reached a file");
 }
 
-void checkRun(bool failed) {
+void checkRun(const std::string& bound, bool failed) {
   for (const auto& entry : fs::directory_iterator(".")) {
     if (!entry.is_regular_file() || entry.path().filename() == "BOUND.PRG") continue;
     std::string bytes = readAll(entry.path());
     require(bytes.empty() || bytes.ends_with("\r\n"), "a file that does not end in CR LF");
   }
   if (failed) return;
-  std::vector<Segment> segments = segmentsOf("BOUND.PRG");
+  std::vector<Segment> segments = segmentsOf(bound);
   std::set<std::string> names{"BOUND.PRG", "QUILLMAR.LST"};
   std::string list =
       "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: BOUND.PRG\r\n"
@@ -110,17 +145,25 @@ void checkRun(bool failed) {
   for (std::size_t i = 1; i < segments.size(); ++i)
     list += "Procedure file: " + segments[i].name + "\r\n";
   require(readAll("QUILLMAR.LST") == list, "the list file");
-  for (const Segment& segment : segments)
-    if (!names.insert(segment.name).second) return;  // a later file replaced an earlier one
+  for (const Segment& segment : segments)  // a repeated file holds more than one segment
+    if (!names.insert(segment.name).second || segment.name.find('/') != std::string::npos) return;
   for (std::size_t i = 0; i < segments.size(); ++i)
     checkSegmentFile(segments[i], i + 1 < segments.size());
 }
 
 }  // namespace
 
+void removeScratch() {
+  std::error_code ignored;
+  fs::current_path(fs::temp_directory_path(), ignored);
+  fs::remove_all(scratch, ignored);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string folder = (fs::temp_directory_path() / "quillmar-fuzz-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr || ::chdir(folder.c_str()) != 0) abort();
+  scratch = folder;
+  std::atexit(removeScratch);
   int null = ::open("/dev/null", O_WRONLY);
   ::dup2(null, STDOUT_FILENO);  // the progress rows
   return 0;
@@ -131,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream("BOUND.PRG", std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
+  textio::forgetEarlierRuns();
   split::SplitRun run;
   run.boundName = "BOUND.PRG";
   bool failed = false;
@@ -142,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     failed = true;
     textio::closeAllReporting([](const textio::Failure&) {});
   }
-  require(readAll("BOUND.PRG") == std::string(reinterpret_cast<const char*>(data), size),
-          "the bound file changed");
-  checkRun(failed);
+  std::string bound(reinterpret_cast<const char*>(data), size);
+  require(readAll("BOUND.PRG") == bound, "the bound file changed");
+  checkRun(bound, failed);
   return 0;
 }

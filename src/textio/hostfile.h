@@ -1,0 +1,66 @@
+// The file system as text files need it: open with the file's identity, read,
+// write, close. Every host failure is raised as a numbered error at the
+// location the caller names. One implementation per platform beside this
+// header (hostfile-posix.cpp, hostfile-win32.cpp).
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "textio/errors.h"
+
+namespace textio {
+
+// What makes two names the same file, however they are written.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
+enum class Direction { kReading, kWriting };
+
+// Names out of the bound file may not lead outside the working folder; the
+// user's own names may lead anywhere.
+enum class Reach { kAnywhere, kBeneathWorkingFolder };
+
+struct HostFileInfo {
+  FileId id;
+  bool regular = false;    // a regular file: large blocks cannot be seen
+  bool directory = false;
+  bool empty = true;       // no bytes in it yet
+};
+
+// An owned handle of the host, closed when it goes out of scope.
+struct HostFile {
+  std::intptr_t handle = -1;
+  HostFile() = default;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  ~HostFile();
+  bool isOpen() const { return handle != -1; }
+};
+
+// Opens the file without emptying it and without waiting for a reader or a
+// device; a missing file is created when writing.
+HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction,
+                          Reach reach, Location where);
+// The file a name leads to, if any; nothing is opened.
+bool identityOf(const std::string& name, FileId& id);
+void emptyHostFile(HostFile& file, Location where);
+void appendToHostFile(HostFile& file, Location where);
+// Bytes read, 0 at the end. A signal that interrupts a call is attended to
+// (interrupts.h) and the call made again.
+std::size_t readHostFile(HostFile& file, char* into, std::size_t size, Location where);
+// Writes all the bytes or raises; `done` counts what the file took so far.
+void writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+                   Location where);
+void closeHostFile(HostFile& file, Location where);
+
+// The error number of a failed read or write, from the host's error code.
+int hostReadError(int hostError);
+int hostWriteError(int hostError);
+
+}  // namespace textio
