@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,18 +28,53 @@ fs::path workFolder(const ScratchDir& dir) {
   return dir.path / "work";
 }
 
+// A small tmpfs mounted in the working folder is a real full disk.
+struct SmallDisk {
+  fs::path at;
+  bool mounted = false;
+  explicit SmallDisk(const fs::path& folder) : at(folder) {
+    fs::create_directories(at);
+    std::string command = "mount -t tmpfs -o size=64k tmpfs '" + at.string() + "' 2>/dev/null";
+    mounted = ::geteuid() == 0 && std::system(command.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) std::system(("umount '" + at.string() + "'").c_str());
+  }
+};
+
 TEST(Faults, ProcedureFileOnAFullDiskKeepsEveryEarlierLine) {
   ScratchDir dir;
-  fs::create_symlink("/dev/full", workFolder(dir) / "FULL");
+  SmallDisk disk(workFolder(dir) / "FULL");
+  if (!disk.mounted) GTEST_SKIP() << "a full disk needs root to mount a small tmpfs";
+  std::string body = lines("lost", 10000);
   std::string bound = lines("pre", 20) + "PROCEDURE A\r\n" + lines("a", 200) +
-                      "PROCEDURE FULL\r\n" + lines("lost", 200) + "PROCEDURE C\r\nc\r\n";
+                      "PROCEDURE FULL/BIG\r\n" + body + "PROCEDURE C\r\nc\r\n";
   RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}});
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Disk full")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], lines("pre", 20));
   EXPECT_EQ(r.files["A"], lines("a", 200));
-  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A", "FULL"}));
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A", "FULL/BIG"}));
   EXPECT_FALSE(r.files.contains("C"));
+  std::string took = readFile((disk.at / "BIG").string());
+  EXPECT_GT(took.size(), 0u);  // what the disk took stays, and nothing else
+  EXPECT_LT(took.size(), body.size());
+  EXPECT_EQ(took, body.substr(0, took.size()));
+}
+
+TEST(Faults, FileSizeLimitIsADiskFull) {
+  ScratchDir dir;
+  RunOptions options;
+  options.wrapper = {"prlimit", "--fsize=1024", "--"};
+  std::string body = lines("big", 200);
+  RunResult r = runProgram(
+      dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE BIG\r\n" + body + "PROCEDURE N\r\nn\r\n"}},
+      options);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Disk full")) << r.out;
+  EXPECT_EQ(r.files["PREFACE"], "pre\r\n");
+  EXPECT_EQ(r.files["BIG"], body.substr(0, 1024));
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"BIG"}));
 }
 
 TEST(Faults, StandardOutputOnAFullDiskOrAClosedPipe) {

@@ -169,10 +169,12 @@ void redraw(Console& con) {
   appendClear(con.frame, con.colour, con.paintedRows);
   for (int row = 1; row <= std::min(kScrollRows, con.paintedRows); ++row) {
     const auto& cells = con.cells[row - 1];
-    auto used = std::find_if(cells.rbegin(), cells.rend(), [](unsigned char c) { return c != ' '; });
+    auto used =
+        std::find_if(cells.rbegin(), cells.rend(), [](unsigned char c) { return c != ' '; });
     if (used == cells.rend()) continue;
     appendMove(con.frame, row, 1);
-    for (auto cell = cells.begin(); cell != used.base(); ++cell) appendGlyph(con.frame, *cell, con.utf8);
+    for (auto cell = cells.begin(); cell != used.base(); ++cell)
+      appendGlyph(con.frame, *cell, con.utf8);
   }
   con.deviceRow = 0;
   syncDeviceCursor(con);

@@ -31,10 +31,10 @@ struct OutputTraits {
 
 struct Console {
   Display display = Display::kStream;
-  bool utf8 = true;          // the terminal takes UTF-8 glyphs
-  bool colour = true;        // the screen is grey on black
-  int paintedRows = 25;      // rows of the screen the terminal has
-  bool typing = false;       // the cursor is shown only while typing
+  bool utf8 = true;      // the terminal takes UTF-8 glyphs
+  bool colour = true;    // the screen is grey on black
+  int paintedRows = 25;  // rows of the screen the terminal has
+  bool typing = false;   // the cursor is shown only while typing
   std::array<std::array<unsigned char, kColumns>, kRows> cells{};
   int row = 1;
   int column = 1;

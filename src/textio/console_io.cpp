@@ -87,8 +87,10 @@ std::string readTypedLine() {
   flushConsole(true);
   for (;;) {
     attendToSignals();
-    Key key = inputIsTerminal() ? readKey() : keyFromStreamByte(static_cast<unsigned char>(
-                                                  readInputByte(-1, at::kTypedLineEnd)));
+    Key key =
+        inputIsTerminal()
+            ? readKey()
+            : keyFromStreamByte(static_cast<unsigned char>(readInputByte(-1, at::kTypedLineEnd)));
     if (key.kind == KeyKind::kEnter) break;
     typeKey(con, held, key);
     flushConsole(true);  // nothing gathered waits across a read of standard input

@@ -65,6 +65,7 @@ constexpr Location kReadBlock{0x1F3B, 0x011E};
 constexpr Location kLineTooLong{0x1F3B, 0x0139};
 constexpr Location kWriteBlock{0x1F3B, 0x0207};
 constexpr Location kCloseFile{0x1F3B, 0x0240};
+constexpr Location kStartMemory{0x0B10, 0x0004};
 constexpr Location kTextSpace{0x0B10, 0x0012};
 constexpr Location kProcedureName{0x0B10, 0x01A8};
 }  // namespace at

@@ -121,8 +121,8 @@ HostFile::~HostFile() {
   if (isOpen()) ::close(fd(*this));
 }
 
-HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction,
-                          Reach reach, Location where) {
+HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                          Location where) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && leavesFolderByName(name)) fail(kBadFileName, at::kProcedureName);
   bool reading = direction == Direction::kReading;

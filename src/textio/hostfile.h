@@ -28,9 +28,9 @@ enum class Reach { kAnywhere, kBeneathWorkingFolder };
 
 struct HostFileInfo {
   FileId id;
-  bool regular = false;    // a regular file: large blocks cannot be seen
+  bool regular = false;  // a regular file: large blocks cannot be seen
   bool directory = false;
-  bool empty = true;       // no bytes in it yet
+  bool empty = true;  // no bytes in it yet
 };
 
 // An owned handle of the host, closed when it goes out of scope.
@@ -45,8 +45,8 @@ struct HostFile {
 
 // Opens the file without emptying it and without waiting for a reader or a
 // device; a missing file is created when writing.
-HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction,
-                          Reach reach, Location where);
+HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                          Location where);
 // The file a name leads to, if any; nothing is opened.
 bool identityOf(const std::string& name, FileId& id);
 void emptyHostFile(HostFile& file, Location where);

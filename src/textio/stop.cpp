@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <new>
 #include <string_view>
 
@@ -14,11 +15,21 @@ namespace textio {
 
 namespace {
 
+// Memory held back from the start, given up when memory runs out so that the
+// failure can still be raised and reported.
+constexpr std::size_t kReserve = 48 * 1024;
+void* reserve = nullptr;
+
+void releaseReserve() {
+  std::free(reserve);
+  reserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
 // Standard output may be what failed, and memory may be gone: the report is
 // made without allocating and written as far as it goes.
-void report(const Failure& failure) {
-  Console& con = processConsole();
-  std::array<char, 96> line{};
+std::string_view reportLine(const Failure& failure, std::array<char, 96>& line) {
   std::size_t n = 0;
   auto add = [&](std::string_view text) {
     std::size_t take = std::min(text.size(), line.size() - n);
@@ -31,9 +42,15 @@ void report(const Failure& failure) {
   add("QUILLMAR");
   add(" at address ");
   add(formatLocation(failure.where).data());
+  return {line.data(), n};
+}
+
+void report(const Failure& failure) {
+  Console& con = processConsole();
+  std::array<char, 96> line{};
   try {
     lineEnd(con);
-    printText(con, std::string_view(line.data(), n));
+    printText(con, reportLine(failure, line));
     lineEnd(con);
     flushConsole(true);
   } catch (const Failure&) {
@@ -62,6 +79,27 @@ void waitForKey() {
 
 void ignoreFailure(const Failure&) {}
 
+// No console could be made: the report goes out as bare bytes.
+int reportWithoutConsole(const Failure& failure) {
+  std::array<char, 96> line{};
+  std::array<char, 100> bytes{'\r', '\n'};
+  std::string_view text = reportLine(failure, line);
+  std::copy(text.begin(), text.end(), bytes.begin() + 2);
+  bytes[text.size() + 2] = '\r';
+  bytes[text.size() + 3] = '\n';
+  writeOutputIfPossible({bytes.data(), text.size() + 4});
+  return kFailureStatus;
+}
+
+bool consoleMade() {
+  try {
+    processConsole();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void stopWithError(const Failure& failure) {
@@ -73,6 +111,10 @@ void stopWithError(const Failure& failure) {
 void endNormally() { closeAll(); }
 
 int runToEnd(void (*body)(), int& signal) noexcept {
+  reserve = std::malloc(kReserve);
+  if (reserve == nullptr || !consoleMade())
+    return reportWithoutConsole({kOutOfMemory, at::kStartMemory});
+  std::set_new_handler(releaseReserve);
   int status = 0;
   try {
     try {

@@ -174,7 +174,11 @@ TerminalSession::TerminalSession() {
   if (traits.terminal) {
     if (std::setlocale(LC_CTYPE, "") != nullptr)
       traits.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    traits.addressable = terminalAddresses();
+    try {
+      traits.addressable = terminalAddresses();
+    } catch (...) {  // no memory for the lookup: plain lines
+      traits.addressable = false;
+    }
     const char* noColour = std::getenv("NO_COLOR");
     traits.colour = noColour == nullptr || *noColour == '\0';
     readSize();
@@ -212,7 +216,7 @@ void writeOutput(std::string& bytes, Location where) {
   bytes.clear();
 }
 
-void writeOutputIfPossible(const std::string& bytes) {
+void writeOutputIfPossible(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -290,7 +294,8 @@ PendingSignals takeSignals() {
 
 void stopProcess(int signal) {
   leaveRawMode();
-  struct sigaction byDefault {}, saved;
+  struct sigaction byDefault {
+  }, saved;
   byDefault.sa_handler = SIG_DFL;
   ::sigaction(signal, &byDefault, &saved);
   ::raise(signal);  // stops here until continued

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "textio/console.h"
 #include "textio/errors.h"
@@ -30,7 +31,7 @@ bool outputIsRegularFile();
 // Writes the bytes to standard output and empties them; raises on failure.
 void writeOutput(std::string& bytes, Location where);
 // Writes what it can, for the ends of a run; never raises.
-void writeOutputIfPossible(const std::string& bytes);
+void writeOutputIfPossible(std::string_view bytes);
 
 // One byte of standard input; -1 when none arrives within `waitMs` (-1: no
 // limit). The end of the input is error 62 at `where`.
@@ -42,7 +43,7 @@ void pauseBriefly();
 
 // What the signal handlers recorded since the last call.
 struct PendingSignals {
-  int ending = 0;   // a signal that ends the run
+  int ending = 0;    // a signal that ends the run
   int stopping = 0;  // a signal that stops the process
   bool resumed = false;
   bool resized = false;

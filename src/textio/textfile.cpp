@@ -34,7 +34,8 @@ bool wasWritten(FileId id) {
 
 void noteWritten(FileId id) {
   auto* indexes = writtenOn(id.volume);
-  if (!indexes) indexes = &writtenFiles.emplace_back(id.volume, std::vector<std::uint64_t>{}).second;
+  if (!indexes)
+    indexes = &writtenFiles.emplace_back(id.volume, std::vector<std::uint64_t>{}).second;
   indexes->insert(std::upper_bound(indexes->begin(), indexes->end(), id.index), id.index);
 }
 

@@ -35,6 +35,7 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
                                  : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (options.closedPipe) ::close(pipeEnds[0]);
     if (in < 0 || out < 0 || ::chdir(work.c_str()) != 0) ::_exit(127);
+    for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::close(in);
@@ -58,6 +59,15 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
   }
   return result;
 }
+
+RunOptions withFaults(const std::map<std::string, std::string>& settings) {
+  RunOptions options;
+  options.env = settings;
+  options.env["LD_PRELOAD"] = QUILLMAR_FAULTS;
+  return options;
+}
+
+bool faultsCanBePreloaded() { return QUILLMAR_SANITIZED == 0; }
 
 std::string screenHead(const std::string& typedEcho) {
   return std::string(24, ' ') + "********   QUILLMAR   ********\r\n" + std::string(24, ' ') +

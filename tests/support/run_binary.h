@@ -16,10 +16,17 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::vector<std::string> wrapper;  // a command that runs the program, such as setpriv
-  std::string output;                // where standard output goes instead of a file
-  bool closedPipe = false;           // standard output a pipe with no reader
+  std::vector<std::string> wrapper;        // a command that runs the program, such as setpriv
+  std::string output;                      // where standard output goes instead of a file
+  bool closedPipe = false;                 // standard output a pipe with no reader
+  std::map<std::string, std::string> env;  // set for the program's run
 };
+
+// Options that preload the fault library with these settings (FAULT_CALL and
+// the rest, as support/fault_inject.cpp describes them).
+RunOptions withFaults(const std::map<std::string, std::string>& settings);
+// Whether faults can be preloaded: not under a sanitizer's own allocator.
+bool faultsCanBePreloaded();
 
 // `typed` is standard input; `inputs` are files placed in the folder first
 // (the folder is `dir`/work, which a test may also fill itself).

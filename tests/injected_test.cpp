@@ -1,0 +1,282 @@
+// Faults that real devices cannot give on demand, injected by the preload
+// library, and the fixed location of every failing step the program reports.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// 77,000 bytes of preface: a large block is written while lines are read.
+std::string longPreface() {
+  std::string bytes;
+  char line[16];
+  for (int i = 1; i <= 7000; ++i) {
+    std::snprintf(line, sizeof line, "line%05d\r\n", i);
+    bytes += line;
+  }
+  return bytes;
+}
+
+std::string reportLine(const std::string& message, const std::string& location) {
+  return "\r\n" + message + " in module QUILLMAR at address " + location + "\r\n";
+}
+
+struct FaultCase {
+  const char* what;
+  std::map<std::string, std::string> faults;  // empty: no preload
+  std::string typed;
+  std::string bound;  // TEST.PRG, when not empty
+  std::string message;
+  std::string location;
+  std::string step;  // the failing step that the location names
+  int reports;       // how many report lines
+  Files files;       // every file afterwards, the bound file aside
+};
+
+std::vector<FaultCase> faultCases() {
+  const std::string preface = longPreface();
+  const std::string longLine = "a\r\nb\r\n" + std::string(32000, 'x') + "\r\n";
+  const std::string oneProcedure = "p\r\nPROCEDURE A\r\na\r\n";
+  const std::string stopping = "p\r\nPROCEDURE \r\nq\r\n";
+  return {
+      {"a failed write is written out again at the end",
+       {{"FAULT_CALL", "write"}},
+       "test\r",
+       preface,
+       "Device I/O error",
+       "1F3B:0207",
+       "writing a block",
+       1,
+       {{"PREFACE", preface.substr(0, 65536)}, {"QUILLMAR.LST", listFile()}}},
+      {"and when that fails too, a further report",
+       {{"FAULT_CALL", "write"}, {"FAULT_COUNT", "2"}},
+       "test\r",
+       preface,
+       "Device I/O error",
+       "1F3B:0207",
+       "writing a block",
+       2,
+       {{"PREFACE", ""}, {"QUILLMAR.LST", listFile()}}},
+      {"a short write, then a full disk",
+       {{"FAULT_CALL", "write"}, {"FAULT_SHORT", "1000"}, {"FAULT_ERRNO", "ENOSPC"}},
+       "test\r",
+       preface,
+       "Disk full",
+       "1F3B:0207",
+       "writing a block",
+       1,
+       {{"PREFACE", preface.substr(0, 1000)}, {"QUILLMAR.LST", listFile()}}},
+      {"a file too large",
+       {{"FAULT_CALL", "write"}, {"FAULT_ERRNO", "EFBIG"}},
+       "test\r",
+       preface,
+       "Disk full",
+       "1F3B:0207",
+       "writing a block",
+       1,
+       {{"PREFACE", ""}, {"QUILLMAR.LST", listFile()}}},
+      {"no handle for the preface",
+       {{"FAULT_CALL", "open"}, {"FAULT_ERRNO", "EMFILE"}},
+       "test\r",
+       preface,
+       "Too many files",
+       "1F3B:005D",
+       "opening for writing",
+       1,
+       {}},
+      {"a full directory at a procedure's open",
+       {{"FAULT_CALL", "open"}, {"FAULT_NTH", "4"}, {"FAULT_ERRNO", "ENOSPC"}},
+       "test\r",
+       oneProcedure,
+       "Too many files",
+       "1F3B:005D",
+       "opening for writing",
+       1,
+       {{"PREFACE", "p\r\n"}, {"QUILLMAR.LST", listFile()}}},
+      {"no memory for a file's buffer",
+       {{"FAULT_CALL", "malloc"}, {"FAULT_MIN_SIZE", "65536"}, {"FAULT_MAX_SIZE", "65536"}},
+       "test\r",
+       preface,
+       "Out of memory",
+       "1F3B:0031",
+       "a file's buffer",
+       1,
+       {{"PREFACE", ""}}},
+      {"no memory for a long line",
+       {{"FAULT_CALL", "malloc"}, {"FAULT_MIN_SIZE", "30000"}, {"FAULT_MAX_SIZE", "40000"}},
+       "test\r",
+       longLine,
+       "Out of string space",
+       "0B10:0012",
+       "text space",
+       1,
+       {{"PREFACE", ""}, {"QUILLMAR.LST", listFile()}}},
+      {"no memory at the start",
+       {{"FAULT_CALL", "malloc"}, {"FAULT_MIN_SIZE", "49152"}, {"FAULT_MAX_SIZE", "49152"}},
+       "test\r",
+       preface,
+       "Out of memory",
+       "0B10:0004",
+       "memory at the start",
+       1,
+       {}},
+      {"a failed read",
+       {{"FAULT_CALL", "read"}},
+       "test\r",
+       preface,
+       "Device I/O error",
+       "1F3B:011E",
+       "reading a block",
+       1,
+       {{"PREFACE", ""}, {"QUILLMAR.LST", listFile()}}},
+      {"standard output fails",
+       {{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}},
+       "test\r",
+       preface,
+       "Device I/O error",
+       "1C2A:0112",
+       "writing the console",
+       1,
+       {}},
+      {"standard input ends early",
+       {},
+       "test",
+       preface,
+       "Input past end of file",
+       "1C2A:0041",
+       "the typed line's end",
+       1,
+       {}},
+      {"an empty procedure name",
+       {},
+       "test\r",
+       stopping,
+       "Bad file name or number",
+       "1F3B:0010",
+       "an empty name",
+       1,
+       {{"PREFACE", "p\r\n"}, {"QUILLMAR.LST", listFile()}}},
+      {"the list file typed",
+       {},
+       "quillmar.lst\r",
+       "",
+       "File already open",
+       "1F3B:0024",
+       "the same file",
+       1,
+       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"a missing bound file",
+       {},
+       "missing\r",
+       "",
+       "File not found",
+       "1F3B:0046",
+       "opening for reading",
+       1,
+       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"a folder typed as the bound file",
+       {},
+       ".\r",
+       "",
+       "Path/File access error",
+       "1F3B:0063",
+       "a folder opened",
+       1,
+       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"a line too long",
+       {},
+       "test\r",
+       std::string(40000, 'y'),
+       "Illegal function call",
+       "1F3B:0139",
+       "a line too long",
+       1,
+       {{"PREFACE", ""}, {"QUILLMAR.LST", listFile()}}},
+      {"a name out of the folder",
+       {},
+       "test\r",
+       "p\r\nPROCEDURE ../X\r\n",
+       "Bad file name",
+       "0B10:01A8",
+       "a name out of the folder",
+       1,
+       {{"PREFACE", "p\r\n"}, {"QUILLMAR.LST", listFile()}}},
+  };
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(Injected, EachFaultEndsAsTheTableSaysAtItsOwnLocation) {
+  std::map<std::string, std::set<std::string>> stepsAt, locationsOf;
+  for (const FaultCase& c : faultCases()) {
+    if (!c.faults.empty() && !faultsCanBePreloaded()) continue;
+    stepsAt[c.location].insert(c.step);
+    locationsOf[c.step].insert(c.location);
+    ScratchDir dir;
+    Files inputs;
+    if (!c.bound.empty()) inputs["TEST.PRG"] = c.bound;
+    RunOptions options = c.faults.empty() ? RunOptions{} : withFaults(c.faults);
+    RunResult r = runProgram(dir, c.typed, inputs, options);
+    std::string report = reportLine(c.message, c.location);
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_TRUE(r.out.ends_with(report)) << c.what << "\n" << r.out;
+    EXPECT_EQ(occurrences(r.out, " in module QUILLMAR at address "), c.reports) << c.what;
+    EXPECT_EQ(occurrences(r.out, report), c.reports) << c.what;
+    EXPECT_EQ(r.files, c.files) << c.what;
+  }
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  // Every failing step has one location, and no other step has it.
+  for (const auto& [location, steps] : stepsAt) EXPECT_EQ(steps.size(), 1u) << location;
+  for (const auto& [step, locations] : locationsOf) EXPECT_EQ(locations.size(), 1u) << step;
+  EXPECT_EQ(stepsAt.size(), 14u);
+}
+
+TEST(Injected, StandardOutputFailingFirstLeavesOnlyTheReport) {
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  ScratchDir dir;
+  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}},
+                           withFaults({{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}}));
+  EXPECT_EQ(r.out, reportLine("Device I/O error", "1C2A:0112"));
+}
+
+// From a limit where the program cannot even be loaded up to one where it
+// splits the file, every run that starts ends with a status and a report.
+TEST(Injected, AddressSpaceSweepNeverEndsBySignal) {
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "a sanitizer's runtime needs more address space";
+  std::string bound;
+  for (int i = 0; i < 20; ++i) bound += std::string(32000, 'x') + "\r\n";
+  bound += "PROCEDURE A\r\n" + std::string(32000, 'y') + "\r\n";
+  int started = 0, finished = 0;
+  for (int kib = 3000; kib <= 9000; kib += 40) {
+    ScratchDir dir;
+    RunOptions options;
+    options.wrapper = {"prlimit", "--as=" + std::to_string(kib * 1024), "--"};
+    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}}, options);
+    if (r.status == 127 && r.out.empty()) continue;  // the loader could not map the program
+    ++started;
+    ASSERT_TRUE(r.status == 0 || r.status == 255) << kib << " KiB: status " << r.status;
+    if (r.status == 255)
+      EXPECT_NE(r.out.find(" in module QUILLMAR at address "), std::string::npos) << kib;
+    if (r.status == 0) ++finished;
+  }
+  EXPECT_GT(started, finished);  // some runs met the limit
+  EXPECT_GT(finished, 0);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Whole runs over hostile or careless folders and bound files: the bound file
+// is never emptied, repeated names keep every line, names out of the bound
+// file stay in the working folder, nothing blocks on a FIFO.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/binder.h"
+#include "support/run_binary.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kSample = joinLines({"* preface", "PROCEDURE MAIN", "? 1", "RETURN"});
+
+fs::path workFolder(const ScratchDir& dir) {
+  fs::create_directories(dir.path / "work");
+  return dir.path / "work";
+}
+
+struct KeptCase {
+  const char* what;
+  std::string typed;
+  void (*prepare)(const fs::path& work);  // lays out the bound file and what is in the way
+  Files files;                            // every file afterwards
+};
+
+TEST(Trust, BoundFileIsNeverEmptied) {
+  const KeptCase cases[] = {
+      {"the list file typed as the bound file",
+       "quillmar.lst\r",
+       [](const fs::path& work) { writeFile((work / "QUILLMAR.LST").string(), kSample); },
+       {{"PREFACE", ""}, {"QUILLMAR.LST", kSample}}},
+      {"the preface typed as the bound file",
+       "./preface\r",
+       [](const fs::path& work) { writeFile((work / "PREFACE").string(), kSample); },
+       {{"PREFACE", kSample}}},
+      {"the preface a hard link to the bound file",
+       "test\r",
+       [](const fs::path& work) {
+         writeFile((work / "TEST.PRG").string(), kSample);
+         fs::create_hard_link(work / "TEST.PRG", work / "PREFACE");
+       },
+       {{"PREFACE", kSample}, {"TEST.PRG", kSample}}},
+      {"the list file a symbolic link to the bound file",
+       "test\r",
+       [](const fs::path& work) {
+         writeFile((work / "TEST.PRG").string(), kSample);
+         fs::create_symlink("TEST.PRG", work / "QUILLMAR.LST");
+       },
+       {{"PREFACE", ""}, {"QUILLMAR.LST", kSample}, {"TEST.PRG", kSample}}},
+  };
+  for (const KeptCase& c : cases) {
+    ScratchDir dir;
+    c.prepare(workFolder(dir));
+    RunResult r = runProgram(dir, c.typed, {});
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_TRUE(endsWithReport(r.out, "File already open")) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.files, c.files) << c.what;
+  }
+}
+
+TEST(Trust, RepeatedNamesAppendAndAFileFromBeforeIsReplaced) {
+  ScratchDir dir;
+  writeFile((workFolder(dir) / "OLD").string(), "stale\r\n");
+  std::string bound = bindProcedures({"pre"}, {{"DUP", {"a1", "a2"}},
+                                               {"OLD", {"o1"}},
+                                               {"DUP", {"b1"}},
+                                               {"./DUP", {"c1"}},
+                                               {"OLD", {"o2"}},
+                                               {"PREFACE", {"p2"}}});
+  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files,
+            (Files{{"PREFACE", "pre\r\np2\r\n"},
+                   {"DUP", "a1\r\na2\r\nb1\r\nc1\r\n"},
+                   {"OLD", "o1\r\no2\r\n"},
+                   {"QUILLMAR.LST", listFile({"DUP", "OLD", "DUP", "./DUP", "OLD", "PREFACE"})}}));
+  EXPECT_NE(r.out.find("Writing file DUP\r\nWriting file OLD\r\nWriting file DUP\r\nWriting file "
+                       "./DUP\r\nWriting file OLD\r\nWriting file PREFACE\r\n"),
+            std::string::npos);
+}
+
+struct ReachCase {
+  const char* name;  // of the procedure
+  bool allowed;
+};
+
+TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
+  const ReachCase cases[] = {
+      {"OUT/X", false},     // a link to a folder elsewhere
+      {"LINK", false},      // a link to a file elsewhere
+      {"DANGLING", false},  // a link to a file elsewhere that does not exist yet
+      {"../X", false},     {"SUB/../../X", false}, {"/tmp/X", false},
+      {"SUB/X", true},     {"IN/Y", true},  // a link that stays inside is followed
+  };
+  for (const ReachCase& c : cases) {
+    ScratchDir dir;
+    fs::path work = workFolder(dir);
+    fs::path elsewhere = dir.path / "elsewhere";
+    fs::create_directories(elsewhere);
+    writeFile((elsewhere / "target").string(), "keep\r\n");
+    fs::create_directory(work / "SUB");
+    fs::create_directory_symlink(elsewhere, work / "OUT");
+    fs::create_symlink(elsewhere / "target", work / "LINK");
+    fs::create_symlink(elsewhere / "new", work / "DANGLING");
+    fs::create_directory_symlink("SUB", work / "IN");
+    std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
+    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}});
+    EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << c.name;
+    EXPECT_FALSE(fs::exists(elsewhere / "X") || fs::exists(elsewhere / "new")) << c.name;
+    EXPECT_FALSE(fs::exists(dir.path / "X") || fs::exists("/tmp/X")) << c.name;
+    EXPECT_EQ(r.files["PREFACE"], "p\r\n") << c.name;
+    if (c.allowed) {
+      EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+      EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({c.name})) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.status, 255) << c.name;
+    EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Writing file " + std::string(c.name)), std::string::npos) << c.name;
+    EXPECT_EQ(r.files["QUILLMAR.LST"], listFile()) << c.name;
+  }
+}
+
+TEST(Trust, FifoInTheWayOfAProcedureFileDoesNotBlock) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((workFolder(dir) / "PIPE").c_str(), 0644), 0);
+  RunOptions options;
+  options.wrapper = {"timeout", "20"};
+  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE PIPE\r\nx\r\n"}}, options);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Device unavailable")) << r.out;
+  EXPECT_EQ(r.files["PREFACE"], "p\r\n");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile());
+}
+
+}  // namespace
