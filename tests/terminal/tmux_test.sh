@@ -31,13 +31,14 @@ waitFor() {
 }
 
 # Starts quillmar in a new 80x25 session whose folder is $scratch/$1,
-# logging every byte it sends to the terminal.
+# logging every byte it sends to the terminal; $2, if given, is shell code
+# run just before the program.
 start() {
   local dir=$scratch/$1
   mkdir -p "$dir"
   tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 \
     "exec 2>/dev/null; cd '$dir'; while [ ! -e go ]; do sleep 0.02; done; stty -g > before;
-     sh -c 'echo \$\$ > pid; exec \"$binary\"'; echo \$? > rc; stty -g > after; sleep 600"
+     sh -c '${2:-} echo \$\$ > pid; exec \"$binary\"'; echo \$? > rc; stty -g > after; sleep 600"
   tm pipe-pane -t "$1" -o "cat > '$dir/raw'"
   touch "$dir/go"
   waitFor "tm capture-pane -p -t '$1' | grep -q 'Ornavel file name:'"
@@ -126,6 +127,88 @@ check "no escape sequence from the file sent" 0 \
 check "no colour but grey on black" "" "$(tm capture-pane -e -p -t hostile | grep -a -o $'\e\\[[0-9;]*m' | grep -v -x -e $'\e\\[37m' -e $'\e\\[40m' -e $'\e\\[37;40m' -e $'\e\\[39m' -e $'\e\\[49m' -e $'\e\\[39;49m' -e $'\e\\[0m' | sort -u)"
 check "title untouched" 0 "$(pane hostile '#{pane_title}' | grep -c HACKED)"
 check "modes unchanged by the names" "$(cat "$scratch/hostile/before")" "$(cat "$scratch/hostile/after")"
+
+# SIGTERM in the middle of a split: every file written out, the terminal back.
+start midsplit
+mkfifo "$scratch/midsplit/SLOW.PRG"
+(
+  exec > "$scratch/midsplit/SLOW.PRG"
+  printf 'pre\r\n'
+  for p in 1 2 3; do
+    printf 'PROCEDURE P%s\r\n' "$p"
+    for i in $(seq 40); do printf 'p%s line %s\r\n' "$p" "$i"; done
+    sleep 1
+  done
+  sleep 60
+) &
+feeder=$!
+tm send-keys -t midsplit slow Enter
+waitFor "screen midsplit | grep -q 'Writing file P3'"
+sleep 0.5
+kill -TERM "$(cat "$scratch/midsplit/pid")"
+finished midsplit
+kill "$feeder" 2>/dev/null
+check "SIGTERM mid-split: status" 143 "$(cat "$scratch/midsplit/rc")"
+check "SIGTERM mid-split: earlier procedures complete" "40 40" \
+  "$(grep -c line "$scratch/midsplit/P1") $(grep -c line "$scratch/midsplit/P2")"
+check "SIGTERM mid-split: the current file has every line that left the window" \
+  "$(for i in $(seq 33); do printf 'p3 line %s\r\n' "$i"; done)" "$(cat "$scratch/midsplit/P3")"
+check "SIGTERM mid-split: the list names every procedure started" \
+  "Procedure file: P1 Procedure file: P2 Procedure file: P3" \
+  "$(tail -n 3 "$scratch/midsplit/QUILLMAR.LST" | tr -d '\r' | xargs)"
+check "SIGTERM mid-split: modes restored" "$(cat "$scratch/midsplit/before")" "$(cat "$scratch/midsplit/after")"
+check "SIGTERM mid-split: cursor shown; whole-screen scrolling" "1 0,24" \
+  "$(pane midsplit '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
+
+# Stopped at the prompt and brought back by an interactive shell's fg: the
+# terminal is the shell's while stopped, then the screen comes back.
+mkdir -p "$scratch/stop"
+cp "$examples/SAMPLE.PRG" "$scratch/stop/"
+tm new-session -d -s stop -x 80 -y 25 -e LANG=C.UTF-8 -e PS1='$ ' -c "$scratch/stop" \
+  "bash --norc --noprofile -i"
+waitFor "screen stop | grep -q ."
+tm send-keys -t stop "stty -g > before; sh -c 'echo \$\$ > pid; exec $binary'" Enter
+waitFor "screen stop | grep -q 'Ornavel file name:'"
+tm send-keys -t stop s a m
+waitFor "screen stop | grep -q 'Ornavel file name: sam'"
+kill -TSTP "$(cat "$scratch/stop/pid")"
+waitFor "screen stop | grep -q Stopped"
+tm send-keys -t stop "stty -g > stopped" Enter
+waitFor "[ -s '$scratch/stop/stopped' ]"
+check "stopped: the shell's modes" "$(cat "$scratch/stop/before")" "$(cat "$scratch/stop/stopped")"
+check "stopped: cursor shown; whole-screen scrolling" "1 0,24" \
+  "$(pane stop '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
+tm send-keys -t stop fg Enter
+waitFor "screen stop | grep -q '^Ornavel file name: sam'"
+sleep 0.3
+check "continued: the screen is back" "$({ banner; echo 'Ornavel file name: sam'; } | rows 8)" \
+  "$(screen stop)"
+check "continued: cursor after the typing, shown" "22,7 1" "$(pane stop '#{cursor_x},#{cursor_y} #{cursor_flag}')"
+tm send-keys -t stop p l e Enter
+waitFor "screen stop | grep -q 'Program end'"
+tm send-keys -t stop "echo \$? > rc; stty -g > after" Enter
+finished stop
+check "continued: the run finishes" 0 "$(cat "$scratch/stop/rc")"
+check "continued: modes restored" "$(cat "$scratch/stop/before")" "$(cat "$scratch/stop/after")"
+check "continued: the files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
+  "$(cd "$scratch/stop" && ls | grep -v -e before -e after -e rc -e pid -e stopped -e SAMPLE | xargs)"
+
+# Ctrl-S and Ctrl-Q are ignored keys: nothing freezes.
+start xon
+cp "$examples/SAMPLE.PRG" "$scratch/xon/"
+tm send-keys -t xon C-s s a m p l e C-q Enter
+finished xon
+check "Ctrl-S at the prompt changes nothing" "Ornavel file name: sample" "$(screen xon | sed -n 8p)"
+check "Ctrl-S: the run finishes" 0 "$(cat "$scratch/xon/rc")"
+
+# A hangup that the parent left ignored stays ignored.
+start nohup "trap \"\" HUP;"
+cp "$examples/SAMPLE.PRG" "$scratch/nohup/"
+kill -HUP "$(cat "$scratch/nohup/pid")"
+sleep 0.3
+tm send-keys -t nohup sample Enter
+finished nohup
+check "under nohup a hangup is ignored" 0 "$(cat "$scratch/nohup/rc")"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
