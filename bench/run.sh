@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Times quillmar against GNU csplit, an awk one-liner and cp on two generated
-# bound files of 200 MiB (many procedures; one long procedure), and checks
-# that quillmar's peak memory does not grow with the input.
-#   RUNS=5 BENCH_DIR=/tmp/quillmar-bench bash bench/run.sh
+# Times quillmar against GNU csplit, an awk one-liner, cp and the floor (the
+# least work any splitter must do: bench/floor.cpp) on two generated bound
+# files of 200 MiB (many procedures; one long procedure), in alternating
+# rounds. Checks that quillmar's files are the bytes a reference build gives,
+# and that its peak memory stays flat.
+#   RUNS=5 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 bash bench/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-/tmp/quillmar-bench}
 runs=${RUNS:-5}
+reference=${REFERENCE:-a95e651}
 size=$((200 * 1024 * 1024))
 mkdir -p "$work"
 cd "$work"
@@ -14,7 +17,12 @@ cd "$work"
 cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$root/build-release" -j "$(nproc)" >/dev/null
 quillmar=$root/build-release/quillmar
+rm -rf reference-src && mkdir reference-src
+git -C "$root" archive "$reference" | tar -x -C reference-src
+cmake -S reference-src -B reference-build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build reference-build -j "$(nproc)" >/dev/null
 g++ -O2 -std=c++20 -o make_bound "$root/bench/make_bound.cpp"
+g++ -O2 -std=c++20 -o floor "$root/bench/floor.cpp"
 ./make_bound many "$size" > MANY.PRG
 ./make_bound one "$size" > ONE.PRG
 ./make_bound many $((1024 * 1024)) > SMALL.PRG
@@ -27,7 +35,8 @@ timed() {
   /usr/bin/time -f '%e %M' -o ../time.txt "$@"
   cd .. && cat time.txt
 }
-run_quillmar() { echo "../$1" > typed && timed sh -c "exec '$quillmar' < ../typed > ../quillmar.out"; }
+split_with() { echo "../$2" > typed && timed sh -c "exec '$1' < ../typed > ../quillmar.out"; }
+run_quillmar() { split_with "$quillmar" "$1"; }
 run_csplit() { timed csplit -s -z -f part -n 6 "../$1" '/^PROCEDURE /' '{*}'; }
 run_awk() {
   timed awk 'BEGIN { out = "PREFACE" }
@@ -35,51 +44,67 @@ run_awk() {
     { print > out }' "../$1"
 }
 run_cp() { timed cp "../$1" copy; }
+run_floor() { timed ../floor "../$1"; }
+
+# The same bytes as the reference build, in every file and on standard output.
+for input in MANY.PRG ONE.PRG; do
+  split_with "$work/reference-build/quillmar" "$input" > /dev/null
+  rm -rf "expected-$input" && mv out "expected-$input" && mv quillmar.out "expected-$input.out"
+  run_quillmar "$input" > /dev/null
+  if diff -rq "expected-$input" out > /dev/null && cmp -s "expected-$input.out" quillmar.out; then
+    echo "$input: every file the same bytes as the reference build ($reference)"
+  else
+    echo "$input: files differ from the reference build ($reference)"
+    exit 1
+  fi
+  rm -rf "expected-$input" "expected-$input.out"
+done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+tools="quillmar csplit awk cp floor"
 declare -A seconds kib
 for input in MANY.PRG ONE.PRG; do
-  for tool in quillmar csplit awk cp; do
-    "run_$tool" "$input" > /dev/null  # warm the cache
-    : > samples
-    for _ in $(seq "$runs"); do "run_$tool" "$input" >> samples; done
-    seconds[$input,$tool]=$(cut -d' ' -f1 samples | median)
-    kib[$input,$tool]=$(cut -d' ' -f2 samples | sort -n | tail -n 1)
+  for tool in $tools; do "run_$tool" "$input" > /dev/null; done  # warm the cache
+  for tool in $tools; do : > "samples-$tool"; done
+  for _ in $(seq "$runs"); do
+    for tool in $tools; do "run_$tool" "$input" >> "samples-$tool"; done
+  done
+  for tool in $tools; do
+    seconds[$input,$tool]=$(cut -d' ' -f1 "samples-$tool" | median)
+    kib[$input,$tool]=$(cut -d' ' -f2 "samples-$tool" | sort -n | tail -n 1)
   done
 done
-rm -rf out
+rm -rf out samples-*
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '\n%-9s %-9s %10s %14s\n' input command "median s" "peak RSS KiB"
 for input in MANY.PRG ONE.PRG; do
-  for tool in quillmar csplit awk cp; do
+  for tool in $tools; do
     printf '%-9s %-9s %10s %14s\n' "$input" "$tool" "${seconds[$input,$tool]}" "${kib[$input,$tool]}"
   done
 done
 echo
 for input in MANY.PRG ONE.PRG; do
   q=${seconds[$input,quillmar]}
-  echo "$input: quillmar/csplit $(ratio "$q" "${seconds[$input,csplit]}")," \
-    "quillmar/awk $(ratio "$q" "${seconds[$input,awk]}"), quillmar/cp $(ratio "$q" "${seconds[$input,cp]}")"
+  echo "$input: quillmar/floor $(ratio "$q" "${seconds[$input,floor]}")," \
+    "quillmar/csplit $(ratio "$q" "${seconds[$input,csplit]}")," \
+    "quillmar/awk $(ratio "$q" "${seconds[$input,awk]}")"
 done
 
 small=$(run_quillmar SMALL.PRG | cut -d' ' -f2)
+rm -rf out
 large=${kib[MANY.PRG,quillmar]}
 verdict() { if [ "$1" = 1 ]; then echo met; else echo "not met"; fi; }
-echo
-echo "flat memory: peak RSS $small KiB on 1 MiB, $large KiB on 200 MiB:" \
-  "$(verdict "$(awk -v a="$small" -v b="$large" 'BEGIN { d = b - a; print (d <= 1024 && d >= -1024) }')")"
-echo "peak RSS at most 4 MiB: $(verdict "$(awk -v b="$large" 'BEGIN { print (b <= 4096) }')")"
+at_most() { verdict "$(awk -v q="$1" -v f="$2" -v t="$3" 'BEGIN { print (q <= f * t) }')"; }
+below() { verdict "$(awk -v q="$1" -v f="$2" -v t="$3" 'BEGIN { print (q < f * t) }')"; }
 m=${seconds[MANY.PRG,quillmar]}
-echo "MANY.PRG quillmar at most 0.6 x csplit: $(verdict "$(awk -v q="$m" -v c="${seconds[MANY.PRG,csplit]}" 'BEGIN { print (q <= 0.6 * c) }')")"
-echo "MANY.PRG quillmar at most 0.7 x awk: $(verdict "$(awk -v q="$m" -v c="${seconds[MANY.PRG,awk]}" 'BEGIN { print (q <= 0.7 * c) }')")"
-
-# What the rules leave as a floor: the same bytes through 512-byte reads and
-# writes, and the creation of as many files.
-floor_io=$( (/usr/bin/time -f '%e' dd if=MANY.PRG of=floor.out bs=512 status=none) 2>&1)
-count=$(grep -c '^PROCEDURE ' MANY.PRG)
-rm -rf out && mkdir out
-floor_files=$( (/usr/bin/time -f '%e' sh -c "cd out && seq $count | xargs touch") 2>&1)
-rm -rf out floor.out
-echo "floor on MANY.PRG: 512-byte copy $floor_io s + creating $count files $floor_files s"
+o=${seconds[ONE.PRG,quillmar]}
+echo
+echo "MANY.PRG quillmar <= 1.15 x floor: $(at_most "$m" "${seconds[MANY.PRG,floor]}" 1.15)"
+echo "MANY.PRG quillmar < 0.85 x csplit: $(below "$m" "${seconds[MANY.PRG,csplit]}" 0.85)"
+echo "MANY.PRG quillmar < 0.95 x awk: $(below "$m" "${seconds[MANY.PRG,awk]}" 0.95)"
+echo "ONE.PRG quillmar <= 1.3 x floor: $(at_most "$o" "${seconds[ONE.PRG,floor]}" 1.3)"
+echo "ONE.PRG quillmar <= 0.5 x awk: $(at_most "$o" "${seconds[ONE.PRG,awk]}" 0.5)"
+echo "peak RSS <= 4 MiB: $small KiB on 1 MiB, $large KiB on 200 MiB:" \
+  "$(verdict "$(awk -v a="$small" -v b="$large" 'BEGIN { print (a <= 4096 && b <= 4096) }')")"

@@ -271,8 +271,9 @@ TEST(Injected, AddressSpaceSweepNeverEndsBySignal) {
     if (r.status == 127 && r.out.empty()) continue;  // the loader could not map the program
     ++started;
     ASSERT_TRUE(r.status == 0 || r.status == 255) << kib << " KiB: status " << r.status;
-    if (r.status == 255)
+    if (r.status == 255) {
       EXPECT_NE(r.out.find(" in module QUILLMAR at address "), std::string::npos) << kib;
+    }
     if (r.status == 0) ++finished;
   }
   EXPECT_GT(started, finished);  // some runs met the limit

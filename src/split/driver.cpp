@@ -44,11 +44,10 @@ void openRunFiles(SplitRun& run) {
 }
 
 void copyBoundFile(SplitRun& run) {
-  std::string next;  // after each push it holds an old slot's storage, for the next read
   while (!textio::atEnd(*run.boundFile)) {
     textio::attendToSignals();
-    textio::readLine(*run.boundFile, next);
-    push(run.window, std::move(next), *run.outputFile);
+    textio::readLine(*run.boundFile, vacantSlot(run.window));
+    pushVacant(run.window, *run.outputFile);
     afterPush(run, line(run.window, newest(run.window)));
   }
   drain(run.window, *run.outputFile);

@@ -16,7 +16,13 @@ void writeOldest(LineWindow& window, textio::TextFile& out) {
 }  // namespace
 
 void push(LineWindow& window, std::string&& line, textio::TextFile& out) {
-  std::swap(window.slots[window.head], line);
+  vacantSlot(window) = std::move(line);
+  pushVacant(window, out);
+}
+
+std::string& vacantSlot(LineWindow& window) { return window.slots[window.head]; }
+
+void pushVacant(LineWindow& window, textio::TextFile& out) {
   window.head = after(window.head);
   if (window.head == window.tail) writeOldest(window, out);
 }

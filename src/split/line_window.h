@@ -18,9 +18,11 @@ struct LineWindow {
 };
 
 // Stores the line; when the window would be full, writes the oldest to `out`.
-// The line's storage is swapped with the slot's, so that a caller reading
-// into the same string reuses it.
 void push(LineWindow& window, std::string&& line, textio::TextFile& out);
+// The slot the next line goes into, which is never pending: a line read
+// straight into it is pushed by pushVacant, without a copy.
+std::string& vacantSlot(LineWindow& window);
+void pushVacant(LineWindow& window, textio::TextFile& out);
 int newest(const LineWindow& window);
 int before(int slot);
 bool isOldest(const LineWindow& window, int slot);

@@ -1,6 +1,7 @@
 #include "textio/textfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -149,17 +150,27 @@ void writeBytes(TextFile& file, std::string_view bytes) {
 
 constexpr bool isSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
-// The first CR, LF, NUL or Ctrl-Z, tested eight bytes at a time.
+// The first CR, LF, NUL or Ctrl-Z. All four are below 20h, so eight bytes
+// at a time are first tested for any control byte at all; only a word that
+// holds one (say a tab) is looked at byte by byte.
 const char* nextSpecial(const char* from, const char* to) {
   constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   while (to - from >= 8) {
     std::uint64_t word;
     std::memcpy(&word, from, 8);
-    if (hasZeroByte(word) | hasZeroByte(word ^ (kOnes * '\r')) |
-        hasZeroByte(word ^ (kOnes * '\n')) | hasZeroByte(word ^ (kOnes * kCtrlZ)))
-      break;
-    from += 8;
+    std::uint64_t marks = (word - kOnes * 0x20) & ~word & kHighs;  // exact up to the first
+    if (marks == 0) {
+      from += 8;
+      continue;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      from += std::countr_zero(marks) / 8;
+      if (isSpecial(*from)) return from;
+      ++from;  // another control byte, such as a tab
+      continue;
+    }
+    for (const char* end = from + 8; from != end; ++from)
+      if (isSpecial(*from)) return from;
   }
   while (from != to && !isSpecial(*from)) ++from;
   return from;
@@ -192,7 +203,21 @@ bool atEnd(TextFile& file) {
 }
 
 void readLine(TextFile& file, std::string& line) {
-  if (atEnd(file)) fail(kInputPastEnd, at::kReadPastEnd);
+  bool bytesWaiting = file.start < file.end && file.buffer[file.start] != kCtrlZ;
+  if (!bytesWaiting && atEnd(file)) fail(kInputPastEnd, at::kReadPastEnd);
+  // The usual line: it and its line end are in the buffer, with no other
+  // special byte in it.
+  const char* from = file.buffer.get() + file.start;
+  const char* end = file.buffer.get() + file.end;
+  const char* to = nextSpecial(from, end);
+  if (to + 1 < end && *to == '\r') {
+    auto n = static_cast<std::size_t>(to - from);
+    if (n > kLongestLine) fail(kIllegalFunctionCall, at::kLineTooLong);
+    line.clear();
+    line.append(from, n);
+    file.start += n + (to[1] == '\n' ? 2 : 1);
+    return;
+  }
   line.clear();
   bool afterLineFeed = false;  // a CR right after a line feed of the line is ordinary
   while (fill(file)) {
@@ -221,6 +246,13 @@ void readLine(TextFile& file, std::string& line) {
 }
 
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts) {
+  if (texts.size() == 1 && texts.begin()->size() + 2 <= file.capacity - file.end) {
+    char* into = file.buffer.get() + file.end;  // the usual line: one copy into the buffer
+    std::memcpy(into, texts.begin()->data(), texts.begin()->size());
+    std::memcpy(into + texts.begin()->size(), "\r\n", 2);
+    file.end += texts.begin()->size() + 2;
+    return;
+  }
   for (std::string_view text : texts) writeBytes(file, text);
   writeBytes(file, "\r\n");
 }
