@@ -113,4 +113,28 @@ TEST(Run, ReportFollowsTheScreenSoFar) {
             std::string("\r\nFile not found in module QUILLMAR at address 0000:0000\r\n").size());
 }
 
+TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string firstLine;  // of standard output and standard error together
+  } cases[] = {
+      {{"--version"}, 0, "quillmar 1.0.0\n"},
+      {{"--help"}, 0, "Usage: quillmar\n"},
+      {{"-h"}, 2, "quillmar: takes no arguments (try 'quillmar --help')\n"},
+      {{"--help", "x"}, 2, "quillmar: takes no arguments (try 'quillmar --help')\n"},
+      {{"sample"}, 2, "quillmar: takes no arguments (try 'quillmar --help')\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.errorsToo = true;
+    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, options);
+    EXPECT_EQ(r.status, c.status) << c.arguments[0];
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.firstLine) << c.arguments[0];
+    EXPECT_TRUE(r.files.empty()) << c.arguments[0];
+  }
+}
+
 }  // namespace

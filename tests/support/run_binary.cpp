@@ -19,6 +19,7 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
 
   std::vector<std::string> command = options.wrapper;
   command.push_back(QUILLMAR_BINARY);
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -38,6 +39,7 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
     ::dup2(in, 0);
     ::dup2(out, 1);
+    if (options.errorsToo) ::dup2(out, 2);
     ::close(in);
     ::close(out);
     ::execvp(argv[0], argv.data());

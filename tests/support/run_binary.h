@@ -20,6 +20,8 @@ struct RunOptions {
   std::string output;                      // where standard output goes instead of a file
   bool closedPipe = false;                 // standard output a pipe with no reader
   std::map<std::string, std::string> env;  // set for the program's run
+  std::vector<std::string> arguments;      // given to the program
+  bool errorsToo = false;                  // standard error goes to `out` as well
 };
 
 // Options that preload the fault library with these settings (FAULT_CALL and

@@ -210,5 +210,14 @@ tm send-keys -t nohup sample Enter
 finished nohup
 check "under nohup a hangup is ignored" 0 "$(cat "$scratch/nohup/rc")"
 
+# --help in a terminal: text only, the terminal's modes untouched.
+mkdir -p "$scratch/help"
+tm new-session -d -s help -x 80 -y 25 \
+  "cd '$scratch/help'; stty -g > before; '$binary' --help; echo \$? > rc; stty -g > after; sleep 600"
+finished help
+check "--help: status" 0 "$(cat "$scratch/help/rc")"
+check "--help: modes unchanged" "$(cat "$scratch/help/before")" "$(cat "$scratch/help/after")"
+check "--help: no file created" "after before rc" "$(ls "$scratch/help" | xargs)"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs quillmar into a scratch prefix and builds its Debian package, then
+# runs what was installed: the binary on the sample, the manual page, the
+# package's file list and the unpacked package.
+set -u
+build=$(realpath "$1")
+source=$(realpath "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+passed=0
+failed=0
+
+check() {  # what, expected, actual
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -20
+  fi
+}
+
+# Splits the sample with the given binary; prints the files it wrote.
+splitSample() {
+  local dir=$scratch/run-$2
+  mkdir -p "$dir" && cp "$source/examples/SAMPLE.PRG" "$dir/"
+  (cd "$dir" && echo sample | "$1" > /dev/null && echo "status $?" && ls | xargs)
+}
+
+cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
+check "installed files" "bin/quillmar
+share/doc/quillmar/README.md
+share/doc/quillmar/SAMPLE.PRG
+share/man/man1/quillmar.1" "$(cd "$scratch/prefix" && find . -type f | sed 's|^\./||' | sort)"
+check "the installed binary splits the sample" "status 0
+MAIN PREFACE QUILLMAR.LST REPORT SAMPLE.PRG SHOWMENU" "$(splitSample "$scratch/prefix/bin/quillmar" installed)"
+page=$(MANWIDTH=80 man -l "$scratch/prefix/share/man/man1/quillmar.1" 2>&1)
+check "the manual page renders" "QUILLMAR(1) NAME" "$(printf '%s\n' "$page" | awk 'NR == 1 { print $1 } /^NAME/ { print; exit }' | xargs)"
+
+(cd "$build" && cpack -G DEB > /dev/null 2>&1)
+deb=$build/quillmar_1.0.0_amd64.deb
+check "the package is made" yes "$([ -f "$deb" ] && echo yes)"
+check "the package lists exactly the installed files" "./usr/bin/quillmar
+./usr/share/doc/quillmar/README.md
+./usr/share/doc/quillmar/SAMPLE.PRG
+./usr/share/man/man1/quillmar.1" "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+check "the package's section" utils "$(dpkg-deb -f "$deb" Section)"
+check "the package depends on the C library" yes \
+  "$(dpkg-deb -f "$deb" Depends | grep -q libc6 && echo yes)"
+dpkg -x "$deb" "$scratch/unpacked"
+check "the unpacked package splits the sample" "status 0
+MAIN PREFACE QUILLMAR.LST REPORT SAMPLE.PRG SHOWMENU" "$(splitSample "$scratch/unpacked/usr/bin/quillmar" unpacked)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
