@@ -210,6 +210,66 @@ tm send-keys -t nohup sample Enter
 finished nohup
 check "under nohup a hangup is ignored" 0 "$(cat "$scratch/nohup/rc")"
 
+# An 80x24 terminal: a failure after the rows scrolled, then SIGTERM at the
+# key wait; the shell's next output comes below every row the program wrote.
+mkdir -p "$scratch/short"
+for i in $(seq -w 1 30); do printf 'PROCEDURE P%s\r\nbody\r\n' "$i"; done > "$scratch/short/MANY.PRG"
+printf 'PROCEDURE \r\n' >> "$scratch/short/MANY.PRG"
+tm new-session -d -s short -x 80 -y 24 -e LANG=C.UTF-8 \
+  "cd '$scratch/short'; sh -c 'echo \$\$ > pid; exec \"$binary\"'; echo \$? > rc; echo NEXT; sleep 600"
+waitFor "screen short | grep -q 'Ornavel file name:'"
+tm send-keys -t short many Enter
+waitFor "screen short | grep -q 'Hit any key to return to system'"
+kill -TERM "$(cat "$scratch/short/pid")"
+finished short
+waitFor "screen short | grep -q NEXT"
+check "80x24: SIGTERM at the key wait" 143 "$(cat "$scratch/short/rc")"
+check "80x24: the shell's output below the program's rows" "Writing file P30
+
+Bad file name or number in module QUILLMAR at address 1F3B:0010
+
+Hit any key to return to system
+Terminated
+NEXT" "$(screen short | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | tail -n 7)"
+
+# Terminals that cannot hold the screen get plain lines, typing echoed, and
+# no escape sequence at all: TERM=dumb, and a 60x20 terminal.
+plainLines() {
+  banner | sed 's/$/\r/'
+  printf 'Ornavel file name: sample\r\n\r\nWriting file PREFACE\r\n'
+  for f in MAIN SHOWMENU REPORT; do printf 'Writing file %s\r\n' "$f"; done
+  printf '\r\nProgram end\r\n'
+}
+for kind in dumb small; do
+  size="-x 80 -y 25" term=dumb
+  [ "$kind" = small ] && size="-x 60 -y 20" term=screen
+  mkdir -p "$scratch/$kind"
+  cp "$examples/SAMPLE.PRG" "$scratch/$kind/"
+  tm new-session -d -s "$kind" $size -e LANG=C.UTF-8 \
+    "cd '$scratch/$kind'; while [ ! -e go ]; do sleep 0.02; done; TERM=$term '$binary'; echo \$? > rc; sleep 600"
+  tm pipe-pane -t "$kind" -o "cat > '$scratch/$kind/raw'"
+  touch "$scratch/$kind/go"
+  waitFor "screen $kind | grep -q 'Ornavel file name:'"
+  tm send-keys -t "$kind" sample Enter
+  finished "$kind"
+  sleep 0.2
+  check "$kind: plain lines" "$(plainLines | tr -d '\r')" "$(tr -d '\r' < "$scratch/$kind/raw")"
+  check "$kind: no escape sequence" 0 "$(grep -c -a $'\e' "$scratch/$kind/raw")"
+done
+
+# NO_COLOR: the terminal's own colours, and nothing else changes.
+mkdir -p "$scratch/nocolour"
+cp "$examples/SAMPLE.PRG" "$scratch/nocolour/"
+tm new-session -d -s nocolour -x 80 -y 25 -e LANG=C.UTF-8 -e NO_COLOR=1 \
+  "cd '$scratch/nocolour'; while [ ! -e go ]; do sleep 0.02; done; '$binary'; echo \$? > rc; sleep 600"
+tm pipe-pane -t nocolour -o "cat > '$scratch/nocolour/raw'"
+touch "$scratch/nocolour/go"
+waitFor "screen nocolour | grep -q 'Ornavel file name:'"
+tm send-keys -t nocolour sample Enter
+finished nocolour
+check "NO_COLOR: no colour sequence" "" "$(grep -a -o $'\e\\[[0-9;]*m' "$scratch/nocolour/raw" | sort -u | grep -v -x $'\e\\[0m')"
+check "NO_COLOR: the same screen" "$(screen edit)" "$(screen nocolour)"
+
 # --help in a terminal: text only, the terminal's modes untouched.
 mkdir -p "$scratch/help"
 tm new-session -d -s help -x 80 -y 25 \
