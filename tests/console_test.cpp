@@ -233,4 +233,25 @@ TEST(Console, KeysFromBytes) {
   }
 }
 
+TEST(Console, ClearAndScrollPaintTheirCellsWithWrittenBlanks) {
+  // A terminal without background-colour erase shows erased cells in its own
+  // colours: the screen's blanks are written, grey on black.
+  const std::string blanks(80, ' ');
+  Console con = makeConsole(Display::kScreen, true);
+  con.paintedRows = 24;
+  clearScreen(con);
+  EXPECT_NE(con.frame.find("\x1b[0;37;40m\x1b[1;1H" + blanks), std::string::npos);
+  EXPECT_NE(con.frame.find("\x1b[24;1H" + blanks), std::string::npos);
+  EXPECT_EQ(con.frame.find("\x1b[25;1H"), std::string::npos);  // the terminal has no row 25
+  for (int i = 0; i < 24; ++i) lineEnd(con);
+  con.frame.clear();
+  lineEnd(con);
+  EXPECT_EQ(con.frame, "\x1b[24;1H\x1b" "D\r" + blanks);
+
+  Console plain = makeConsole(Display::kScreen, true);
+  plain.colour = false;
+  clearScreen(plain);
+  EXPECT_EQ(plain.frame.find("37;40"), std::string::npos);
+}
+
 }  // namespace

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs quillmar in GNU screen (a terminal without background-colour erase),
+# itself in an 80x25 tmux pane: the screen's cells are painted by written
+# blanks, and what screen shows is what tmux shows.
+set -u
+binary=$(realpath "$1")
+examples=$(dirname "$(realpath "$0")")/../../examples
+if ! command -v screen > /dev/null; then
+  echo "skipped: GNU screen is not installed"
+  exit 0
+fi
+socket=quillmar-screen-$$
+scratch=$(mktemp -d)
+trap 'tmux -L "$socket" kill-server 2>/dev/null; screen -S "qs$$" -X quit > /dev/null 2>&1; rm -rf "$scratch"' EXIT
+passed=0
+failed=0
+
+check() {  # what, expected, actual
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -20
+  fi
+}
+
+waitFor() {
+  for _ in $(seq 400); do eval "$1" && return 0; sleep 0.05; done
+  echo "timed out waiting for: $1"
+  return 1
+}
+
+cp "$examples/SAMPLE.PRG" "$scratch/"
+for i in $(seq -w 1 30); do printf 'PROCEDURE P%s\r\nbody\r\n' "$i"; done > "$scratch/MANY.PRG"
+printf 'logfile flush 0\nstartup_message off\n' > "$scratch/screenrc"
+tmux -L "$socket" -f /dev/null new-session -d -s s -x 80 -y 25 -e LANG=C.UTF-8 \
+  "cd '$scratch'; screen -c screenrc -L -Logfile raw -S qs$$ sh -c '\"$binary\"; echo \$? > rc; sleep 600'"
+waitFor "grep -q -a 'Ornavel file name:' '$scratch/raw' 2>/dev/null"
+tmux -L "$socket" send-keys -t s sample Enter
+waitFor "[ -s '$scratch/rc' ]"
+sleep 0.3
+screen -S "qs$$" -X hardcopy "$scratch/hardcopy"
+waitFor "[ -s '$scratch/hardcopy' ]"
+
+expected=$(
+  printf '%24s%s\n' '' '********   QUILLMAR   ********' '' 'Splits ORNAVEL bound PRG files'
+  echo
+  printf '%13s%s\n' '' 'Extracts individual procedures from multi-procedure' '' \
+    'file (created by ORNAVEL) to separate program files'
+  printf '\n\nOrnavel file name: sample\n\n'
+  for f in PREFACE MAIN SHOWMENU REPORT; do echo "Writing file $f"; done
+  printf '\nProgram end\n'
+)
+check "status" 0 "$(cat "$scratch/rc")"
+check "screen's hardcopy is the screen" "$expected" "$(sed 's/ *$//' "$scratch/hardcopy" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')"
+check "the same text as tmux shows" "$(tmux -L "$socket" capture-pane -p -t s | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')" \
+  "$(sed 's/ *$//' "$scratch/hardcopy" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')"
+blanks=$(printf '%80s' '')
+check "every row of the clear painted with written blanks" 25 \
+  "$(for row in $(seq 25); do grep -c -a -F $'\e'"[$row;1H$blanks" "$scratch/raw"; done | grep -c -x 1)"
+check "painted grey on black" 1 "$(grep -c -a -F $'\e[0;37;40m\e[1;1H' "$scratch/raw")"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

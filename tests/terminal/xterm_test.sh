@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A picture of quillmar in xterm with a light theme (black on white) under a
+# virtual X display: at the prompt the 80x25 screen is black all over, and
+# after the run the rows below the program's are the terminal's own white.
+set -u
+binary=$(realpath "$1")
+pixels=$(realpath "$2")
+examples=$(dirname "$(realpath "$0")")/../../examples
+for tool in Xvfb xterm xdotool xwd; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "skipped: $tool is not installed"
+    exit 0
+  fi
+done
+scratch=$(mktemp -d)
+display=:$((50 + $$ % 500))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xterm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
+xterm=
+export DISPLAY=$display
+passed=0
+failed=0
+
+check() {  # what, expected, actual
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -20
+  fi
+}
+
+waitFor() {
+  for _ in $(seq 200); do eval "$1" && return 0; sleep 0.05; done
+  return 1
+}
+
+if ! waitFor "xdpyinfo > /dev/null 2>&1 || xwd -root -silent > /dev/null 2>&1"; then
+  echo "skipped: no X server could start"
+  exit 0
+fi
+cp "$examples/SAMPLE.PRG" "$scratch/"
+xterm -fg black -bg white -fn fixed -geometry 80x25+0+0 -b 2 -xrm 'xterm*scrollBar: false' \
+  -e sh -c "cd '$scratch'; LANG=C.UTF-8 '$binary'; echo \$? > rc; sleep 600" &
+xterm=$!
+waitFor "xdotool search --pid $xterm > /dev/null 2>&1" || { echo "FAIL: no xterm window"; exit 1; }
+window=$(xdotool search --pid "$xterm" | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH, HEIGHT
+cellWidth=$(((WIDTH - 4) / 80))
+cellHeight=$(((HEIGHT - 4) / 25))
+
+# The colours at the centres of the cells given as "row,column" pairs.
+cellColours() {
+  xwd -root -silent > "$scratch/shot.xwd"
+  local points=()
+  for cell in "$@"; do
+    local row=${cell%,*} column=${cell#*,}
+    points+=($((2 + (column - 1) * cellWidth + cellWidth / 2)) $((2 + (row - 1) * cellHeight + cellHeight / 2)))
+  done
+  "$pixels" "$scratch/shot.xwd" "${points[@]}" | xargs
+}
+
+sleep 1
+blankCells="1,1 3,40 6,79 9,10 16,1 20,40 24,80 25,1 25,80"
+check "at the prompt, the screen is black where it holds no text" \
+  "$(echo 000000 000000 000000 000000 000000 000000 000000 000000 000000)" \
+  "$(cellColours $blankCells)"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool type --delay 20 sample
+xdotool key Return
+waitFor "[ -s '$scratch/rc' ]" || echo "FAIL: the run did not end"
+sleep 0.5
+check "after the run: the program's rows black, the rows below in the terminal's white" \
+  "000000 000000 000000 FFFFFF FFFFFF FFFFFF FFFFFF" \
+  "$(cellColours 3,40 14,40 15,60 16,40 17,1 20,40 25,80)"
+check "the run's status" 0 "$(cat "$scratch/rc")"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
