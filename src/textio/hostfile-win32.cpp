@@ -1,0 +1,208 @@
+// Files on Windows: the wide file API, names in code page 437, identities by
+// volume serial number and file index.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "textio/hostfile.h"
+
+namespace textio {
+
+namespace {
+
+// The host's errors and their numbers in the error table.
+struct ErrorMapping {
+  DWORD host;
+  int number;
+};
+constexpr ErrorMapping kErrors[] = {
+    {ERROR_FILE_NOT_FOUND, kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, kPathNotFound},
+    {ERROR_BAD_NETPATH, kPathNotFound},
+    {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles},
+    {ERROR_ACCESS_DENIED, kPathFileAccessError},
+    {ERROR_INVALID_NAME, kBadFileName},
+    {ERROR_BAD_PATHNAME, kBadFileName},
+    {ERROR_FILENAME_EXCED_RANGE, kBadFileName},
+    {ERROR_DIRECTORY, kBadFileName},
+    {ERROR_SHARING_VIOLATION, kPermissionDenied},
+    {ERROR_LOCK_VIOLATION, kPermissionDenied},
+    {ERROR_WRITE_PROTECT, kPermissionDenied},
+    {ERROR_DISK_FULL, kDiskFull},
+    {ERROR_HANDLE_DISK_FULL, kDiskFull},
+    {ERROR_INVALID_DRIVE, kDeviceUnavailable},
+    {ERROR_DEV_NOT_EXIST, kDeviceUnavailable},
+    {ERROR_NOT_READY, kDiskNotReady},
+    {ERROR_CRC, kDiskMediaError},
+    {ERROR_SECTOR_NOT_FOUND, kDiskMediaError},
+    {ERROR_NOT_ENOUGH_MEMORY, kOutOfMemory},
+    {ERROR_OUTOFMEMORY, kOutOfMemory},
+    {ERROR_SEM_TIMEOUT, kDeviceTimeout},
+};
+
+int errorNumber(DWORD host) {
+  for (const ErrorMapping& e : kErrors)
+    if (e.host == host) return e.number;
+  return kDeviceIoError;
+}
+
+HANDLE handleOf(const HostFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
+
+// Names are bytes of code page 437, as they were on DOS.
+std::wstring wideName(const std::string& name) {
+  if (name.empty()) return {};
+  int size = ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
+  return wide;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isDeviceName(std::string_view part) {
+  part = part.substr(0, part.find('.'));
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  std::string upper(part);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (upper == device) return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+// Absolute names (\x, C:\x, C:x, \\server\share), ".." components and device
+// names leave the working folder whatever the links.
+bool leavesFolderByName(std::string_view name) {
+  if (isSeparator(name[0]) || (name.size() >= 2 && name[1] == ':')) return true;
+  while (!name.empty()) {
+    std::size_t end = 0;
+    while (end < name.size() && !isSeparator(name[end])) ++end;
+    std::string_view part = name.substr(0, end);
+    if (part == ".." || isDeviceName(part)) return true;
+    name.remove_prefix(end == name.size() ? end : end + 1);
+  }
+  return false;
+}
+
+std::wstring finalPath(HANDLE handle) {
+  wchar_t path[MAX_PATH * 4];
+  DWORD n = ::GetFinalPathNameByHandleW(handle, path, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+  return n == 0 || n >= MAX_PATH * 4 ? std::wstring() : std::wstring(path, n);
+}
+
+// Whether the open file lies in the working folder or below it, links
+// followed.
+bool liesBeneathWorkingFolder(HANDLE file) {
+  HANDLE here = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (here == INVALID_HANDLE_VALUE) return false;
+  std::wstring folder = finalPath(here);
+  ::CloseHandle(here);
+  std::wstring path = finalPath(file);
+  if (folder.empty() || path.size() <= folder.size()) return false;
+  if (folder.back() != L'\\') folder += L'\\';
+  return ::CompareStringOrdinal(path.data(), static_cast<int>(folder.size()), folder.data(),
+                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+FileId idOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+}  // namespace
+
+int hostReadError(int hostError) { return errorNumber(static_cast<DWORD>(hostError)); }
+int hostWriteError(int hostError) { return errorNumber(static_cast<DWORD>(hostError)); }
+
+HostFile::~HostFile() {
+  if (isOpen()) ::CloseHandle(handleOf(*this));
+}
+
+HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                          Location where) {
+  bool confined = reach == Reach::kBeneathWorkingFolder;
+  if (confined && leavesFolderByName(name)) fail(kBadFileName, at::kProcedureName);
+  bool reading = direction == Direction::kReading;
+  HANDLE opened = ::CreateFileW(wideName(name).c_str(), reading ? GENERIC_READ : GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                reading ? OPEN_EXISTING : OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) fail(errorNumber(::GetLastError()), where);
+  bool created = !reading && ::GetLastError() != ERROR_ALREADY_EXISTS;
+  file.handle = reinterpret_cast<std::intptr_t>(opened);
+  if (confined && !liesBeneathWorkingFolder(opened)) {
+    if (created) {  // made through a link out: taken back
+      FILE_DISPOSITION_INFO remove{TRUE};
+      ::SetFileInformationByHandle(opened, FileDispositionInfo, &remove, sizeof remove);
+    }
+    fail(kBadFileName, where);
+  }
+  HostFileInfo info;
+  BY_HANDLE_FILE_INFORMATION details;
+  if (::GetFileType(opened) == FILE_TYPE_DISK && ::GetFileInformationByHandle(opened, &details)) {
+    info.id = idOf(details);
+    info.directory = (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.regular = !info.directory;
+    info.empty = details.nFileSizeHigh == 0 && details.nFileSizeLow == 0;
+  } else {
+    info.id = {0, reinterpret_cast<std::uintptr_t>(opened)};  // a device: the same only to itself
+  }
+  return info;
+}
+
+bool identityOf(const std::string& name, FileId& id) {
+  HANDLE query = ::CreateFileW(wideName(name).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (query == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION details;
+  bool known =
+      ::GetFileType(query) == FILE_TYPE_DISK && ::GetFileInformationByHandle(query, &details) != 0;
+  ::CloseHandle(query);
+  if (known) id = idOf(details);
+  return known;
+}
+
+void emptyHostFile(HostFile& file, Location where) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) ||
+      !::SetEndOfFile(handleOf(file)))
+    fail(errorNumber(::GetLastError()), where);
+}
+
+void appendToHostFile(HostFile& file, Location where) {
+  LARGE_INTEGER none{};
+  if (!::SetFilePointerEx(handleOf(file), none, nullptr, FILE_END))
+    fail(errorNumber(::GetLastError()), where);
+}
+
+std::size_t readHostFile(HostFile& file, char* into, std::size_t size, Location where) {
+  DWORD n = 0;
+  if (::ReadFile(handleOf(file), into, static_cast<DWORD>(size), &n, nullptr)) return n;
+  DWORD error = ::GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  fail(errorNumber(error), where);
+}
+
+void writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+                   Location where) {
+  while (done < size) {
+    DWORD n = 0;
+    if (!::WriteFile(handleOf(file), bytes + done, static_cast<DWORD>(size - done), &n, nullptr))
+      fail(errorNumber(::GetLastError()), where);
+    if (n == 0) fail(kDiskFull, where);
+    done += n;
+  }
+}
+
+void closeHostFile(HostFile& file, Location where) {
+  HANDLE closing = handleOf(file);
+  file.handle = -1;
+  if (!::CloseHandle(closing)) fail(errorNumber(::GetLastError()), where);
+}
+
+}  // namespace textio

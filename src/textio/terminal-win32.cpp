@@ -1,0 +1,390 @@
+// The terminal on Windows: the console API, a console control handler in
+// place of signals. The screen's escape sequences (vt_codes.cpp) are carried
+// out here by console calls, so the screen is the same on every Windows
+// console, with or without virtual-terminal processing.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "textio/hostfile.h"
+#include "textio/interrupts.h"
+#include "textio/terminal.h"
+
+namespace textio {
+
+namespace {
+
+constexpr DWORD kPauseMs = 300;
+constexpr int kConsoleClosed = 1;              // the ending "signal" of a closed console
+constexpr DWORD kEndedByConsole = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+HANDLE input = INVALID_HANDLE_VALUE;
+HANDLE output = INVALID_HANDLE_VALUE;
+bool inputConsole = false;
+bool outputRegular = false;
+OutputTraits traits;
+DWORD savedInputMode = 0;
+DWORD savedOutputMode = 0;
+UINT savedOutputCodePage = 0;
+bool inputModeSet = false;
+bool outputModeSet = false;
+WORD ownAttribute = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+
+// Set by the control handler's thread, taken by the run.
+std::atomic<int> endingEvent{0};
+std::atomic<bool> breakPressed{false};
+std::atomic<bool> resized{false};
+HANDLE attention = nullptr;  // set when the run has something to attend to
+HANDLE runEnded = nullptr;   // set when the run has written out its files
+
+// Ctrl-C and Ctrl-Break never stop the run; a closed console, a logoff or a
+// shutdown ends it as a hangup does, once its files are written out.
+BOOL WINAPI onControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT: return TRUE;
+    case CTRL_BREAK_EVENT:
+      breakPressed = true;
+      ::SetEvent(attention);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      endingEvent = kConsoleClosed;
+      ::SetEvent(attention);
+      ::WaitForSingleObject(runEnded, 4000);  // the system ends the process after this
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+void readSize() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(output, &info)) return;
+  traits.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  traits.columns = info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+void takeConsoleOutput() {
+  DWORD mode;
+  traits.terminal = ::GetConsoleMode(output, &mode) != 0;
+  if (!traits.terminal) return;
+  savedOutputMode = mode;
+  outputModeSet = true;
+  // The screen's rules wrap at column 80 themselves: the console does not.
+  DWORD screenMode =
+      (mode | ENABLE_PROCESSED_OUTPUT) &
+      ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  traits.addressable = ::SetConsoleMode(output, screenMode) != 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (::GetConsoleScreenBufferInfo(output, &info)) ownAttribute = info.wAttributes;
+  savedOutputCodePage = ::GetConsoleOutputCP();
+  traits.utf8 = ::SetConsoleOutputCP(CP_UTF8) != 0;
+  const char* noColour = std::getenv("NO_COLOR");
+  traits.colour = noColour == nullptr || *noColour == '\0';
+  readSize();
+}
+
+void takeConsoleInput() {
+  inputConsole = ::GetConsoleMode(input, &savedInputMode) != 0;
+  if (!inputConsole) return;
+  // Keys one at a time, no echo, Ctrl-C a key like any other.
+  inputModeSet = ::SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS) != 0;
+}
+
+bool ringsTheBell(WORD key) {
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_PRIOR:
+    case VK_NEXT: return true;
+    default: return key >= VK_F1 && key <= VK_F24;
+  }
+}
+
+Key keyOf(const KEY_EVENT_RECORD& event) {
+  wchar_t c = event.uChar.UnicodeChar;
+  if (c == L'\r') return {KeyKind::kEnter};
+  if (c == L'\b') return {KeyKind::kBackspace};
+  if (c >= 32 && c < 127) return {KeyKind::kCharacter, static_cast<unsigned char>(c)};
+  if (c == 0 && ringsTheBell(event.wVirtualKeyCode)) return {KeyKind::kNoCharacter};
+  return {KeyKind::kIgnored};  // modifiers alone, other control keys, other characters
+}
+
+// Waits for console input or for the control handler.
+void awaitInput() {
+  HANDLE handles[] = {input, attention};
+  ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+}
+
+// Carries out the screen's bytes on the console: text, CR, LF, BEL and the
+// few sequences of vt_codes.cpp.
+struct ConsoleScreen {
+  WORD attribute = ownAttribute;
+  int regionTop = 0, regionBottom = -1;  // rows of the window; -1: no region
+  std::string text;                      // UTF-8 not yet written
+
+  SMALL_RECT window() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ::GetConsoleScreenBufferInfo(output, &info);
+    return info.srWindow;
+  }
+  COORD cursor() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ::GetConsoleScreenBufferInfo(output, &info);
+    return info.dwCursorPosition;
+  }
+  void flushText() {
+    if (text.empty()) return;
+    int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          size);
+    DWORD written;
+    if (!::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+      fail(kDeviceIoError, at::kConsoleWrite);
+    text.clear();
+  }
+  void moveTo(int row, int column) {  // 1-based, in the window
+    SMALL_RECT w = window();
+    COORD at{static_cast<SHORT>(column - 1), static_cast<SHORT>(w.Top + row - 1)};
+    ::SetConsoleCursorPosition(output, at);
+  }
+  void blank(COORD from, DWORD cells) {
+    DWORD done;
+    ::FillConsoleOutputCharacterW(output, L' ', cells, from, &done);
+    ::FillConsoleOutputAttribute(output, attribute, cells, from, &done);
+  }
+  void eraseFrom(COORD from) {
+    SMALL_RECT w = window();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ::GetConsoleScreenBufferInfo(output, &info);
+    DWORD width = static_cast<DWORD>(info.dwSize.X);
+    DWORD cells = (static_cast<DWORD>(w.Bottom - from.Y) + 1) * width - static_cast<DWORD>(from.X);
+    blank(from, cells);
+  }
+  void scrollRegionUp() {
+    SMALL_RECT w = window();
+    SMALL_RECT moved{0, static_cast<SHORT>(w.Top + regionTop + 1), static_cast<SHORT>(w.Right),
+                     static_cast<SHORT>(w.Top + regionBottom)};
+    COORD to{0, static_cast<SHORT>(w.Top + regionTop)};
+    CHAR_INFO fill;
+    fill.Char.UnicodeChar = L' ';
+    fill.Attributes = attribute;
+    ::ScrollConsoleScreenBufferW(output, &moved, nullptr, to, &fill);
+  }
+  void lineFeed() {
+    COORD at = cursor();
+    SMALL_RECT w = window();
+    if (regionBottom >= 0 && at.Y == w.Top + regionBottom) {
+      scrollRegionUp();
+    } else if (at.Y >= w.Bottom) {
+      text += '\n';  // the console moves its window down
+      flushText();
+    } else {
+      ::SetConsoleCursorPosition(output, COORD{at.X, static_cast<SHORT>(at.Y + 1)});
+    }
+  }
+  void showCursor(bool shown) {
+    CONSOLE_CURSOR_INFO info;
+    if (::GetConsoleCursorInfo(output, &info)) {
+      info.bVisible = shown;
+      ::SetConsoleCursorInfo(output, &info);
+    }
+  }
+  void sequence(char final, const std::string& parameters) {
+    int numbers[2] = {0, 0};
+    int count = 0;
+    for (char c : parameters) {
+      if (c == ';' && count < 1) ++count;
+      if (c >= '0' && c <= '9') numbers[count] = numbers[count] * 10 + (c - '0');
+    }
+    switch (final) {
+      case 'H': moveTo(std::max(numbers[0], 1), std::max(numbers[1], 1)); break;
+      case 'J':
+        if (parameters == "2") {
+          SMALL_RECT w = window();
+          eraseFrom(COORD{0, w.Top});
+        } else {
+          eraseFrom(cursor());
+        }
+        break;
+      case 'r':
+        regionTop = parameters.empty() ? 0 : numbers[0] - 1;
+        regionBottom = parameters.empty() ? -1 : numbers[1] - 1;
+        moveTo(1, 1);
+        break;
+      case 'm':
+        attribute = parameters == "0;37;40"
+                        ? static_cast<WORD>(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE)
+                        : ownAttribute;
+        ::SetConsoleTextAttribute(output, attribute);
+        break;
+      case 'h':
+      case 'l': showCursor(final == 'h'); break;
+    }
+  }
+  void render(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      char c = bytes[i];
+      if (c == '\x1b' && i + 1 < bytes.size()) {
+        flushText();
+        if (bytes[++i] == 'D') {
+          lineFeed();
+          continue;
+        }
+        std::string parameters;
+        while (++i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E))
+          if (bytes[i] != '?') parameters += bytes[i];
+        if (i < bytes.size()) sequence(bytes[i], parameters);
+      } else if (c == '\n') {
+        flushText();
+        lineFeed();
+      } else {
+        text += c;  // CR and BEL the console carries out itself
+      }
+    }
+    flushText();
+  }
+};
+
+ConsoleScreen& consoleScreen() {
+  static ConsoleScreen screen;
+  return screen;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession() {
+  input = ::GetStdHandle(STD_INPUT_HANDLE);
+  output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  attention = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  outputRegular = ::GetFileType(output) == FILE_TYPE_DISK;
+  takeConsoleOutput();
+  ::SetConsoleCtrlHandler(onControl, TRUE);
+  takeConsoleInput();
+}
+
+TerminalSession::~TerminalSession() {
+  if (inputModeSet) ::SetConsoleMode(input, savedInputMode);
+  if (outputModeSet) ::SetConsoleMode(output, savedOutputMode);
+  if (savedOutputCodePage != 0) ::SetConsoleOutputCP(savedOutputCodePage);
+  ::SetEvent(runEnded);
+}
+
+bool inputIsTerminal() { return inputConsole; }
+
+OutputTraits outputTraits() {
+  if (traits.terminal) readSize();
+  return traits;
+}
+
+bool outputIsRegularFile() { return outputRegular; }
+
+void writeOutput(std::string& bytes, Location where) {
+  if (traits.addressable) {
+    consoleScreen().render(bytes);
+    bytes.clear();
+    return;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD n = 0;
+    BOOL written = ::WriteFile(output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                               &n, nullptr);
+    if (!written || n == 0) {
+      int error = written ? kDiskFull : hostWriteError(static_cast<int>(::GetLastError()));
+      bytes.clear();
+      fail(error, where);
+    }
+    done += n;
+  }
+  bytes.clear();
+}
+
+void writeOutputIfPossible(std::string_view bytes) {
+  if (traits.addressable) {
+    try {
+      consoleScreen().render(bytes);
+    } catch (...) {
+    }
+    return;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD n = 0;
+    if (!::WriteFile(output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                     nullptr) ||
+        n == 0)
+      return;
+    done += n;
+  }
+}
+
+int readInputByte(int waitMs, Location where) {
+  if (waitMs >= 0 && ::WaitForSingleObject(input, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0)
+    return -1;
+  unsigned char byte;
+  DWORD n = 0;
+  BOOL read = ::ReadFile(input, &byte, 1, &n, nullptr);
+  if (read && n == 1) return byte;
+  DWORD error = read ? ERROR_HANDLE_EOF : ::GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) fail(kInputPastEnd, where);
+  fail(hostReadError(static_cast<int>(error)), where);
+}
+
+Key readKey() {
+  for (;;) {
+    awaitInput();
+    if (breakPressed.exchange(false)) return {KeyKind::kNoCharacter};  // Ctrl-Break rings
+    attendToSignals();
+    INPUT_RECORD record;
+    DWORD n = 0;
+    if (!::PeekConsoleInputW(input, &record, 1, &n) || n == 0) continue;
+    if (!::ReadConsoleInputW(input, &record, 1, &n))
+      fail(hostReadError(static_cast<int>(::GetLastError())), at::kKeyRead);
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      resized = true;
+      attendToSignals();
+    }
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+      return keyOf(record.Event.KeyEvent);
+  }
+}
+
+void discardTypeahead() {
+  breakPressed = false;
+  if (inputConsole) ::FlushConsoleInputBuffer(input);
+}
+
+void pauseBriefly() {
+  if (::WaitForSingleObject(attention, kPauseMs) == WAIT_OBJECT_0) attendToSignals();
+}
+
+PendingSignals takeSignals() {
+  PendingSignals pending;
+  if (::WaitForSingleObject(attention, 0) != WAIT_OBJECT_0 && !resized) return pending;
+  pending.ending = endingEvent;
+  pending.resized = resized.exchange(false);
+  if (pending.ending == 0) ::ResetEvent(attention);
+  return pending;
+}
+
+void stopProcess(int) {}  // no job control on Windows
+
+void endBySignal(int) {
+  ::SetEvent(runEnded);
+  ::ExitProcess(kEndedByConsole);
+}
+
+}  // namespace textio
