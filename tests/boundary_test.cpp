@@ -91,7 +91,8 @@ TEST(Boundaries, EachCaseGivesItsFiles) {
        ""},
       {"name with blanks, unchanged",
        "PROCEDURE  my proc \r\nw\r\n",
-       {{"PREFACE", ""}, {" my proc ", "w\r\n"}},
+       // Windows drops the blank at the end of a file's name; the list keeps it.
+       {{"PREFACE", ""}, {testingWindowsProgram() ? " my proc" : " my proc ", "w\r\n"}},
        {" my proc "},
        ""},
       {"name PREFACE appends to the preface",

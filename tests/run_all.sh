@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds quillmar and runs every test: the suite as built, the suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of
-# fuzzing over the split.
+# Builds quillmar and runs every test: the suite as built, the Windows
+# program cross-built and tested under wine, the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing
+# over the split.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -9,6 +10,18 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-windows -j "$jobs"
+prefix=$(mktemp -d)
+export WINEPREFIX=$prefix WINEDEBUG=-all
+QUILLMAR_PROGRAM=$(pwd)/build-windows/quillmar.exe QUILLMAR_WRAPPER=wine \
+  ./build/tests/quillmar_tests --gtest_filter='Run.*:Boundaries.*:Trust.*:Windows.*' --gtest_brief=1
+bash tests/terminal/wine_test.sh build-windows/quillmar.exe build/quillmar
+wineserver -k 2>/dev/null || true
+rm -rf "$prefix"
+unset WINEPREFIX
 
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_SANITIZE=ON >/dev/null

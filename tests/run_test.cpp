@@ -132,7 +132,9 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     options.errorsToo = true;
     RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, options);
     EXPECT_EQ(r.status, c.status) << c.arguments[0];
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.firstLine) << c.arguments[0];
+    std::string out = r.out;
+    if (testingWindowsProgram()) std::erase(out, '\r');  // text mode: CR LF on Windows
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.firstLine) << c.arguments[0];
     EXPECT_TRUE(r.files.empty()) << c.arguments[0];
   }
 }

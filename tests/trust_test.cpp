@@ -92,15 +92,19 @@ TEST(Trust, RepeatedNamesAppendAndAFileFromBeforeIsReplaced) {
 struct ReachCase {
   const char* name;  // of the procedure
   bool allowed;
+  bool allowedOnWindows;  // Windows refuses any link on the way
 };
 
 TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
   const ReachCase cases[] = {
-      {"OUT/X", false},     // a link to a folder elsewhere
-      {"LINK", false},      // a link to a file elsewhere
-      {"DANGLING", false},  // a link to a file elsewhere that does not exist yet
-      {"../X", false},     {"SUB/../../X", false}, {"/tmp/X", false},
-      {"SUB/X", true},     {"IN/Y", true},  // a link that stays inside is followed
+      {"OUT/X", false, false},     // a link to a folder elsewhere
+      {"LINK", false, false},      // a link to a file elsewhere
+      {"DANGLING", false, false},  // a link to a file elsewhere that does not exist yet
+      {"../X", false, false},
+      {"SUB/../../X", false, false},
+      {"/tmp/X", false, false},
+      {"SUB/X", true, true},
+      {"IN/Y", true, false},  // a link that stays inside is followed
   };
   for (const ReachCase& c : cases) {
     ScratchDir dir;
@@ -119,7 +123,7 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
     EXPECT_FALSE(fs::exists(elsewhere / "X") || fs::exists(elsewhere / "new")) << c.name;
     EXPECT_FALSE(fs::exists(dir.path / "X") || fs::exists("/tmp/X")) << c.name;
     EXPECT_EQ(r.files["PREFACE"], "p\r\n") << c.name;
-    if (c.allowed) {
+    if (testingWindowsProgram() ? c.allowedOnWindows : c.allowed) {
       EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
       EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({c.name})) << c.name;
       continue;
@@ -132,6 +136,7 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
 }
 
 TEST(Trust, FifoInTheWayOfAProcedureFileDoesNotBlock) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no FIFOs in its file system";
   ScratchDir dir;
   ASSERT_EQ(::mkfifo((workFolder(dir) / "PIPE").c_str(), 0644), 0);
   RunOptions options;

@@ -108,6 +108,22 @@ bool liesBeneathWorkingFolder(HANDLE file) {
                                 static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
 }
 
+// A folder on the way that is a link or a junction may lead anywhere.
+bool passesThroughLink(const std::string& name) {
+  for (std::size_t end = 0; end < name.size(); ++end) {
+    if (!isSeparator(name[end])) continue;
+    DWORD attributes = ::GetFileAttributesW(wideName(name.substr(0, end)).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return true;
+  }
+  return false;
+}
+
+HANDLE createFile(const std::string& name, DWORD access, DWORD disposition) {
+  return ::CreateFileW(wideName(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 FileId idOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber,
           static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
@@ -125,14 +141,24 @@ HostFile::~HostFile() {
 HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
                           Location where) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
-  if (confined && leavesFolderByName(name)) fail(kBadFileName, at::kProcedureName);
+  if (confined && (leavesFolderByName(name) || passesThroughLink(name)))
+    fail(kBadFileName, at::kProcedureName);
   bool reading = direction == Direction::kReading;
-  HANDLE opened = ::CreateFileW(wideName(name).c_str(), reading ? GENERIC_READ : GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                reading ? OPEN_EXISTING : OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // Writing: a new file, or else one that exists; a name that exists but
+  // leads to no file is a link to nowhere.
+  bool created = false;
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  if (!reading) {
+    opened = createFile(name, GENERIC_WRITE, CREATE_NEW);
+    created = opened != INVALID_HANDLE_VALUE;
+  }
+  if (reading || (!created && ::GetLastError() == ERROR_FILE_EXISTS)) {
+    opened = createFile(name, reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
+    DWORD error = ::GetLastError();
+    if (opened == INVALID_HANDLE_VALUE && !reading && error == ERROR_FILE_NOT_FOUND)
+      fail(confined ? kBadFileName : kFileNotFound, where);
+  }
   if (opened == INVALID_HANDLE_VALUE) fail(errorNumber(::GetLastError()), where);
-  bool created = !reading && ::GetLastError() != ERROR_ALREADY_EXISTS;
   file.handle = reinterpret_cast<std::intptr_t>(opened);
   if (confined && !liesBeneathWorkingFolder(opened)) {
     if (created) {  // made through a link out: taken back

@@ -5,10 +5,30 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
+
+// QUILLMAR_PROGRAM and QUILLMAR_WRAPPER (words split at blanks) run another
+// build of the program, such as quillmar.exe under wine.
+const std::vector<std::string>& programCommand() {
+  static const std::vector<std::string> command = [] {
+    std::vector<std::string> words;
+    if (const char* wrapper = std::getenv("QUILLMAR_WRAPPER")) {
+      std::istringstream split(wrapper);
+      for (std::string word; split >> word;) words.push_back(word);
+    }
+    const char* program = std::getenv("QUILLMAR_PROGRAM");
+    words.push_back(program != nullptr ? program : QUILLMAR_BINARY);
+    return words;
+  }();
+  return command;
+}
+
+bool testingWindowsProgram() { return programCommand().back().ends_with(".exe"); }
 
 RunResult runProgram(const ScratchDir& dir, const std::string& typed,
                      const std::map<std::string, std::string>& inputs, const RunOptions& options) {
@@ -18,7 +38,7 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
   writeFile(dir / "stdin", typed);
 
   std::vector<std::string> command = options.wrapper;
-  command.push_back(QUILLMAR_BINARY);
+  command.insert(command.end(), programCommand().begin(), programCommand().end());
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());

@@ -36,6 +36,11 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
                      const std::map<std::string, std::string>& inputs,
                      const RunOptions& options = {});
 
+// The command that runs the program under test, and whether it is the
+// Windows build.
+const std::vector<std::string>& programCommand();
+bool testingWindowsProgram();
+
 // What standard output holds up to the typed name's line end.
 std::string screenHead(const std::string& typedEcho);
 // The list file of a run over TEST.PRG that opened these procedure files.

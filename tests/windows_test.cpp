@@ -1,0 +1,67 @@
+// Where the Windows program answers differently from the Linux one: names
+// that differ only in case lead to the same file, device names and drive
+// letters are names that leave the folder, and the backslash separates.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/binder.h"
+#include "support/run_binary.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct WindowsCase {
+  const char* name;     // of the procedure
+  std::string failure;  // the report's message, or empty when the name is used
+};
+
+TEST(Windows, NamesAsWindowsReadsThem) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
+  const WindowsCase cases[] = {
+      {"quillmar.lst", "File already open"},  // the list file, in other letters
+      {"test.prg", "File already open"},      // the bound file
+      {"CON", "Bad file name"},
+      {"nul.txt", "Bad file name"},
+      {"COM1", "Bad file name"},
+      {"LPT9.PRG", "Bad file name"},
+      {"SUB\\AUX", "Bad file name"},
+      {"C:x", "Bad file name"},
+      {"C:\\x", "Bad file name"},
+      {"\\x", "Bad file name"},
+      {"\\\\server\\share\\x", "Bad file name"},
+      {"..\\X", "Bad file name"},
+      {"SUB\\..\\..\\X", "Bad file name"},
+      {"SUB\\X", ""},
+      {"CONSOLE", ""},
+  };
+  for (const WindowsCase& c : cases) {
+    ScratchDir dir;
+    fs::create_directories(dir.path / "work" / "SUB");
+    RunResult r = runProgram(dir, "test\r",
+                             {{"TEST.PRG", "p\r\nPROCEDURE " + std::string(c.name) + "\r\nx\r\n"}});
+    if (c.failure.empty()) {
+      EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.status, 255) << c.name;
+    EXPECT_TRUE(endsWithReport(r.out, c.failure)) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.files["PREFACE"], "p\r\n") << c.name;
+  }
+}
+
+TEST(Windows, NamesThatDifferInCaseAppend) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
+  ScratchDir dir;
+  RunResult r = runProgram(
+      dir, "test\r", {{"TEST.PRG", bindProcedures({}, {{"MAIN", {"a"}}, {"main", {"b"}}})}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files["MAIN"], "a\r\nb\r\n");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"MAIN", "main"}));
+}
+
+}  // namespace
