@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -16,6 +16,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
 cmake --build build-windows -j "$jobs"
 prefix=$(mktemp -d)
 export WINEPREFIX=$prefix WINEDEBUG=-all
+wineserver -p  # one server for every run: none starts while another stops
 QUILLMAR_PROGRAM=$(pwd)/build-windows/quillmar.exe QUILLMAR_WRAPPER=wine \
   ./build/tests/quillmar_tests --gtest_filter='Run.*:Boundaries.*:Trust.*:Windows.*' --gtest_brief=1
 bash tests/terminal/wine_test.sh build-windows/quillmar.exe build/quillmar
@@ -24,7 +25,7 @@ rm -rf "$prefix"
 unset WINEPREFIX
 
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 

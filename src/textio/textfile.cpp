@@ -212,9 +212,8 @@ void readLine(TextFile& file, std::string& line) {
   const char* to = nextSpecial(from, end);
   if (to + 1 < end && *to == '\r') {
     auto n = static_cast<std::size_t>(to - from);
-    if (n > kLongestLine) fail(kIllegalFunctionCall, at::kLineTooLong);
     line.clear();
-    line.append(from, n);
+    appendToLine(line, from, n);
     file.start += n + (to[1] == '\n' ? 2 : 1);
     return;
   }

@@ -9,8 +9,10 @@ linux=$(realpath "$2")
 examples=$(dirname "$(realpath "$0")")/../../examples
 socket=quillmar-wine-$$
 scratch=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; wineserver -w 2>/dev/null; rm -rf "$scratch"' EXIT
+ownPrefix=${WINEPREFIX:+no}
 export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$scratch/prefix}
+trap 'tmux -L "$socket" kill-server 2>/dev/null; [ "$ownPrefix" = no ] || wineserver -k 2>/dev/null
+  rm -rf "$scratch"' EXIT
 passed=0
 failed=0
 
