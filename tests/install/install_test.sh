@@ -3,22 +3,12 @@
 # runs what was installed: the binary on the sample, the manual page, the
 # package's file list and the unpacked package.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 build=$(realpath "$1")
 source=$(realpath "$2")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-passed=0
-failed=0
 
-check() {  # what, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -20
-  fi
-}
 
 # Splits the sample with the given binary; prints the files it wrote.
 splitSample() {
@@ -51,5 +41,4 @@ dpkg -x "$deb" "$scratch/unpacked"
 check "the unpacked package splits the sample" "status 0
 MAIN PREFACE QUILLMAR.LST REPORT SAMPLE.PRG SHOWMENU" "$(splitSample "$scratch/unpacked/usr/bin/quillmar" unpacked)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

@@ -3,6 +3,7 @@
 # itself in an 80x25 tmux pane: the screen's cells are painted by written
 # blanks, and what screen shows is what tmux shows.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 binary=$(realpath "$1")
 examples=$(dirname "$(realpath "$0")")/../../examples
 if ! command -v screen > /dev/null; then
@@ -12,24 +13,8 @@ fi
 socket=quillmar-screen-$$
 scratch=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server 2>/dev/null; screen -S "qs$$" -X quit > /dev/null 2>&1; rm -rf "$scratch"' EXIT
-passed=0
-failed=0
 
-check() {  # what, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -20
-  fi
-}
 
-waitFor() {
-  for _ in $(seq 400); do eval "$1" && return 0; sleep 0.05; done
-  echo "timed out waiting for: $1"
-  return 1
-}
 
 cp "$examples/SAMPLE.PRG" "$scratch/"
 for i in $(seq -w 1 30); do printf 'PROCEDURE P%s\r\nbody\r\n' "$i"; done > "$scratch/MANY.PRG"
@@ -60,5 +45,4 @@ blanks=$(printf '%80s' '')
 check "every row of the clear painted with written blanks" 25 \
   "$(for row in $(seq 25); do grep -c -a -F $'\e'"[$row;1H$blanks" "$scratch/raw"; done | grep -c -x 1)"
 check "painted grey on black" 1 "$(grep -c -a -F $'\e[0;37;40m\e[1;1H' "$scratch/raw")"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

@@ -2,33 +2,17 @@
 # Runs quillmar in a real terminal (tmux, 80x25) and checks what the screen
 # shows, the bell, where the cursor is left and the terminal's modes.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 binary=$(realpath "$1")
 examples=$(dirname "$(realpath "$0")")/../../examples
 socket=quillmar-$$
 scratch=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 printf 'set -g status off\nset -g history-limit 0\n' > "$scratch/tmux.conf"
-passed=0
-failed=0
 
 tm() { tmux -L "$socket" -f "$scratch/tmux.conf" "$@"; }
 
-check() {  # what, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -40
-  fi
-}
 
-# Waits until the condition holds, for twenty seconds at most.
-waitFor() {
-  for _ in $(seq 400); do eval "$1" && return 0; sleep 0.05; done
-  echo "timed out waiting for: $1"
-  return 1
-}
 
 # Starts quillmar in a new 80x25 session whose folder is $scratch/$1,
 # logging every byte it sends to the terminal; $2, if given, is shell code
@@ -48,59 +32,17 @@ screen() { tm capture-pane -p -t "$1"; }
 pane() { tm display -p -t "$1" "$2"; }
 finished() { waitFor "[ -s '$scratch/$1/rc' ]"; }
 
-banner() {
-  printf '%24s%s\n' '' '********   QUILLMAR   ********'
-  printf '%24s%s\n' '' 'Splits ORNAVEL bound PRG files'
-  echo
-  printf '%13s%s\n' '' 'Extracts individual procedures from multi-procedure'
-  printf '%13s%s\n' '' 'file (created by ORNAVEL) to separate program files'
-  echo
-  echo
-}
 
-# Fills the screen's listing up to 25 rows.
-rows() { cat; yes '' | head -n $((25 - $1)); }
 
 # A normal run with line editing: Backspace removes, an arrow key rings.
 start edit
 cp "$examples/SAMPLE.PRG" "$scratch/edit/"
-tm send-keys -t edit s a m p l x BSpace e Right Enter
-finished edit
-expected=$({ banner; echo 'Ornavel file name: sample'; echo; for f in PREFACE MAIN SHOWMENU REPORT; do
-  echo "Writing file $f"; done; echo; echo 'Program end'; } | rows 15)
-check "screen after a run" "$expected" "$(screen edit)"
-check "exit status" 0 "$(cat "$scratch/edit/rc")"
-check "modes restored" "$(cat "$scratch/edit/before")" "$(cat "$scratch/edit/after")"
-check "cursor below the last row, shown; whole-screen scrolling" "0,15 1 0,24" \
-  "$(pane edit '#{cursor_x},#{cursor_y} #{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
+# The screens every build shows: a run with line editing, scrolling, the
+# wait after a failure.
+source "$(dirname "$(realpath "$0")")/common_screens.sh"
 check "one bell for the arrow key" 1 "$(tr -cd '\a' < "$scratch/edit/raw" | wc -c)"
 check "procedure files written" "MAIN PREFACE QUILLMAR.LST REPORT SAMPLE.PRG SHOWMENU" \
   "$(cd "$scratch/edit" && ls | grep -v -e before -e after -e rc -e raw -e go -e pid | xargs)"
-
-# More procedures than rows: rows 1-24 scroll, row 25 stays blank.
-start scroll
-for i in $(seq -w 1 40); do printf 'PROCEDURE P%s\r\nbody\r\n' "$i"; done > "$scratch/scroll/MANY.PRG"
-tm send-keys -t scroll many Enter
-finished scroll
-expected=$({ for i in $(seq 20 40); do echo "Writing file P$i"; done; echo; echo 'Program end'; } | rows 23)
-check "scrolled screen" "$expected" "$(screen scroll)"
-check "cursor after scrolling" "0,23" "$(pane scroll '#{cursor_x},#{cursor_y}')"
-
-# A failure with both streams on the console waits for a key.
-start failure
-tm send-keys -t failure missing Enter
-waitFor "screen failure | grep -q 'Hit any key to return to system'"
-sleep 0.5
-check "still waiting for the key" "" "$(cat "$scratch/failure/rc" 2>/dev/null)"
-tm send-keys -t failure x
-finished failure
-check "failure exit status" 255 "$(cat "$scratch/failure/rc")"
-check "failure rows" "Ornavel file name: missing
-
-File not found in module QUILLMAR at address 1F3B:0046
-
-Hit any key to return to system" "$(screen failure | sed -n '8,12p')"
-check "modes restored after a failure" "$(cat "$scratch/failure/before")" "$(cat "$scratch/failure/after")"
 
 # SIGTERM and SIGHUP at the prompt give the terminal back as it was.
 for signal in TERM HUP; do
@@ -193,6 +135,19 @@ check "continued: modes restored" "$(cat "$scratch/stop/before")" "$(cat "$scrat
 check "continued: the files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
   "$(cd "$scratch/stop" && ls | grep -v -e before -e after -e rc -e pid -e stopped -e SAMPLE | xargs)"
 
+# A resize at the prompt draws the screen again from the program's picture.
+start resize
+tm send-keys -t resize a b
+waitFor "screen resize | grep -q 'Ornavel file name: ab'"
+tm resize-window -t resize -x 90 -y 30
+tm send-keys -t resize c
+waitFor "screen resize | grep -q 'Ornavel file name: abc'"
+check "resized: the screen drawn again" "$({ banner; echo 'Ornavel file name: abc'; } | rows 8)" \
+  "$(screen resize | head -n 25 | sed 's/ *$//')"
+check "resized: the cursor after the typing" "22,7 1" "$(pane resize '#{cursor_x},#{cursor_y} #{cursor_flag}')"
+check "resized: the drawing repaints every row" 2 \
+  "$(grep -a -o -F $'\e[0;37;40m\e[1;1H' "$scratch/resize/raw" | wc -l)"
+
 # Ctrl-S and Ctrl-Q are ignored keys: nothing freezes.
 start xon
 cp "$examples/SAMPLE.PRG" "$scratch/xon/"
@@ -279,5 +234,4 @@ check "--help: status" 0 "$(cat "$scratch/help/rc")"
 check "--help: modes unchanged" "$(cat "$scratch/help/before")" "$(cat "$scratch/help/after")"
 check "--help: no file created" "after before rc" "$(ls "$scratch/help" | xargs)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

@@ -3,6 +3,7 @@
 # virtual X display: at the prompt the 80x25 screen is black all over, and
 # after the run the rows below the program's are the terminal's own white.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 binary=$(realpath "$1")
 pixels=$(realpath "$2")
 examples=$(dirname "$(realpath "$0")")/../../examples
@@ -19,23 +20,8 @@ xvfb=$!
 trap 'kill $xterm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
 xterm=
 export DISPLAY=$display
-passed=0
-failed=0
 
-check() {  # what, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -20
-  fi
-}
 
-waitFor() {
-  for _ in $(seq 200); do eval "$1" && return 0; sleep 0.05; done
-  return 1
-}
 
 if ! waitFor "xdpyinfo > /dev/null 2>&1 || xwd -root -silent > /dev/null 2>&1"; then
   echo "skipped: no X server could start"
@@ -76,5 +62,4 @@ check "after the run: the program's rows black, the rows below in the terminal's
   "000000 000000 000000 FFFFFF FFFFFF FFFFFF FFFFFF" \
   "$(cellColours 3,40 14,40 15,60 16,40 17,1 20,40 25,80)"
 check "the run's status" 0 "$(cat "$scratch/rc")"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

@@ -1,0 +1,39 @@
+# Shared by the shell tests: counted checks, waiting for a condition, and the
+# screen's expected banner.
+passed=0
+failed=0
+
+check() {  # what, expected, actual
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -40
+  fi
+}
+
+# Waits until the condition holds, for $waitSeconds (default twenty) at most.
+waitFor() {
+  for _ in $(seq $((${waitSeconds:-20} * 20))); do eval "$1" && return 0; sleep 0.05; done
+  echo "timed out waiting for: $1"
+  return 1
+}
+
+# Rows 1 to 7 of the screen.
+banner() {
+  printf '%24s%s\n' '' '********   QUILLMAR   ********' '' 'Splits ORNAVEL bound PRG files'
+  echo
+  printf '%13s%s\n' '' 'Extracts individual procedures from multi-procedure' '' \
+    'file (created by ORNAVEL) to separate program files'
+  printf '\n\n'
+}
+
+# Fills a screen's listing of $1 rows up to 25 rows.
+rows() { cat; yes '' | head -n $((25 - $1)); }
+
+# The closing line, and the status.
+summary() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
