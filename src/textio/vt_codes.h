@@ -1,7 +1,7 @@
 // The terminal's escape sequences, as the console's rules ask for them. Every
-// sequence the program sends is in vt_codes.cpp; a console that takes
-// virtual-terminal sequences (a Linux terminal, the Windows console) gets the
-// same bytes.
+// sequence the program sends is in vt_codes.cpp; a terminal takes them as
+// they are, and the Windows device layer carries out the same few by console
+// calls.
 #pragma once
 
 #include <string>
