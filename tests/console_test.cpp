@@ -209,6 +209,41 @@ TEST(Console, RedirectedTypingWritesTheLineAfterEnter) {
   EXPECT_EQ(con.frame, "Ornavel file name: az\r\n");
 }
 
+TEST(Console, PlainLinesOnATerminalEchoTypingAndShowFileBytesAsGlyphs) {
+  Console con = makeConsole(Display::kLines, true);
+  clearScreen(con);
+  printText(con, "Writing file \x1b[31mRED\x07\t");
+  lineEnd(con);
+  EXPECT_EQ(con.frame, "Writing file ←[31mRED\x07\t\r\n");  // BEL and TAB do no harm
+
+  con.frame.clear();
+  std::string held;
+  printText(con, "Ornavel file name: ");
+  beginTyping(con);
+  type(con, held, "ab\x08z");
+  EXPECT_EQ(con.frame, "Ornavel file name: ab\b \bz");
+  endTyping(con, held);
+  EXPECT_EQ(con.frame, "Ornavel file name: ab\b \bz\r\n");
+  EXPECT_EQ(held, "az");
+}
+
+TEST(Console, DisplayFollowsWhatTheTerminalCanShow) {
+  const struct {
+    OutputTraits traits;
+    Display display;
+  } cases[] = {
+      {{false, true, true, true, 25, 80}, Display::kStream},
+      {{true, true, true, true, 25, 80}, Display::kScreen},
+      {{true, true, true, true, 24, 80}, Display::kScreen},
+      {{true, true, true, true, 0, 0}, Display::kScreen},  // size not known
+      {{true, true, true, true, 23, 80}, Display::kLines},
+      {{true, true, true, true, 25, 79}, Display::kLines},
+      {{true, false, true, true, 25, 80}, Display::kLines},  // no cursor addressing
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(displayFor(c.traits), c.display) << c.traits.rows << "x" << c.traits.columns;
+}
+
 struct KeyCase {
   unsigned char byte;
   KeyKind stream;
@@ -246,7 +281,10 @@ TEST(Console, ClearAndScrollPaintTheirCellsWithWrittenBlanks) {
   for (int i = 0; i < 24; ++i) lineEnd(con);
   con.frame.clear();
   lineEnd(con);
-  EXPECT_EQ(con.frame, "\x1b[24;1H\x1b" "D\r" + blanks);
+  EXPECT_EQ(con.frame,
+            "\x1b[24;1H\x1b"
+            "D\r" +
+                blanks);
 
   Console plain = makeConsole(Display::kScreen, true);
   plain.colour = false;

@@ -93,46 +93,60 @@ struct ReachCase {
   const char* name;  // of the procedure
   bool allowed;
   bool allowedOnWindows;  // Windows refuses any link on the way
+  bool allowedWithoutOpenat2;
 };
+
+// Without openat2 (FAULT_CALL=openat2 makes it ENOSYS) no link is followed.
+RunOptions withoutOpenat2() {
+  return withFaults({{"FAULT_CALL", "openat2"}, {"FAULT_COUNT", "0"}, {"FAULT_ERRNO", "ENOSYS"}});
+}
 
 TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
   const ReachCase cases[] = {
-      {"OUT/X", false, false},     // a link to a folder elsewhere
-      {"LINK", false, false},      // a link to a file elsewhere
-      {"DANGLING", false, false},  // a link to a file elsewhere that does not exist yet
-      {"../X", false, false},
-      {"SUB/../../X", false, false},
-      {"/tmp/X", false, false},
-      {"SUB/X", true, true},
-      {"IN/Y", true, false},  // a link that stays inside is followed
+      {"OUT/X", false, false, false},     // a link to a folder elsewhere
+      {"LINK", false, false, false},      // a link to a file elsewhere
+      {"DANGLING", false, false, false},  // a link to a file elsewhere that does not exist yet
+      {"../X", false, false, false},
+      {"SUB/../../X", false, false, false},
+      {"/tmp/X", false, false, false},
+      {"SUB/X", true, true, true},
+      {"SUB/DEEP/X", true, true, true},
+      {"IN/Y", true, false, false},  // a link that stays inside is followed
   };
-  for (const ReachCase& c : cases) {
-    ScratchDir dir;
-    fs::path work = workFolder(dir);
-    fs::path elsewhere = dir.path / "elsewhere";
-    fs::create_directories(elsewhere);
-    writeFile((elsewhere / "target").string(), "keep\r\n");
-    fs::create_directory(work / "SUB");
-    fs::create_directory_symlink(elsewhere, work / "OUT");
-    fs::create_symlink(elsewhere / "target", work / "LINK");
-    fs::create_symlink(elsewhere / "new", work / "DANGLING");
-    fs::create_directory_symlink("SUB", work / "IN");
-    std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
-    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}});
-    EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << c.name;
-    EXPECT_FALSE(fs::exists(elsewhere / "X") || fs::exists(elsewhere / "new")) << c.name;
-    EXPECT_FALSE(fs::exists(dir.path / "X") || fs::exists("/tmp/X")) << c.name;
-    EXPECT_EQ(r.files["PREFACE"], "p\r\n") << c.name;
-    if (testingWindowsProgram() ? c.allowedOnWindows : c.allowed) {
-      EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
-      EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({c.name})) << c.name;
-      continue;
+  bool fallback = false;
+  for (int pass = 0; pass < 2; ++pass, fallback = true)
+    for (const ReachCase& c : cases) {
+      if (fallback && (!faultsCanBePreloaded() || testingWindowsProgram())) break;
+      ScratchDir dir;
+      fs::path work = workFolder(dir);
+      fs::path elsewhere = dir.path / "elsewhere";
+      fs::create_directories(elsewhere);
+      writeFile((elsewhere / "target").string(), "keep\r\n");
+      fs::create_directories(work / "SUB" / "DEEP");
+      fs::create_directory_symlink(elsewhere, work / "OUT");
+      fs::create_symlink(elsewhere / "target", work / "LINK");
+      fs::create_symlink(elsewhere / "new", work / "DANGLING");
+      fs::create_directory_symlink("SUB", work / "IN");
+      std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
+      RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}},
+                               fallback ? withoutOpenat2() : RunOptions{});
+      EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << c.name;
+      EXPECT_FALSE(fs::exists(elsewhere / "X") || fs::exists(elsewhere / "new")) << c.name;
+      EXPECT_FALSE(fs::exists(dir.path / "X") || fs::exists("/tmp/X")) << c.name;
+      EXPECT_EQ(r.files["PREFACE"], "p\r\n") << c.name;
+      bool allowed = fallback                  ? c.allowedWithoutOpenat2
+                     : testingWindowsProgram() ? c.allowedOnWindows
+                                               : c.allowed;
+      if (allowed) {
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({c.name})) << c.name;
+        continue;
+      }
+      EXPECT_EQ(r.status, 255) << c.name;
+      EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << c.name << "\n" << r.out;
+      EXPECT_EQ(r.out.find("Writing file " + std::string(c.name)), std::string::npos) << c.name;
+      EXPECT_EQ(r.files["QUILLMAR.LST"], listFile()) << c.name;
     }
-    EXPECT_EQ(r.status, 255) << c.name;
-    EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << c.name << "\n" << r.out;
-    EXPECT_EQ(r.out.find("Writing file " + std::string(c.name)), std::string::npos) << c.name;
-    EXPECT_EQ(r.files["QUILLMAR.LST"], listFile()) << c.name;
-  }
 }
 
 TEST(Trust, FifoInTheWayOfAProcedureFileDoesNotBlock) {

@@ -57,8 +57,8 @@ TEST(Windows, NamesAsWindowsReadsThem) {
 TEST(Windows, NamesThatDifferInCaseAppend) {
   if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
   ScratchDir dir;
-  RunResult r = runProgram(
-      dir, "test\r", {{"TEST.PRG", bindProcedures({}, {{"MAIN", {"a"}}, {"main", {"b"}}})}});
+  RunResult r = runProgram(dir, "test\r",
+                           {{"TEST.PRG", bindProcedures({}, {{"MAIN", {"a"}}, {"main", {"b"}}})}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["MAIN"], "a\r\nb\r\n");
   EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"MAIN", "main"}));

@@ -76,6 +76,10 @@ int openByComponents(const std::string& name, int flags) {
     int next = last ? ::openat(dir, part.c_str(), flags | O_NOFOLLOW, 0666)
                     : ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int err = errno;
+    struct stat st;  // a link on the way is refused as a link, not as a missing folder
+    if (next < 0 && ::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode))
+      err = ELOOP;
     if (dir != AT_FDCWD) ::close(dir);
     errno = err;
     if (last || next < 0) return next;

@@ -1,7 +1,7 @@
 // A preload library for the tests: makes chosen calls of write, open, read or
 // malloc fail, or makes a write short, so that faults no real device gives
 // on demand can be tested. Set in the environment:
-//   FAULT_CALL   write | open | read | malloc
+//   FAULT_CALL   write | open | read | malloc, or openat2 alone
 //   FAULT_NTH    the first call that fails (1 = the first matching call)
 //   FAULT_COUNT  how many calls fail from there on (default 1; 0 = all)
 //   FAULT_ERRNO  EIO, ENOSPC, EFBIG, EMFILE, ENOMEM (default EIO)
@@ -43,8 +43,8 @@ int errorNamed(const char* name) {
   const struct {
     const char* name;
     int value;
-  } known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG},
-               {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM}, {"ENXIO", ENXIO}};
+  } known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG},  {"EMFILE", EMFILE},
+               {"ENOMEM", ENOMEM}, {"ENXIO", ENXIO},   {"ENOSYS", ENOSYS}};
   for (const auto& k : known)
     if (name && std::strcmp(name, k.name) == 0) return k.value;
   return EIO;
@@ -152,7 +152,10 @@ long syscall(long call, ...) {
   long a[6];
   for (long& word : a) word = va_arg(rest, long);
   va_end(rest);
-  if (call == SYS_openat2 && failsOpen()) return -1;
+  if (call == SYS_openat2 && (failsOpen() || verdict("openat2") != 0)) {
+    errno = plan.error;
+    return -1;
+  }
   return real(call, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
