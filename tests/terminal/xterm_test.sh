@@ -14,19 +14,17 @@ for tool in Xvfb xterm xdotool xwd; do
   fi
 done
 scratch=$(mktemp -d)
-display=:$((50 + $$ % 500))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
+xterm=
+# The server picks a free display and says which.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$scratch/display" > "$scratch/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xterm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
-xterm=
-export DISPLAY=$display
-
-
-
-if ! waitFor "xdpyinfo > /dev/null 2>&1 || xwd -root -silent > /dev/null 2>&1"; then
+if ! waitFor "[ -s '$scratch/display' ]" > /dev/null; then
   echo "skipped: no X server could start"
   exit 0
 fi
+export DISPLAY=:$(cat "$scratch/display")
+waitFor "xwd -root -silent > /dev/null 2>&1" || exit 1
 cp "$examples/SAMPLE.PRG" "$scratch/"
 xterm -fg black -bg white -fn fixed -geometry 80x25+0+0 -b 2 -xrm 'xterm*scrollBar: false' \
   -e sh -c "cd '$scratch'; LANG=C.UTF-8 '$binary'; echo \$? > rc; sleep 600" &
