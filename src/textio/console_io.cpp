@@ -12,13 +12,6 @@ namespace {
 // Room for a whole redraw or a gathered block: no allocation while reporting.
 constexpr std::size_t kFrameRoom = kLargeBlock + 16 * 1024;
 
-void writeLeave(Console& con) {
-  std::string& frame = con.frame;
-  if (con.display == Display::kScreen) appendLeave(frame, lastRowWritten(con));
-  writeOutputIfPossible(frame);
-  frame.clear();
-}
-
 }  // namespace
 
 Console& processConsole() {
@@ -37,14 +30,19 @@ void flushConsole(bool now) {
   writeOutput(con.frame, at::kConsoleWrite);
 }
 
-void leaveScreen() { writeLeave(processConsole()); }
+void leaveScreen() {
+  Console& con = processConsole();
+  if (con.display == Display::kScreen) appendLeave(con.frame, lastRowWritten(con));
+  writeOutputIfPossible(con.frame);
+  con.frame.clear();
+}
 
 void attendToSignals() {
   PendingSignals pending = takeSignals();
   if (pending.ending != 0) throw Interrupted{pending.ending};
   Console& con = processConsole();
   if (pending.stopping != 0) {
-    writeLeave(con);
+    leaveScreen();
     stopProcess(pending.stopping);
     pending.resumed = true;
   }

@@ -132,16 +132,13 @@ struct ConsoleScreen {
   int regionTop = 0, regionBottom = -1;  // rows of the window; -1: no region
   std::string text;                      // UTF-8 not yet written
 
-  SMALL_RECT window() {
-    CONSOLE_SCREEN_BUFFER_INFO info;
+  // The window, the cursor and the buffer's width, as the console has them now.
+  static CONSOLE_SCREEN_BUFFER_INFO state() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
     ::GetConsoleScreenBufferInfo(output, &info);
-    return info.srWindow;
+    return info;
   }
-  COORD cursor() {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    ::GetConsoleScreenBufferInfo(output, &info);
-    return info.dwCursorPosition;
-  }
+  static SMALL_RECT window() { return state().srWindow; }
   void flushText() {
     if (text.empty()) return;
     int size =
@@ -165,12 +162,10 @@ struct ConsoleScreen {
     ::FillConsoleOutputAttribute(output, attribute, cells, from, &done);
   }
   void eraseFrom(COORD from) {
-    SMALL_RECT w = window();
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    ::GetConsoleScreenBufferInfo(output, &info);
+    CONSOLE_SCREEN_BUFFER_INFO info = state();
     DWORD width = static_cast<DWORD>(info.dwSize.X);
-    DWORD cells = (static_cast<DWORD>(w.Bottom - from.Y) + 1) * width - static_cast<DWORD>(from.X);
-    blank(from, cells);
+    DWORD rows = static_cast<DWORD>(info.srWindow.Bottom - from.Y) + 1;
+    blank(from, rows * width - static_cast<DWORD>(from.X));
   }
   void scrollRegionUp() {
     SMALL_RECT w = window();
@@ -183,8 +178,9 @@ struct ConsoleScreen {
     ::ScrollConsoleScreenBufferW(output, &moved, nullptr, to, &fill);
   }
   void lineFeed() {
-    COORD at = cursor();
-    SMALL_RECT w = window();
+    CONSOLE_SCREEN_BUFFER_INFO info = state();
+    COORD at = info.dwCursorPosition;
+    SMALL_RECT w = info.srWindow;
     if (regionBottom >= 0 && at.Y == w.Top + regionBottom) {
       scrollRegionUp();
     } else if (at.Y >= w.Bottom) {
@@ -211,12 +207,7 @@ struct ConsoleScreen {
     switch (final) {
       case 'H': moveTo(std::max(numbers[0], 1), std::max(numbers[1], 1)); break;
       case 'J':
-        if (parameters == "2") {
-          SMALL_RECT w = window();
-          eraseFrom(COORD{0, w.Top});
-        } else {
-          eraseFrom(cursor());
-        }
+        eraseFrom(parameters == "2" ? COORD{0, window().Top} : state().dwCursorPosition);
         break;
       case 'r':
         regionTop = parameters.empty() ? 0 : numbers[0] - 1;
