@@ -38,7 +38,14 @@ TEST(Trust, BoundFileIsNeverEmptied) {
       {"the list file typed as the bound file",
        "quillmar.lst\r",
        [](const fs::path& work) { writeFile((work / "QUILLMAR.LST").string(), kSample); },
-       {{"PREFACE", ""}, {"QUILLMAR.LST", kSample}}},
+       {{"QUILLMAR.LST", kSample}}},
+      {"the list file typed as the bound file, beside an earlier preface",
+       "quillmar.lst\r",
+       [](const fs::path& work) {
+         writeFile((work / "QUILLMAR.LST").string(), kSample);
+         writeFile((work / "PREFACE").string(), "earlier\r\n");
+       },
+       {{"PREFACE", "earlier\r\n"}, {"QUILLMAR.LST", kSample}}},
       {"the preface typed as the bound file",
        "./preface\r",
        [](const fs::path& work) { writeFile((work / "PREFACE").string(), kSample); },
@@ -56,7 +63,7 @@ TEST(Trust, BoundFileIsNeverEmptied) {
          writeFile((work / "TEST.PRG").string(), kSample);
          fs::create_symlink("TEST.PRG", work / "QUILLMAR.LST");
        },
-       {{"PREFACE", ""}, {"QUILLMAR.LST", kSample}, {"TEST.PRG", kSample}}},
+       {{"QUILLMAR.LST", kSample}, {"TEST.PRG", kSample}}},
   };
   for (const KeptCase& c : cases) {
     ScratchDir dir;

@@ -3,7 +3,6 @@
 #include "split/boundary.h"
 #include "split/split_run.h"
 #include "textio/console_io.h"
-#include "textio/interrupts.h"
 #include "textio/stop.h"
 
 namespace split {
@@ -33,7 +32,8 @@ void showBanner() {
 void openRunFiles(SplitRun& run) {
   run.outputName = kPrefaceName;
   run.listName = kListName;
-  textio::keepFromWriting(run.boundName);  // neither file may be the bound file
+  // Neither output may be the bound file: that is found out before either is emptied.
+  textio::keepFromWriting(run.boundName, {run.outputName, run.listName});
   run.outputFile = &textio::openForWriting(run.outputName);
   run.listFile = &textio::openForWriting(run.listName, textio::FileRole::kListing);
   run.boundFile = &textio::openForReading(run.boundName);
@@ -45,7 +45,6 @@ void openRunFiles(SplitRun& run) {
 
 void copyBoundFile(SplitRun& run) {
   while (!textio::atEnd(*run.boundFile)) {
-    textio::attendToSignals();
     textio::readLine(*run.boundFile, vacantSlot(run.window));
     pushVacant(run.window, *run.outputFile);
     afterPush(run, line(run.window, newest(run.window)));

@@ -40,12 +40,18 @@ int answerArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1) return answerArguments(argc, argv);
+  // Before anything else: the memory a report needs, then the handlers, so
+  // that neither a memory limit nor a signal finds the run unprepared.
+  textio::holdMemoryReserve();
   int signal = 0;
   int status;
   {
-    textio::TerminalSession session;
-    status = textio::runToEnd(split::run, signal);
+    textio::ProcessGuard guard;
+    {
+      textio::TerminalSession session;
+      status = textio::runToEnd(split::run, signal);
+    }
+    if (signal != 0) textio::endBySignal(signal);
   }
-  if (signal != 0) textio::endBySignal(signal);
   return status;
 }

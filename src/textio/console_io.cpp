@@ -12,6 +12,16 @@ namespace {
 // Room for a whole redraw or a gathered block: no allocation while reporting.
 constexpr std::size_t kFrameRoom = kLargeBlock + 16 * 1024;
 
+// A key of the keyboard or a byte of the redirected input; false when a
+// signal came first.
+bool nextKey(Key& key) {
+  if (inputIsTerminal()) return readKey(key);
+  int byte = readInputByte(-1, at::kTypedLineEnd);
+  if (byte == kInterruptedByte) return false;
+  key = keyFromStreamByte(static_cast<unsigned char>(byte));
+  return true;
+}
+
 }  // namespace
 
 Console& processConsole() {
@@ -27,7 +37,7 @@ void flushConsole(bool now) {
   Console& con = processConsole();
   if (con.frame.empty()) return;
   if (!now && outputIsRegularFile() && con.frame.size() < kLargeBlock) return;
-  writeOutput(con.frame, at::kConsoleWrite);
+  while (!writeOutput(con.frame, at::kConsoleWrite)) attendToSignals();
 }
 
 void leaveScreen() {
@@ -42,7 +52,9 @@ void attendToSignals() {
   if (pending.ending != 0) throw Interrupted{pending.ending};
   Console& con = processConsole();
   if (pending.stopping != 0) {
-    leaveScreen();
+    // The screen is redrawn whole after the stop; plain lines and a stream
+    // keep what is still to be written, and go on with it.
+    if (con.display == Display::kScreen) leaveScreen();
     stopProcess(pending.stopping);
     pending.resumed = true;
   }
@@ -84,11 +96,11 @@ std::string readTypedLine() {
   beginTyping(con);
   flushConsole(true);
   for (;;) {
-    attendToSignals();
-    Key key =
-        inputIsTerminal()
-            ? readKey()
-            : keyFromStreamByte(static_cast<unsigned char>(readInputByte(-1, at::kTypedLineEnd)));
+    Key key{};
+    if (!nextKey(key)) {
+      attendToSignals();
+      continue;
+    }
     if (key.kind == KeyKind::kEnter) break;
     typeKey(con, held, key);
     flushConsole(true);  // nothing gathered waits across a read of standard input

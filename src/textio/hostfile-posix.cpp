@@ -1,15 +1,19 @@
-// Files on POSIX: descriptors, stat identities, openat2 confinement.
+// Files on POSIX: descriptors, stat identities, and the walk that keeps a
+// name beneath the working folder. What only Linux has is in
+// platform-linux.cpp.
+#include "textio/hostfile-posix.h"
+
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
 #include "textio/hostfile.h"
-#include "textio/interrupts.h"
+#include "textio/platform.h"
+#include "textio/posix_host.h"
+#include "textio/wait.h"
 
 namespace textio {
 
@@ -17,6 +21,7 @@ namespace {
 
 // Failures any kind of call can meet.
 int commonError(int err) {
+  if (int own = platform::ownErrorNumber(err)) return own;
   switch (err) {
     case ENOMEM: return kOutOfMemory;
     case EMFILE:
@@ -29,8 +34,6 @@ int commonError(int err) {
     case EISDIR: return kPathFileAccessError;
     case ENXIO:
     case ENODEV: return kDeviceUnavailable;
-    case ENOMEDIUM: return kDiskNotReady;
-    case EMEDIUMTYPE: return kDiskMediaError;
     case EAGAIN:
     case ETIMEDOUT: return kDeviceTimeout;
     default: return kDeviceIoError;
@@ -65,39 +68,6 @@ bool leavesFolderByName(std::string_view name) {
   return false;
 }
 
-// Without openat2, each component is opened in turn and no link is followed.
-int openByComponents(const std::string& name, int flags) {
-  int dir = AT_FDCWD;
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t slash = name.find('/', from);
-    std::string part = name.substr(from, slash == std::string::npos ? slash : slash - from);
-    bool last = slash == std::string::npos;
-    int next = last ? ::openat(dir, part.c_str(), flags | O_NOFOLLOW, 0666)
-                    : ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int err = errno;
-    struct stat st;  // a link on the way is refused as a link, not as a missing folder
-    if (next < 0 && ::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(st.st_mode))
-      err = ELOOP;
-    if (dir != AT_FDCWD) ::close(dir);
-    errno = err;
-    if (last || next < 0) return next;
-    dir = next;
-    from = slash + 1;
-  }
-}
-
-int openBeneath(const std::string& name, int flags) {
-  struct open_how how {};
-  how.flags = static_cast<unsigned>(flags);
-  how.mode = flags & O_CREAT ? 0666 : 0;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  long opened = ::syscall(SYS_openat2, AT_FDCWD, name.c_str(), &how, sizeof how);
-  if (opened < 0 && errno == ENOSYS) return openByComponents(name, flags);
-  return static_cast<int>(opened);
-}
-
 // ENOENT when reading means a missing directory when the directory part does not exist.
 int missingError(const std::string& name, Direction direction) {
   if (direction == Direction::kWriting) return kPathNotFound;
@@ -108,7 +78,48 @@ int missingError(const std::string& name, Direction direction) {
   return kFileNotFound;
 }
 
+// Opens one component in `dir` without following a link; a link on the way
+// is refused as a link, not as a missing folder.
+int openComponent(int dir, const std::string& part, int flags) {
+  int opened = posix::restartable([&] { return ::openat(dir, part.c_str(), flags, 0666); });
+  int err = errno;
+  struct stat st;
+  if (opened < 0 && ::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode))
+    err = ELOOP;
+  errno = err;
+  return opened;
+}
+
 }  // namespace
+
+namespace posix {
+
+int openByComponents(const std::string& name, int flags, int folderFlags) {
+  // Empty components count for nothing, and a trailing slash names a folder,
+  // which is never opened for writing.
+  std::string_view rest = name;
+  bool folderNamed = rest.ends_with('/');
+  while (rest.ends_with('/')) rest.remove_suffix(1);
+  int dir = AT_FDCWD;
+  for (;;) {
+    while (rest.starts_with('/')) rest.remove_prefix(1);
+    std::size_t slash = rest.find('/');
+    bool last = slash == std::string_view::npos;
+    std::string part(rest.substr(0, slash));
+    int next = !last         ? openComponent(dir, part, folderFlags | O_DIRECTORY | O_NOFOLLOW)
+               : folderNamed ? (errno = EISDIR, -1)
+                             : openComponent(dir, part, flags | O_NOFOLLOW);
+    int err = errno;
+    if (dir != AT_FDCWD) ::close(dir);
+    errno = err;
+    if (last || next < 0) return next;
+    dir = next;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+}  // namespace posix
 
 int hostReadError(int err) { return commonError(err); }
 
@@ -130,22 +141,22 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && leavesFolderByName(name)) fail(kBadFileName, at::kProcedureName);
   bool reading = direction == Direction::kReading;
-  // A writer never waits for a FIFO's reader or a device.
-  int flags = O_CLOEXEC | O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT | O_NONBLOCK);
-  int opened;
-  while ((opened = confined ? openBeneath(name, flags) : ::open(name.c_str(), flags, 0666)) < 0 &&
-         errno == EINTR)
-    attendToSignals();
+  // Never waits at the open, for a FIFO's other end or a device: reads and
+  // writes wait instead, where a signal can wake them. The descriptor is
+  // the run's own, so it stays non-blocking.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
+  int opened = confined ? platform::openBeneathWorkingFolder(name, flags)
+                        : posix::restartable([&] { return ::open(name.c_str(), flags, 0666); });
   if (opened < 0) fail(errno == ENOENT ? missingError(name, direction) : openError(errno), where);
   file.handle = opened;
   struct stat st;
   if (::fstat(opened, &st) != 0) fail(openError(errno), where);
-  if (!reading && !S_ISREG(st.st_mode)) ::fcntl(opened, F_SETFL, 0);  // blocking again
   HostFileInfo info;
   info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.empty = st.st_size == 0;
+  file.waits = !info.regular;
   return info;
 }
 
@@ -157,34 +168,43 @@ bool identityOf(const std::string& name, FileId& id) {
 }
 
 void emptyHostFile(HostFile& file, Location where) {
-  if (::ftruncate(fd(file), 0) != 0) fail(openError(errno), where);
+  if (posix::restartable([&] { return ::ftruncate(fd(file), 0); }) != 0)
+    fail(openError(errno), where);
 }
 
 void appendToHostFile(HostFile& file, Location where) {
   if (::lseek(fd(file), 0, SEEK_END) < 0) fail(openError(errno), where);
 }
 
-std::size_t readHostFile(HostFile& file, char* into, std::size_t size, Location where) {
+bool readHostFile(HostFile& file, char* into, std::size_t size, std::size_t& got, Location where) {
   for (;;) {
-    ssize_t n = ::read(fd(file), into, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) fail(hostReadError(errno), where);
-    attendToSignals();
+    if (file.waits && waitFor(file.handle, false, -1) == Waited::kInterrupted) return false;
+    ssize_t n = posix::restartable([&] { return ::read(fd(file), into, size); });
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (errno == EINTR) return false;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) fail(hostReadError(errno), where);
   }
 }
 
-void writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+bool writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
                    Location where) {
+  // The descriptor is non-blocking: the write is tried first, and only a
+  // device that takes nothing more is waited for.
   while (done < size) {
-    ssize_t n = ::write(fd(file), bytes + done, size - done);
-    if (n < 0 && errno == EINTR) {
-      attendToSignals();
+    ssize_t n = posix::restartable([&] { return ::write(fd(file), bytes + done, size - done); });
+    if (n < 0 && errno == EINTR) return false;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (waitFor(file.handle, true, -1) == Waited::kInterrupted) return false;
       continue;
     }
     // A short write is not a failure: the refusal comes with the next call.
     if (n <= 0) fail(n == 0 ? kDiskFull : hostWriteError(errno), where);
     done += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 void closeHostFile(HostFile& file, Location where) {

@@ -1,7 +1,8 @@
 // The file system as text files need it: open with the file's identity, read,
 // write, close. Every host failure is raised as a numbered error at the
-// location the caller names. One implementation per platform beside this
-// header (hostfile-posix.cpp, hostfile-win32.cpp).
+// location the caller names; a signal is answered, never acted on. One
+// implementation per platform beside this header (hostfile-posix.cpp with
+// its platform file, hostfile-win32.cpp).
 #pragma once
 
 #include <compare>
@@ -36,6 +37,7 @@ struct HostFileInfo {
 // An owned handle of the host, closed when it goes out of scope.
 struct HostFile {
   std::intptr_t handle = -1;
+  bool waits = false;  // not a regular file: reads and writes wait for it
   HostFile() = default;
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -51,11 +53,12 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
 bool identityOf(const std::string& name, FileId& id);
 void emptyHostFile(HostFile& file, Location where);
 void appendToHostFile(HostFile& file, Location where);
-// Bytes read, 0 at the end. A signal that interrupts a call is attended to
-// (interrupts.h) and the call made again.
-std::size_t readHostFile(HostFile& file, char* into, std::size_t size, Location where);
+// `got` is the bytes read, 0 at the end. False when a signal came first:
+// nothing was read, and the caller attends (interrupts.h) before it asks again.
+bool readHostFile(HostFile& file, char* into, std::size_t size, std::size_t& got, Location where);
 // Writes all the bytes or raises; `done` counts what the file took so far.
-void writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+// False when a signal came first: the caller attends, then goes on from `done`.
+bool writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
                    Location where);
 void closeHostFile(HostFile& file, Location where);
 

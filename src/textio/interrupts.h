@@ -1,5 +1,5 @@
-// Signals and console events recorded by the device layer, acted on by the
-// run at its next step: the next line, key or wait.
+// Signals and console events recorded by the handlers, acted on by the run
+// at its next step: the next block, key or wait.
 #pragma once
 
 namespace textio {
@@ -11,7 +11,8 @@ struct Interrupted {
 
 // Acts on what was recorded since the last call: raises Interrupted for an
 // ending signal, stops and resumes the process around a stop signal, redraws
-// the screen after a resume or a resize.
+// the screen after a resume or a resize. Every caller of a device that
+// answered "interrupted" calls this before it tries again.
 void attendToSignals();
 
 }  // namespace textio

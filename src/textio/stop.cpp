@@ -66,9 +66,9 @@ void waitForKey() {
     lineEnd(con);
     printText(con, "Hit any key to return to system");
     flushConsole(true);
-    pauseBriefly();
+    while (!pauseBriefly()) attendToSignals();
     discardTypeahead();
-    readKey();
+    for (Key key{}; !readKey(key);) attendToSignals();
     discardTypeahead();
     lineEnd(con);
     flushConsole(true);
@@ -108,13 +108,22 @@ void stopWithError(const Failure& failure) {
   if (inputIsTerminal() && processConsole().display != Display::kStream) waitForKey();
 }
 
-void endNormally() { closeAll(); }
+// What the console gathered for a regular file goes out with its errors
+// raised: a run whose last rows are lost is no success.
+void endNormally() {
+  closeAll();
+  flushConsole(true);
+}
+
+bool holdMemoryReserve() noexcept {
+  reserve = std::malloc(kReserve);
+  if (reserve != nullptr) std::set_new_handler(releaseReserve);
+  return reserve != nullptr;
+}
 
 int runToEnd(void (*body)(), int& signal) noexcept {
-  reserve = std::malloc(kReserve);
   if (reserve == nullptr || !consoleMade())
     return reportWithoutConsole({kOutOfMemory, at::kStartMemory});
-  std::set_new_handler(releaseReserve);
   int status = 0;
   try {
     try {

@@ -14,6 +14,10 @@ void stopWithError(const Failure& failure);
 // Writes out and closes every open file.
 void endNormally();
 
+// Sets memory aside for the report of a failure, before anything else
+// allocates; false when there is none.
+bool holdMemoryReserve() noexcept;
+
 // Runs the body and ends it whichever way it goes, leaving the screen below
 // what it wrote. Returns the exit status, or sets `signal` when a signal ended
 // the run (its files written out and closed, no report).

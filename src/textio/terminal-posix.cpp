@@ -1,12 +1,13 @@
 // The terminal on POSIX: termios, terminfo's cursor addressing, signals.
 #include <fcntl.h>
+#include <limits.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -18,101 +19,71 @@
 #include <utility>
 
 #include "textio/hostfile.h"
-#include "textio/interrupts.h"
+#include "textio/posix_host.h"
 #include "textio/terminal.h"
+#include "textio/wait.h"
 
 namespace textio {
 
 namespace {
 
-constexpr long kPauseNs = 300'000'000;
+constexpr long kPauseMs = 300;
 constexpr unsigned char kEsc = 0x1B;
 constexpr int kEscapeWaitMs = 50;
+constexpr int kEndWaitMs = 2000;  // for a terminal or pipe to take the last bytes
 
 bool inputTerminal = false;
 bool outputRegular = false;
 OutputTraits traits;
-bool keyboardRaw = false;
 struct termios savedModes;
+volatile sig_atomic_t keyboardRaw = 0;  // read by the crash handler
 int pushedBack = -1;  // a byte read after a lone Esc, still to be handled
 
-// The signals the run attends to, and what each one means.
-enum class Meaning { kIgnore, kEnd, kStop, kResume, kResize };
-struct HandledSignal {
-  int number;
-  Meaning meaning;
-  struct sigaction saved;
-  bool installed;
-};
-std::array<HandledSignal, 11> handled = {{
-    {SIGINT, Meaning::kIgnore, {}, false},
-    {SIGQUIT, Meaning::kIgnore, {}, false},
-    {SIGPIPE, Meaning::kIgnore, {}, false},
-    {SIGXFSZ, Meaning::kIgnore, {}, false},  // an oversized write then fails: "Disk full"
-    {SIGTERM, Meaning::kEnd, {}, false},
-    {SIGHUP, Meaning::kEnd, {}, false},
-    {SIGTSTP, Meaning::kStop, {}, false},
-    {SIGTTIN, Meaning::kStop, {}, false},
-    {SIGTTOU, Meaning::kStop, {}, false},
-    {SIGCONT, Meaning::kResume, {}, false},
-    {SIGWINCH, Meaning::kResize, {}, false},
-}};
+// The screen's modes as a crash handler can give them back: whole-screen
+// scrolling, the terminal's colours, the cursor shown, on a fresh line.
+constexpr char kCrashLeave[] = "\033[r\033[0m\033[?25h\r\n";
 
-volatile sig_atomic_t anySignal = 0;
-volatile sig_atomic_t endingSignal = 0;
-volatile sig_atomic_t stoppingSignal = 0;
-volatile sig_atomic_t resumed = 0;
-volatile sig_atomic_t resized = 0;
-
-// Only records: the run acts at its next step.
-extern "C" void recordSignal(int number) {
-  switch (number) {
-    case SIGTERM:
-    case SIGHUP:
-      if (endingSignal == 0) endingSignal = number;
-      break;
-    case SIGCONT: resumed = 1; break;
-    case SIGWINCH: resized = 1; break;
-    default: stoppingSignal = number;
-  }
-  anySignal = 1;
-}
-
-void installHandlers() {
-  struct sigaction action {};
-  action.sa_handler = recordSignal;
-  action.sa_flags = 0;  // no restart: a blocked read returns, and the run attends
-  sigemptyset(&action.sa_mask);
-  for (const HandledSignal& s : handled) sigaddset(&action.sa_mask, s.number);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  for (HandledSignal& s : handled) {
-    ::sigaction(s.number, nullptr, &s.saved);
-    // A signal the parent left ignored stays ignored (nohup).
-    if (s.meaning != Meaning::kIgnore && s.saved.sa_handler == SIG_IGN) continue;
-    ::sigaction(s.number, s.meaning == Meaning::kIgnore ? &ignore : &action, nullptr);
-    s.installed = true;
-  }
-}
-
-void restoreHandlers() {
-  for (HandledSignal& s : handled)
-    if (s.installed) ::sigaction(s.number, &s.saved, nullptr);
-}
-
+// From the background, setting the modes stops the process (SIGTTOU): the
+// run attends to that, and the keyboard is taken again once it continues.
 void enterRawMode() {
-  if (!inputTerminal || ::tcgetattr(STDIN_FILENO, &savedModes) != 0) return;
+  if (!inputTerminal || keyboardRaw) return;
+  if (posix::restartable([] { return ::tcgetattr(STDIN_FILENO, &savedModes); }) != 0) return;
   struct termios raw = savedModes;
   raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
   raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  keyboardRaw = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  keyboardRaw = posix::restartable([&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &raw); }) == 0;
 }
 
 void leaveRawMode() {
-  if (keyboardRaw) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-  keyboardRaw = false;
+  if (keyboardRaw)
+    posix::restartable([] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes); },
+                       posix::GiveWay::kToStop);
+  keyboardRaw = 0;
+}
+
+// Blocking standard streams may be shared with the parent: a write after the
+// wait never blocks when it is no larger than what a pipe takes at once.
+constexpr std::size_t kAtOnce = PIPE_BUF;
+
+// Writes some of the bytes; false when a signal came first. Raises on failure.
+bool writeSome(std::string_view bytes, std::size_t& done, Location where) {
+  if (!outputRegular) {
+    Waited waited = waitFor(STDOUT_FILENO, true, -1);
+    if (waited == Waited::kInterrupted) return false;
+  }
+  std::size_t size = bytes.size() - done;
+  if (!outputRegular) size = std::min(size, kAtOnce);
+  ssize_t n = posix::restartable([&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); });
+  if (n > 0) {
+    done += static_cast<std::size_t>(n);
+    return true;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // wait again
+  if (n < 0 && errno == EINTR) return false;
+  if (n < 0 && errno == EIO && traits.terminal && posix::takeAsHangup(STDOUT_FILENO)) return false;
+  fail(n == 0 ? kDiskFull : hostWriteError(errno), where);
 }
 
 // Whether the terminfo entry of the terminal has cursor addressing (`cup`).
@@ -183,14 +154,10 @@ TerminalSession::TerminalSession() {
     traits.colour = noColour == nullptr || *noColour == '\0';
     readSize();
   }
-  installHandlers();
   enterRawMode();
 }
 
-TerminalSession::~TerminalSession() {
-  leaveRawMode();
-  restoreHandlers();
-}
+TerminalSession::~TerminalSession() { leaveRawMode(); }
 
 bool inputIsTerminal() { return inputTerminal; }
 
@@ -201,71 +168,85 @@ OutputTraits outputTraits() {
 
 bool outputIsRegularFile() { return outputRegular; }
 
-void writeOutput(std::string& bytes, Location where) {
+bool writeOutput(std::string& bytes, Location where) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;  // the run attends at its next step
-    if (n <= 0) {
-      int error = n == 0 ? kDiskFull : hostWriteError(errno);
-      bytes.clear();
-      fail(error, where);
+  try {
+    while (done < bytes.size()) {
+      if (!writeSome(bytes, done, where)) {
+        bytes.erase(0, done);
+        return false;
+      }
     }
-    done += static_cast<std::size_t>(n);
+  } catch (const Failure&) {
+    bytes.clear();
+    throw;
   }
   bytes.clear();
+  return true;
 }
 
+// The ends of a run: an ending signal is what is being carried out, so only
+// the device is waited on, and not for long; a stop gives up the rest.
 void writeOutputIfPossible(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
+    if (!outputRegular && waitFor(STDOUT_FILENO, true, kEndWaitMs, false) != Waited::kReady) return;
+    std::size_t size = bytes.size() - done;
+    if (!outputRegular) size = std::min(size, kAtOnce);
+    ssize_t n = posix::restartable([&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); },
+                                   posix::GiveWay::kToStop);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return;
   }
 }
 
 int readInputByte(int waitMs, Location where) {
   for (;;) {
-    if (waitMs >= 0) {
-      struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
-      int n = ::poll(&ready, 1, waitMs);
-      if (n < 0 && errno == EINTR) {
-        attendToSignals();
-        continue;
-      }
-      if (n <= 0) return -1;
-    }
+    Waited waited = waitFor(STDIN_FILENO, false, waitMs);
+    if (waited == Waited::kInterrupted) return kInterruptedByte;
+    if (waited == Waited::kTimedOut) return kNoByte;
     unsigned char byte;
-    ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    ssize_t n = posix::restartable([&] { return ::read(STDIN_FILENO, &byte, 1); });
     if (n == 1) return byte;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;  // wait again
+    if (n < 0 && errno == EINTR) return kInterruptedByte;
+    bool gone = n == 0 || errno == EIO;
+    if (inputTerminal && gone && posix::takeAsHangup(STDIN_FILENO)) return kInterruptedByte;
     if (n == 0) fail(kInputPastEnd, where);
-    if (errno != EINTR) fail(hostReadError(errno), where);
-    attendToSignals();
+    fail(hostReadError(errno), where);
   }
 }
 
-int keyboardByte(int waitMs) {
-  if (pushedBack >= 0) return std::exchange(pushedBack, -1);
-  return readInputByte(waitMs, at::kKeyRead);
+// A byte of a key's sequence: it follows within a few milliseconds, and a
+// signal is attended to once the key is whole.
+int sequenceByte() {
+  if (waitFor(STDIN_FILENO, false, kEscapeWaitMs, false) != Waited::kReady) return kNoByte;
+  unsigned char byte;
+  ssize_t n = posix::restartable([&] { return ::read(STDIN_FILENO, &byte, 1); });
+  return n == 1 ? byte : kNoByte;
 }
 
-Key readKey() {
-  int byte = keyboardByte(-1);
-  if (byte != kEsc) return keyFromTerminalByte(static_cast<unsigned char>(byte));
-  int next = keyboardByte(kEscapeWaitMs);
+bool readKey(Key& key) {
+  int byte = pushedBack >= 0 ? std::exchange(pushedBack, -1) : readInputByte(-1, at::kKeyRead);
+  if (byte == kInterruptedByte) return false;
+  if (byte != kEsc) {
+    key = keyFromTerminalByte(static_cast<unsigned char>(byte));
+    return true;
+  }
+  int next = sequenceByte();
   if (next == '[') {  // CSI: parameter and intermediate bytes up to a final byte
     int c;
-    do c = keyboardByte(kEscapeWaitMs);
+    do c = sequenceByte();
     while (c >= 0 && (c < 0x40 || c > 0x7E));
-    return {KeyKind::kNoCharacter};
+    key = {KeyKind::kNoCharacter};
+  } else if (next == 'O') {  // SS3: one more byte
+    sequenceByte();
+    key = {KeyKind::kNoCharacter};
+  } else {
+    pushedBack = next;  // a lone Esc is ignored; what followed it is a key of its own
+    key = {KeyKind::kIgnored};
   }
-  if (next == 'O') {  // SS3: one more byte
-    keyboardByte(kEscapeWaitMs);
-    return {KeyKind::kNoCharacter};
-  }
-  pushedBack = next;  // a lone Esc is ignored; what followed it is a key of its own
-  return {KeyKind::kIgnored};
+  return true;
 }
 
 void discardTypeahead() {
@@ -273,44 +254,41 @@ void discardTypeahead() {
   pushedBack = -1;
 }
 
-void pauseBriefly() {
-  struct timespec left = {0, kPauseNs};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) attendToSignals();
-}
-
-PendingSignals takeSignals() {
-  PendingSignals pending;
-  if (!anySignal) return pending;
-  anySignal = 0;
-  pending.ending = endingSignal;
-  pending.stopping = stoppingSignal;
-  pending.resumed = resumed;
-  pending.resized = resized;
-  stoppingSignal = 0;
-  resumed = 0;
-  resized = 0;
-  return pending;
+bool pauseBriefly() {
+  // The wait on the keyboard is only for its signals: keys typed meanwhile
+  // are discarded after the pause.
+  struct timespec begun;
+  ::clock_gettime(CLOCK_MONOTONIC, &begun);
+  for (;;) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    long passedMs = (now.tv_sec - begun.tv_sec) * 1000 + (now.tv_nsec - begun.tv_nsec) / 1000000;
+    if (passedMs >= kPauseMs) return true;
+    int wake = posix::wakeDescriptor();
+    if (wake < 0) {  // no self-pipe: a plain sleep, cut short by the signal itself
+      struct timespec left = {0, (kPauseMs - passedMs) * 1000000};
+      return ::nanosleep(&left, nullptr) == 0;
+    }
+    if (waitFor(wake, false, static_cast<int>(kPauseMs - passedMs)) == Waited::kInterrupted)
+      return false;
+  }
 }
 
 void stopProcess(int signal) {
   leaveRawMode();
-  struct sigaction byDefault {
-  }, saved;
-  byDefault.sa_handler = SIG_DFL;
-  ::sigaction(signal, &byDefault, &saved);
-  ::raise(signal);  // stops here until continued
-  ::sigaction(signal, &saved, nullptr);
+  posix::stopBySignal(signal);
   enterRawMode();
 }
 
-void endBySignal(int signal) {
-  ::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  std::_Exit(128 + signal);
+namespace posix {
+
+void restoreTerminalAfterCrash() {
+  if (keyboardRaw) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  keyboardRaw = 0;
+  if (traits.terminal && traits.addressable)
+    [[maybe_unused]] auto n = ::write(STDOUT_FILENO, kCrashLeave, sizeof kCrashLeave - 1);
 }
+
+}  // namespace posix
 
 }  // namespace textio

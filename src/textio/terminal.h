@@ -1,8 +1,9 @@
 // The terminal device: what the standard streams are, the keyboard's mode for
 // the run, the signals (or console events) the run attends to, and the raw
-// reads and writes of the standard streams. No console rule lives here. One
-// implementation per platform beside this header (terminal-posix.cpp,
-// terminal-win32.cpp).
+// reads and writes of the standard streams. No console rule lives here, and
+// nothing here acts on a signal: a call that a signal cut short answers so,
+// and its caller attends (interrupts.h). One implementation per platform
+// beside this header (terminal-posix.cpp, terminal-win32.cpp).
 #pragma once
 
 #include <string>
@@ -13,9 +14,18 @@
 
 namespace textio {
 
+// Sets the signal handlers (or the console's control handler) and the memory
+// reserve, before anything else can fail or allocate; undoes them at scope end.
+struct ProcessGuard {
+  ProcessGuard();
+  ~ProcessGuard();
+  ProcessGuard(const ProcessGuard&) = delete;
+  ProcessGuard& operator=(const ProcessGuard&) = delete;
+};
+
 // Holds the terminal for the run: records once what the standard streams
-// are, installs the signal handlers, then puts the keyboard in raw mode; it
-// undoes all of it when it goes out of scope.
+// are, then puts the keyboard in raw mode; it undoes it when it goes out of
+// scope.
 struct TerminalSession {
   TerminalSession();
   ~TerminalSession();
@@ -29,17 +39,22 @@ OutputTraits outputTraits();
 bool outputIsRegularFile();
 
 // Writes the bytes to standard output and empties them; raises on failure.
-void writeOutput(std::string& bytes, Location where);
+// False when a signal came first: what is left to write stays in `bytes`.
+bool writeOutput(std::string& bytes, Location where);
 // Writes what it can, for the ends of a run; never raises.
 void writeOutputIfPossible(std::string_view bytes);
 
-// One byte of standard input; -1 when none arrives within `waitMs` (-1: no
-// limit). The end of the input is error 62 at `where`.
+constexpr int kNoByte = -1;           // none arrived in the time given
+constexpr int kInterruptedByte = -2;  // a signal came first
+// One byte of standard input, or one of the two answers above (`waitMs` -1:
+// no limit). The end of the input is error 62 at `where`.
 int readInputByte(int waitMs, Location where);
-// One key of the keyboard; a key's escape sequence is read whole.
-Key readKey();
+// One key of the keyboard; a key's sequence is read whole. False when a
+// signal came first.
+bool readKey(Key& key);
 void discardTypeahead();
-void pauseBriefly();
+// False when a signal cut the pause short.
+bool pauseBriefly();
 
 // What the signal handlers recorded since the last call.
 struct PendingSignals {

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "textio/interrupts.h"
+#include "textio/wait.h"
+
 namespace textio {
 
 namespace {
@@ -109,11 +112,15 @@ void dropOpenFile(TextFile& file) {
   std::erase_if(openFiles, [&](const auto& f) { return f.get() == &file; });
 }
 
-// Makes unread bytes available; false when none remain.
+// Makes unread bytes available; false when none remain. Signals are looked
+// at once per block, so no run of bytes, however long, keeps them waiting.
 bool fill(TextFile& file) {
   if (file.start < file.end) return true;
   if (file.textEnded) return false;
-  std::size_t n = readHostFile(file.host, file.buffer.get(), file.capacity, at::kReadBlock);
+  if (attentionPending()) attendToSignals();
+  std::size_t n = 0;
+  while (!readHostFile(file.host, file.buffer.get(), file.capacity, n, at::kReadBlock))
+    attendToSignals();
   file.start = 0;
   file.end = n;
   if (n == 0) file.textEnded = true;
@@ -124,15 +131,22 @@ bool fill(TextFile& file) {
 // any other failed write leaves the file open to be written out again.
 void writeBuffer(TextFile& file) {
   std::size_t done = 0;
+  auto keepTheRest = [&] {
+    std::memmove(file.buffer.get(), file.buffer.get() + done, file.end - done);
+    file.end -= done;  // what is left to write out again
+  };
   try {
-    writeHostFile(file.host, file.buffer.get(), file.end, done, at::kWriteBlock);
+    while (!writeHostFile(file.host, file.buffer.get(), file.end, done, at::kWriteBlock))
+      attendToSignals();
   } catch (const Failure& failure) {
     if (failure.number == kDiskFull) {
       dropOpenFile(file);
     } else {
-      std::memmove(file.buffer.get(), file.buffer.get() + done, file.end - done);
-      file.end -= done;  // what is left to write out again
+      keepTheRest();
     }
+    throw;
+  } catch (const Interrupted&) {
+    keepTheRest();
     throw;
   }
   file.end = 0;
@@ -191,9 +205,15 @@ TextFile& openForWriting(const std::string& name, FileRole role) {
   return open(name, Direction::kWriting, role);
 }
 
-void keepFromWriting(const std::string& name) {
+void keepFromWriting(const std::string& name, std::initializer_list<std::string_view> outputs) {
   FileId id;
-  if (identityOf(name, id)) keptFiles.push_back(id);
+  if (!identityOf(name, id)) return;
+  for (std::string_view output : outputs) {
+    FileId outputId;
+    if (identityOf(std::string(output), outputId) && outputId == id)
+      fail(kFileAlreadyOpen, at::kOpenSameFile);
+  }
+  keptFiles.push_back(id);
 }
 
 bool atEnd(TextFile& file) {
@@ -271,11 +291,16 @@ void closeAll() {
 void closeAllReporting(void (*onFailure)(const Failure&)) {
   while (!openFiles.empty()) {
     TextFile* file = openFiles.front().get();
+    auto dropIfStillOpen = [&] {
+      if (!openFiles.empty() && openFiles.front().get() == file) dropOpenFile(*file);
+    };
     try {
       close(*file);
     } catch (const Failure& failure) {
-      if (!openFiles.empty() && openFiles.front().get() == file) dropOpenFile(*file);
+      dropIfStillOpen();
       onFailure(failure);
+    } catch (const Interrupted&) {
+      dropIfStillOpen();  // a device that would keep the end waiting; the others still go out
     }
   }
 }

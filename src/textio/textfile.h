@@ -37,8 +37,10 @@ struct TextFile {
 TextFile& openForReading(const std::string& name);
 // A file this run already wrote is appended to; any other is emptied.
 TextFile& openForWriting(const std::string& name, FileRole role = FileRole::kUserNamed);
-// The file the name leads to, if any, may not be opened for writing in this run.
-void keepFromWriting(const std::string& name);
+// The file the name leads to, if any, may not be opened for writing in this
+// run. When it is already one of `outputs`, that is error 55 now, before
+// any of them is opened and emptied.
+void keepFromWriting(const std::string& name, std::initializer_list<std::string_view> outputs);
 
 bool atEnd(TextFile& file);
 void readLine(TextFile& file, std::string& line);  // reuses the string's storage

@@ -1,0 +1,44 @@
+// What the Linux build adds to the POSIX files: openat2 confinement, Linux's
+// own error codes and signals.
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "textio/errors.h"
+#include "textio/hostfile-posix.h"
+#include "textio/platform.h"
+#include "textio/posix_host.h"
+
+namespace textio::platform {
+
+int openBeneathWorkingFolder(const std::string& name, int flags) {
+  struct open_how how {};
+  how.flags = static_cast<unsigned>(flags);
+  how.mode = flags & O_CREAT ? 0666 : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long opened = posix::restartable(
+      [&] { return ::syscall(SYS_openat2, AT_FDCWD, name.c_str(), &how, sizeof how); });
+  // An older kernel, or a sandbox that refuses the call: the walk.
+  if (opened < 0 && (errno == ENOSYS || errno == EPERM))
+    return posix::openByComponents(name, flags, O_PATH | O_CLOEXEC);
+  return static_cast<int>(opened);
+}
+
+int ownErrorNumber(int hostError) {
+  switch (hostError) {
+    case ENOMEDIUM: return kDiskNotReady;
+    case EMEDIUMTYPE: return kDiskMediaError;
+    default: return 0;
+  }
+}
+
+std::span<const int> ownEndingSignals() {
+  static constexpr int kOwn[] = {SIGPWR, SIGSTKFLT};
+  return kOwn;
+}
+
+}  // namespace textio::platform

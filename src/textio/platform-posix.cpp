@@ -1,0 +1,18 @@
+// The POSIX build's platform file: POSIX.1-2008 calls alone.
+#include <fcntl.h>
+
+#include "textio/hostfile-posix.h"
+#include "textio/platform.h"
+
+namespace textio::platform {
+
+// No call confines a name here: the walk, which follows no link at all.
+int openBeneathWorkingFolder(const std::string& name, int flags) {
+  return posix::openByComponents(name, flags, O_RDONLY | O_CLOEXEC);
+}
+
+int ownErrorNumber(int) { return 0; }
+
+std::span<const int> ownEndingSignals() { return {}; }
+
+}  // namespace textio::platform

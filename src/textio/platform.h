@@ -1,0 +1,20 @@
+// What a POSIX build takes from its platform file: platform-linux.cpp (Linux
+// calls and error codes) or platform-posix.cpp (POSIX.1-2008 alone).
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace textio::platform {
+
+// Opens a name out of the bound file so that it cannot lead outside the
+// working folder. -1 with errno set on failure; EXDEV means it would leave.
+int openBeneathWorkingFolder(const std::string& name, int flags);
+
+// The error number of a host error only this platform has; 0 for none.
+int ownErrorNumber(int hostError);
+
+// The signals that end the process by default and only this platform has.
+std::span<const int> ownEndingSignals();
+
+}  // namespace textio::platform

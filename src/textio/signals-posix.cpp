@@ -1,0 +1,265 @@
+// Signals on POSIX: handlers that only record and write a byte to a
+// self-pipe, so that the one wait (poll on the device and the pipe) wakes
+// whenever a signal arrives, however close to the call it comes.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "textio/platform.h"
+#include "textio/posix_host.h"
+#include "textio/terminal.h"
+#include "textio/wait.h"
+
+namespace textio {
+
+namespace {
+
+// What each signal means to the run.
+enum class Meaning { kIgnore, kEnd, kStop, kResume, kResize, kCrash };
+
+struct HandledSignal {
+  int number = 0;
+  Meaning meaning = Meaning::kIgnore;
+  struct sigaction saved {};
+  bool installed = false;
+};
+
+constexpr std::pair<int, Meaning> kFixed[] = {
+    {SIGINT, Meaning::kIgnore},
+    {SIGQUIT, Meaning::kIgnore},
+    {SIGPIPE, Meaning::kIgnore},
+    {SIGXFSZ, Meaning::kIgnore},  // an oversized write then fails: "Disk full"
+    {SIGTERM, Meaning::kEnd},
+    {SIGHUP, Meaning::kEnd},
+    {SIGUSR1, Meaning::kEnd},
+    {SIGUSR2, Meaning::kEnd},
+    {SIGALRM, Meaning::kEnd},
+    {SIGVTALRM, Meaning::kEnd},
+    {SIGPROF, Meaning::kEnd},
+    {SIGXCPU, Meaning::kEnd},
+    {SIGSYS, Meaning::kEnd},
+    {SIGTRAP, Meaning::kEnd},
+#ifdef SIGIO
+    {SIGIO, Meaning::kEnd},
+#endif
+#ifdef SIGPOLL
+    {SIGPOLL, Meaning::kEnd},  // the same signal as SIGIO where both are named
+#endif
+    {SIGTSTP, Meaning::kStop},
+    {SIGTTIN, Meaning::kStop},
+    {SIGTTOU, Meaning::kStop},
+    {SIGCONT, Meaning::kResume},
+    {SIGWINCH, Meaning::kResize},
+    {SIGSEGV, Meaning::kCrash},
+    {SIGBUS, Meaning::kCrash},
+    {SIGFPE, Meaning::kCrash},
+    {SIGILL, Meaning::kCrash},
+    {SIGABRT, Meaning::kCrash},
+};
+
+// The fixed ones, the platform's own and the real-time signals.
+std::array<HandledSignal, 128> handled;
+std::size_t handledCount = 0;
+
+int wakeReading = -1;
+int wakeWriting = -1;
+std::atomic<int> endingSignal{0};
+std::atomic<int> stoppingSignal{0};
+std::atomic<int> resumed{0};
+std::atomic<int> resized{0};
+std::atomic<int> hangupSeen{0};
+bool hangupHandled = false;
+
+alignas(16) char crashStack[64 * 1024];
+
+void note(int number) {
+  switch (number) {
+    case SIGCONT: resumed = 1; break;
+    case SIGWINCH: resized = 1; break;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: stoppingSignal = number; break;
+    default:
+      if (number == SIGHUP) hangupSeen = 1;
+      int none = 0;
+      endingSignal.compare_exchange_strong(none, number);
+  }
+}
+
+extern "C" void onSignal(int number) {
+  int savedErrno = errno;
+  note(number);
+  char byte = 0;
+  if (wakeWriting >= 0) [[maybe_unused]] auto n = ::write(wakeWriting, &byte, 1);
+  errno = savedErrno;
+}
+
+// The keyboard and the screen's modes go back; the crash then takes its
+// course as if the program had no handler.
+extern "C" void onCrash(int number) {
+  posix::restoreTerminalAfterCrash();
+  for (std::size_t i = 0; i < handledCount; ++i)
+    if (handled[i].number == number) ::sigaction(number, &handled[i].saved, nullptr);
+  ::raise(number);
+}
+
+void add(int number, Meaning meaning) {
+  for (std::size_t i = 0; i < handledCount; ++i)
+    if (handled[i].number == number) return;
+  if (handledCount < handled.size()) handled[handledCount++] = {number, meaning, {}, false};
+}
+
+void listSignals() {
+  handledCount = 0;
+  for (auto [number, meaning] : kFixed) add(number, meaning);
+  for (int number : platform::ownEndingSignals()) add(number, Meaning::kEnd);
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) add(number, Meaning::kEnd);
+#endif
+}
+
+void openSelfPipe() {
+  int ends[2];
+  if (::pipe(ends) != 0) return;  // then only the calls' EINTR wakes a wait
+  for (int end : ends) {
+    ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+  }
+  wakeReading = ends[0];
+  wakeWriting = ends[1];
+}
+
+void useCrashStack() {
+  stack_t stack{};
+  stack.ss_sp = crashStack;
+  stack.ss_size = sizeof crashStack;
+  ::sigaltstack(&stack, nullptr);
+}
+
+void install(HandledSignal& s) {
+  ::sigaction(s.number, nullptr, &s.saved);
+  // A signal the parent left ignored stays ignored (nohup), but a crash is
+  // always the program's to clean up after.
+  bool leftIgnored = s.saved.sa_handler == SIG_IGN;
+  if (s.meaning != Meaning::kIgnore && s.meaning != Meaning::kCrash && leftIgnored) return;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  if (s.meaning == Meaning::kIgnore) {
+    action.sa_handler = SIG_IGN;
+  } else if (s.meaning == Meaning::kCrash) {
+    action.sa_handler = onCrash;
+    action.sa_flags = SA_ONSTACK;
+  } else {
+    action.sa_handler = onSignal;
+    action.sa_flags = 0;  // no restart: a blocked call returns, and the run attends
+  }
+  if (::sigaction(s.number, &action, nullptr) == 0) s.installed = true;
+  if (s.number == SIGHUP) hangupHandled = s.installed;
+}
+
+void drainSelfPipe() {
+  char bytes[64];
+  while (wakeReading >= 0 && ::read(wakeReading, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace
+
+namespace posix {
+
+bool runMustAttend() { return endingSignal != 0 || stoppingSignal != 0; }
+
+bool stopPending() { return stoppingSignal != 0; }
+
+void recordSignal(int number) { onSignal(number); }
+
+bool takeAsHangup(int descriptor) {
+  if (!hangupHandled) return false;
+  if (hangupSeen == 0 && ::tcgetpgrp(descriptor) != ::getpgrp()) return false;
+  recordSignal(SIGHUP);
+  return true;
+}
+
+int wakeDescriptor() { return wakeReading; }
+
+}  // namespace posix
+
+ProcessGuard::ProcessGuard() {
+  openSelfPipe();
+  useCrashStack();
+  listSignals();
+  for (std::size_t i = 0; i < handledCount; ++i) install(handled[i]);
+}
+
+ProcessGuard::~ProcessGuard() {
+  for (std::size_t i = 0; i < handledCount; ++i)
+    if (handled[i].installed) ::sigaction(handled[i].number, &handled[i].saved, nullptr);
+}
+
+Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal) {
+  struct pollfd ready[2] = {{static_cast<int>(handle), static_cast<short>(writing ? POLLOUT : POLLIN), 0},
+                            {wakeReading, POLLIN, 0}};
+  nfds_t count = wakeOnSignal && wakeReading >= 0 ? 2 : 1;
+  for (;;) {
+    if (wakeOnSignal && attentionPending()) return Waited::kInterrupted;
+    int n = ::poll(ready, count, waitMs);
+    if (n < 0 && errno == EINTR) {
+      if (wakeOnSignal) return Waited::kInterrupted;
+      continue;
+    }
+    if (n < 0) return Waited::kReady;  // the call that follows tells what is wrong
+    if (n == 0) return Waited::kTimedOut;
+    if (count == 2 && ready[1].revents != 0) return Waited::kInterrupted;
+    return Waited::kReady;
+  }
+}
+
+bool attentionPending() {
+  return endingSignal != 0 || stoppingSignal != 0 || resumed != 0 || resized != 0;
+}
+
+PendingSignals takeSignals() {
+  drainSelfPipe();  // first: a signal from here on writes to the pipe again
+  PendingSignals pending;
+  pending.ending = endingSignal;  // stays set: every later wait answers at once
+  pending.stopping = stoppingSignal.exchange(0);
+  pending.resumed = resumed.exchange(0) != 0;
+  pending.resized = resized.exchange(0) != 0;
+  return pending;
+}
+
+namespace posix {
+
+// Stops by the signal's default action and comes back when continued; a stop
+// signal recorded on the way (giving the terminal back from the background)
+// is the same stop.
+void stopBySignal(int signal) {
+  struct sigaction byDefault {}, saved;
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, &saved);
+  ::raise(signal);  // stops here until continued
+  ::sigaction(signal, &saved, nullptr);
+  stoppingSignal = 0;
+}
+
+}  // namespace posix
+
+void endBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+}  // namespace textio
