@@ -255,6 +255,21 @@ TEST(Injected, StandardOutputFailingFirstLeavesOnlyTheReport) {
   EXPECT_EQ(r.out, reportLine("Device I/O error", "1C2A:0112"));
 }
 
+// Standard output a regular file that takes the first block and then no
+// more: the rows gathered for the end are lost, so the run is no success.
+TEST(Injected, ConsoleRowsLostAtTheEndAreAFailure) {
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  ScratchDir dir;
+  RunResult r = runProgram(
+      dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
+      withFaults({{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}, {"FAULT_NTH", "2"}, {"FAULT_ERRNO", "ENOSPC"}}));
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(r.out.ends_with("Ornavel file name: " + reportLine("Disk full", "1C2A:0112")))
+      << r.out;
+  EXPECT_EQ(r.files["A"], "a\r\n");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A"}));
+}
+
 // From a limit where the program cannot even be loaded up to one where it
 // splits the file, every run that starts ends with a status and a report.
 TEST(Injected, AddressSpaceSweepNeverEndsBySignal) {

@@ -103,9 +103,21 @@ struct ReachCase {
   bool allowedWithoutOpenat2;
 };
 
-// Without openat2 (FAULT_CALL=openat2 makes it ENOSYS) no link is followed.
-RunOptions withoutOpenat2() {
-  return withFaults({{"FAULT_CALL", "openat2"}, {"FAULT_COUNT", "0"}, {"FAULT_ERRNO", "ENOSYS"}});
+// Without openat2 (FAULT_CALL=openat2 makes it ENOSYS, or EPERM as a
+// sandbox answers) no link is followed.
+RunOptions withoutOpenat2(const char* error) {
+  return withFaults({{"FAULT_CALL", "openat2"}, {"FAULT_COUNT", "0"}, {"FAULT_ERRNO", error}});
+}
+
+// The ways the names are confined: the host as built, and, where openat2 is
+// what confines them, the walk it falls back to when the call is refused.
+std::vector<std::pair<const char*, RunOptions>> confinements() {
+  std::vector<std::pair<const char*, RunOptions>> ways = {{"as built", {}}};
+  if (testingOpenat2() && faultsCanBePreloaded()) {
+    ways.emplace_back("openat2 missing", withoutOpenat2("ENOSYS"));
+    ways.emplace_back("openat2 refused", withoutOpenat2("EPERM"));
+  }
+  return ways;
 }
 
 TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
@@ -120,10 +132,9 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
       {"SUB/DEEP/X", true, true, true},
       {"IN/Y", true, false, false},  // a link that stays inside is followed
   };
-  bool fallback = false;
-  for (int pass = 0; pass < 2; ++pass, fallback = true)
+  for (const auto& [way, options] : confinements())
     for (const ReachCase& c : cases) {
-      if (fallback && (!faultsCanBePreloaded() || testingWindowsProgram())) break;
+      bool fallback = way != std::string("as built") || (!testingOpenat2() && !testingWindowsProgram());
       ScratchDir dir;
       fs::path work = workFolder(dir);
       fs::path elsewhere = dir.path / "elsewhere";
@@ -135,8 +146,7 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
       fs::create_symlink(elsewhere / "new", work / "DANGLING");
       fs::create_directory_symlink("SUB", work / "IN");
       std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
-      RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}},
-                               fallback ? withoutOpenat2() : RunOptions{});
+      RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}}, options);
       EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << c.name;
       EXPECT_FALSE(fs::exists(elsewhere / "X") || fs::exists(elsewhere / "new")) << c.name;
       EXPECT_FALSE(fs::exists(dir.path / "X") || fs::exists("/tmp/X")) << c.name;
@@ -153,6 +163,42 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
       EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << c.name << "\n" << r.out;
       EXPECT_EQ(r.out.find("Writing file " + std::string(c.name)), std::string::npos) << c.name;
       EXPECT_EQ(r.files["QUILLMAR.LST"], listFile()) << c.name;
+    }
+}
+
+// Empty components and a trailing slash read the same however names are
+// confined: a trailing slash names a folder, which is never written.
+TEST(Trust, NameFormsReadAlikeHoweverConfined) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows reads these forms its own way";
+  struct FormCase {
+    const char* name;
+    const char* written;  // the file written, or empty
+    const char* message;  // the report when refused
+  };
+  const FormCase cases[] = {
+      {"SUB//X", "SUB/X", ""},
+      {"SUB/", "", "Path/File access error"},
+      {"NEW/", "", "Path/File access error"},
+      {"SUB/X/", "", "Path/File access error"},
+      {"FILE/X", "", "Path not found"},
+  };
+  for (const auto& [way, options] : confinements())
+    for (const FormCase& c : cases) {
+      ScratchDir dir;
+      fs::path work = workFolder(dir);
+      fs::create_directories(work / "SUB");
+      writeFile((work / "FILE").string(), "");
+      std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
+      RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}}, options);
+      std::string what = std::string(way) + ": " + c.name;
+      if (*c.written != '\0') {
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.out;
+        EXPECT_EQ(readFile((work / c.written).string()), "body\r\n") << what;
+        continue;
+      }
+      EXPECT_EQ(r.status, 255) << what;
+      EXPECT_TRUE(endsWithReport(r.out, c.message)) << what << "\n" << r.out;
+      EXPECT_FALSE(fs::exists(work / "NEW")) << what;
     }
 }
 

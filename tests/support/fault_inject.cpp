@@ -4,7 +4,7 @@
 //   FAULT_CALL   write | open | read | malloc, or openat2 alone
 //   FAULT_NTH    the first call that fails (1 = the first matching call)
 //   FAULT_COUNT  how many calls fail from there on (default 1; 0 = all)
-//   FAULT_ERRNO  EIO, ENOSPC, EFBIG, EMFILE, ENOMEM (default EIO)
+//   FAULT_ERRNO  EIO, ENOSPC, EFBIG, EMFILE, ENOMEM, ENXIO, ENOSYS, EPERM (default EIO)
 //   FAULT_SHORT  write: the Nth call takes only this many bytes, and the
 //                FAULT_COUNT calls after it fail
 //   FAULT_FD     write, read: the descriptor counted (default: any above 2)
@@ -44,7 +44,7 @@ int errorNamed(const char* name) {
     const char* name;
     int value;
   } known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG},  {"EMFILE", EMFILE},
-               {"ENOMEM", ENOMEM}, {"ENXIO", ENXIO},   {"ENOSYS", ENOSYS}};
+               {"ENOMEM", ENOMEM}, {"ENXIO", ENXIO},   {"ENOSYS", ENOSYS}, {"EPERM", EPERM}};
   for (const auto& k : known)
     if (name && std::strcmp(name, k.name) == 0) return k.value;
   return EIO;

@@ -1,5 +1,7 @@
 #include "support/run_binary.h"
 
+#include <string_view>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,10 @@ const std::vector<std::string>& programCommand() {
 }
 
 bool testingWindowsProgram() { return programCommand().back().ends_with(".exe"); }
+
+bool testingOpenat2() {
+  return !testingWindowsProgram() && std::string_view(QUILLMAR_TESTED_PLATFORM) == "linux";
+}
 
 RunResult runProgram(const ScratchDir& dir, const std::string& typed,
                      const std::map<std::string, std::string>& inputs, const RunOptions& options) {

@@ -40,6 +40,9 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
 // Windows build.
 const std::vector<std::string>& programCommand();
 bool testingWindowsProgram();
+// The program under test confines names by the kernel's openat2: the Linux
+// build, not the POSIX one, which walks the name and follows no link.
+bool testingOpenat2();
 
 // What standard output holds up to the typed name's line end.
 std::string screenHead(const std::string& typedEcho);
