@@ -37,6 +37,8 @@ void recordSignal(int number);
 // hangup does when the run is in its foreground or a hangup was seen, unless
 // the parent left SIGHUP ignored. True when it was recorded so.
 bool takeAsHangup(int descriptor);
+// Notes whether the run is in the terminal's foreground, for when it is gone.
+void lookAtForeground(int descriptor);
 
 // The keyboard modes to give back from a crash handler, and whether the
 // screen's modes were taken; both only async-signal-safe calls.

@@ -76,6 +76,7 @@ std::atomic<int> resumed{0};
 std::atomic<int> resized{0};
 std::atomic<int> hangupSeen{0};
 bool hangupHandled = false;
+bool wasInForeground = false;  // the run held the terminal when it last looked
 
 alignas(16) char crashStack[64 * 1024];
 
@@ -182,10 +183,16 @@ void recordSignal(int number) { onSignal(number); }
 
 bool takeAsHangup(int descriptor) {
   if (!hangupHandled) return false;
-  if (hangupSeen == 0 && ::tcgetpgrp(descriptor) != ::getpgrp()) return false;
+  // A terminal that is gone has no foreground to ask for: the run's place
+  // when it last looked decides.
+  pid_t foreground = ::tcgetpgrp(descriptor);
+  bool inForeground = foreground >= 0 ? foreground == ::getpgrp() : wasInForeground;
+  if (hangupSeen == 0 && !inForeground) return false;
   recordSignal(SIGHUP);
   return true;
 }
+
+void lookAtForeground(int descriptor) { wasInForeground = ::tcgetpgrp(descriptor) == ::getpgrp(); }
 
 int wakeDescriptor() { return wakeReading; }
 

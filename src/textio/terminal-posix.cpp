@@ -46,6 +46,7 @@ constexpr char kCrashLeave[] = "\033[r\033[0m\033[?25h\r\n";
 // From the background, setting the modes stops the process (SIGTTOU): the
 // run attends to that, and the keyboard is taken again once it continues.
 void enterRawMode() {
+  posix::lookAtForeground(traits.terminal ? STDOUT_FILENO : STDIN_FILENO);
   if (!inputTerminal || keyboardRaw) return;
   if (posix::restartable([] { return ::tcgetattr(STDIN_FILENO, &savedModes); }) != 0) return;
   struct termios raw = savedModes;

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Signals and waits: every ending signal acts within a block whatever the
+# bytes, job control stops and continues the run, a vanished terminal is a
+# hangup, and non-blocking standard streams are waited on.
+# signals_test.sh QUILLMAR NONBLOCKING
+set -u
+source "$(dirname "$(realpath "$0")")/../support/checks.sh"
+binary=$(realpath "$1")
+nonblocking=$(realpath "$2")
+examples=$(dirname "$(realpath "$0")")/../../examples
+socket=quillmar-signals-$$
+scratch=$(mktemp -d)
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
+printf 'set -g status off\nset -g history-limit 0\n' > "$scratch/tmux.conf"
+tm() { tmux -L "$socket" -f "$scratch/tmux.conf" "$@"; }
+screen() { tm capture-pane -p -t "$1"; }
+pane() { tm display -p -t "$1" "$2"; }
+
+# Runs the program in the background in folder $1 with the typed answer $2;
+# its pid goes to $1/pid once it has started reading.
+startPiped() {
+  local dir=$scratch/$1
+  mkdir -p "$dir"
+  (cd "$dir" && { printf '%s\r' "$2" | exec "$binary" > out; echo $? > rc; } &)
+  waitFor "pgrep -f -n -x '$binary' > '$dir/pid'"
+}
+
+# Whether the run in $1 is still going a moment after it started.
+stillRunning() { sleep 0.3; kill -0 "$(cat "$scratch/$1/pid")" 2>/dev/null && echo yes; }
+
+# An ending signal in the middle of a run of NUL bytes, which the line
+# reader drops: from a link to /dev/zero (no end at all) and from a large
+# zero-filled file.
+for signal in TERM HUP USR1 ALRM XCPU; do
+  mkdir -p "$scratch/zero$signal"
+  ln -s /dev/zero "$scratch/zero$signal/ZERO.PRG"
+  startPiped "zero$signal" zero
+  check "NULs from /dev/zero: running before SIG$signal" yes "$(stillRunning "zero$signal")"
+  kill -"$signal" "$(cat "$scratch/zero$signal/pid")"
+  waitFor "[ -s '$scratch/zero$signal/rc' ]"
+  check "NULs from /dev/zero: SIG$signal ends the run by that signal" \
+    $((128 + $(kill -l "$signal"))) "$(cat "$scratch/zero$signal/rc")"
+  check "NULs from /dev/zero: SIG$signal leaves the preface and the list" "PREFACE QUILLMAR.LST" \
+    "$(cd "$scratch/zero$signal" && ls PREFACE QUILLMAR.LST | xargs)"
+done
+mkdir -p "$scratch/sparse"
+truncate -s 64G "$scratch/sparse/ZERO.PRG"
+startPiped sparse zero
+check "a zero-filled file: running before SIGTERM" yes "$(stillRunning sparse)"
+kill -TERM "$(cat "$scratch/sparse/pid")"
+waitFor "[ -s '$scratch/sparse/rc' ]"
+check "a zero-filled file: SIGTERM ends the run" 143 "$(cat "$scratch/sparse/rc")"
+
+# Standard input and output left non-blocking by the parent, a slow writer
+# and a slow reader: the run waits on both and finishes.
+mkdir -p "$scratch/nonblocking"
+for i in $(seq -w 1 4000); do printf '\r\n\r\n%s\r\n*    x\r\n%s\r\n\r\nPROCEDURE P%s\r\nbody\r\n' \
+  "$(printf '%060d' 0 | tr 0 '*')" "$(printf '%060d' 0 | tr 0 '*')" "$i"; done > "$scratch/nonblocking/MANY.PRG"
+(
+  cd "$scratch/nonblocking" &&
+    { sleep 0.5; printf 'many\r'; } | "$nonblocking" "$binary" | { sleep 1; cat > out; }
+  echo "${PIPESTATUS[1]}" > rc
+)
+check "non-blocking streams: the run succeeds" 0 "$(cat "$scratch/nonblocking/rc")"
+check "non-blocking streams: every row reaches the slow reader" "4000 1" \
+  "$(grep -c '^Writing file P[0-9]' "$scratch/nonblocking/out") $(grep -c '^Program end' "$scratch/nonblocking/out")"
+check "non-blocking streams: the last procedure's file" "body" \
+  "$(tr -d '\r' < "$scratch/nonblocking/P4000")"
+
+# Starts the program in tmux at 80x25 in folder $1; $2, if given, is shell
+# code run just before it.
+start() {
+  local dir=$scratch/$1
+  mkdir -p "$dir"
+  tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 \
+    "exec 2>/dev/null; cd '$dir'; stty -g > before;
+     sh -c '${2:-} echo \$\$ > pid; exec \"$binary\"'; echo \$? > rc; stty -g > after; sleep 600"
+  waitFor "screen '$1' | grep -q 'Ornavel file name:'"
+}
+
+# Signals that end a run by default end it with the terminal given back:
+# keyboard modes, cursor shown, whole-screen scrolling. A crash too.
+for signal in USR1 ALRM SEGV; do
+  start "tty$signal"
+  tm send-keys -t "tty$signal" abc
+  waitFor "screen tty$signal | grep -q 'Ornavel file name: abc'"
+  kill -"$signal" "$(cat "$scratch/tty$signal/pid")"
+  waitFor "[ -s '$scratch/tty$signal/rc' ]"
+  check "SIG$signal at the prompt: the status" $((128 + $(kill -l "$signal"))) \
+    "$(cat "$scratch/tty$signal/rc")"
+  check "SIG$signal at the prompt: modes restored" "$(cat "$scratch/tty$signal/before")" \
+    "$(cat "$scratch/tty$signal/after")"
+  check "SIG$signal at the prompt: cursor shown; whole-screen scrolling" "1 0,24" \
+    "$(pane "tty$signal" '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
+done
+
+# stty tostop: a run started in the background stops as a job at its first
+# output instead of spinning, and goes on at fg.
+mkdir -p "$scratch/tostop"
+cp "$examples/SAMPLE.PRG" "$scratch/tostop/"
+tm new-session -d -s tostop -x 80 -y 25 -e LANG=C.UTF-8 -e PS1='$ ' -c "$scratch/tostop" \
+  "bash --norc --noprofile -i"
+waitFor "screen tostop | grep -q ."
+tm send-keys -t tostop "stty tostop; printf 'sample\\r' | $binary & echo \$! > pid" Enter
+waitFor "[ -s '$scratch/tostop/pid' ]"
+waitFor "[ \"\$(ps -o stat= -p \$(cat '$scratch/tostop/pid') | cut -c1)\" = T ]"
+check "tostop: the run is stopped, not spinning" "T 0" \
+  "$(ps -o stat=,time= -p "$(cat "$scratch/tostop/pid")" | awk '{print substr($1,1,1), ($2 == "00:00:00" ? 0 : $2)}')"
+tm send-keys -t tostop "fg" Enter
+waitFor "screen tostop | grep -q 'Program end'"
+tm send-keys -t tostop "echo \$? > rc; stty -tostop" Enter
+waitFor "[ -s '$scratch/tostop/rc' ]"
+check "tostop: after fg the run finishes" 0 "$(cat "$scratch/tostop/rc")"
+check "tostop: the files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
+  "$(cd "$scratch/tostop" && ls | grep -v -e rc -e pid -e SAMPLE | xargs)"
+
+# The terminal goes away at the prompt: a hangup (129), unless the parent
+# left SIGHUP ignored, when it stays a failure with the files written out.
+for kind in hangup ignored; do
+  dir=$scratch/gone$kind
+  mkdir -p "$dir"
+  cp "$examples/SAMPLE.PRG" "$dir/"
+  # The shell outlives the hangup to write the status: a trap of its own is
+  # not inherited, an ignored signal is.
+  keep='trap ":" HUP;'
+  [ "$kind" = ignored ] && keep='trap "" HUP;'
+  tm new-session -d -s "gone$kind" -x 80 -y 25 -e LANG=C.UTF-8 \
+    "cd '$dir'; bash -c '$keep \"$binary\"; echo \$? > rc'"
+  waitFor "screen gone$kind | grep -q 'Ornavel file name:'"
+  tm kill-session -t "gone$kind"
+  waitFor "[ -s '$dir/rc' ]"
+  expected=129
+  [ "$kind" = ignored ] && expected=255
+  check "terminal gone ($kind): the status" "$expected" "$(cat "$dir/rc")"
+done
+
+summary
