@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds quillmar and runs every test: the suite as built, the Windows
-# program cross-built and tested under wine, the suite again under
+# Builds quillmar and runs every test: the suite as built, the suite again
+# for the POSIX build, the Windows program cross-built and tested under wine, the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing
 # over the split.
 set -euo pipefail
@@ -10,6 +10,12 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The POSIX build (no Linux call or error code) passes the same suite.
+cmake -S . -B build-posix -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+  -DQUILLMAR_PLATFORM=posix >/dev/null
+cmake --build build-posix -j "$jobs"
+ctest --test-dir build-posix --output-on-failure -j "$jobs"
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null

@@ -206,23 +206,34 @@ void appendToHostFile(HostFile& file, Location where) {
     fail(errorNumber(::GetLastError()), where);
 }
 
-std::size_t readHostFile(HostFile& file, char* into, std::size_t size, Location where) {
+// A console event cancels a call that blocks (a pipe), which then answers
+// "interrupted".
+bool readHostFile(HostFile& file, char* into, std::size_t size, std::size_t& got, Location where) {
   DWORD n = 0;
-  if (::ReadFile(handleOf(file), into, static_cast<DWORD>(size), &n, nullptr)) return n;
+  got = 0;
+  if (::ReadFile(handleOf(file), into, static_cast<DWORD>(size), &n, nullptr)) {
+    got = n;
+    return true;
+  }
   DWORD error = ::GetLastError();
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  if (error == ERROR_OPERATION_ABORTED) return false;
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return true;
   fail(errorNumber(error), where);
 }
 
-void writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+bool writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
                    Location where) {
   while (done < size) {
     DWORD n = 0;
-    if (!::WriteFile(handleOf(file), bytes + done, static_cast<DWORD>(size - done), &n, nullptr))
-      fail(errorNumber(::GetLastError()), where);
+    if (!::WriteFile(handleOf(file), bytes + done, static_cast<DWORD>(size - done), &n, nullptr)) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_OPERATION_ABORTED) return false;
+      fail(errorNumber(error), where);
+    }
     if (n == 0) fail(kDiskFull, where);
     done += n;
   }
+  return true;
 }
 
 void closeHostFile(HostFile& file, Location where) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "textio/hostfile.h"
-#include "textio/interrupts.h"
+#include "textio/wait.h"
 #include "textio/terminal.h"
 
 namespace textio {
@@ -33,12 +33,16 @@ bool inputModeSet = false;
 bool outputModeSet = false;
 WORD ownAttribute = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 
-// Set by the control handler's thread, taken by the run.
+// Set by the control handler's thread, taken by the run. The flags are set
+// before the event, and the run resets the event before it reads them, so
+// no event is lost between the two.
 std::atomic<int> endingEvent{0};
 std::atomic<bool> breakPressed{false};
 std::atomic<bool> resized{false};
 HANDLE attention = nullptr;  // set when the run has something to attend to
 HANDLE runEnded = nullptr;   // set when the run has written out its files
+HANDLE runThread = nullptr;  // whose blocking call a closed console cancels
+bool handlerSet = false;
 
 // Ctrl-C and Ctrl-Break never stop the run; a closed console, a logoff or a
 // shutdown ends it as a hangup does, once its files are written out.
@@ -54,6 +58,7 @@ BOOL WINAPI onControl(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
       endingEvent = kConsoleClosed;
       ::SetEvent(attention);
+      if (runThread != nullptr) ::CancelSynchronousIo(runThread);  // a read of a pipe
       ::WaitForSingleObject(runEnded, 4000);  // the system ends the process after this
       return TRUE;
     default: return FALSE;
@@ -119,11 +124,6 @@ Key keyOf(const KEY_EVENT_RECORD& event) {
   return {KeyKind::kIgnored};  // modifiers alone, other control keys, other characters
 }
 
-// Waits for console input or for the control handler.
-void awaitInput() {
-  HANDLE handles[] = {input, attention};
-  ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-}
 
 // Carries out the screen's bytes on the console: text, CR, LF, BEL and the
 // few sequences of vt_codes.cpp.
@@ -255,14 +255,28 @@ ConsoleScreen& consoleScreen() {
 
 }  // namespace
 
+// Without its events the handler can still keep Ctrl-C from ending the
+// run; a closed console then ends it without the files written out.
+ProcessGuard::ProcessGuard() {
+  attention = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                         &runThread, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    runThread = nullptr;
+  handlerSet = ::SetConsoleCtrlHandler(onControl, TRUE) != 0;
+}
+
+ProcessGuard::~ProcessGuard() {
+  if (handlerSet) ::SetConsoleCtrlHandler(onControl, FALSE);
+  handlerSet = false;
+  if (runEnded != nullptr) ::SetEvent(runEnded);
+}
+
 TerminalSession::TerminalSession() {
   input = ::GetStdHandle(STD_INPUT_HANDLE);
   output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  attention = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   outputRegular = ::GetFileType(output) == FILE_TYPE_DISK;
   takeConsoleOutput();
-  ::SetConsoleCtrlHandler(onControl, TRUE);
   takeConsoleInput();
 }
 
@@ -270,8 +284,23 @@ TerminalSession::~TerminalSession() {
   if (inputModeSet) ::SetConsoleMode(input, savedInputMode);
   if (outputModeSet) ::SetConsoleMode(output, savedOutputMode);
   if (savedOutputCodePage != 0) ::SetConsoleOutputCP(savedOutputCodePage);
-  ::SetEvent(runEnded);
 }
+
+Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal) {
+  DWORD limit = waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs);
+  if (wakeOnSignal && attentionPending()) return Waited::kInterrupted;
+  // Writes are not waited for: they block in the call, which the handler cancels.
+  if (writing) return Waited::kReady;
+  HANDLE handles[] = {reinterpret_cast<HANDLE>(handle), attention};
+  DWORD count = wakeOnSignal && attention != nullptr ? 2 : 1;
+  DWORD woke = ::WaitForMultipleObjects(count, handles, FALSE, limit);
+  if (woke == WAIT_OBJECT_0 + 1) return Waited::kInterrupted;
+  if (woke == WAIT_TIMEOUT) return Waited::kTimedOut;
+  return Waited::kReady;  // also WAIT_FAILED: the call that follows tells what is wrong
+}
+
+// Ctrl-Break matters only at the prompt, where the key read takes it.
+bool attentionPending() { return endingEvent != 0 || resized; }
 
 bool inputIsTerminal() { return inputConsole; }
 
@@ -282,17 +311,26 @@ OutputTraits outputTraits() {
 
 bool outputIsRegularFile() { return outputRegular; }
 
-void writeOutput(std::string& bytes, Location where) {
+bool writeOutput(std::string& bytes, Location where) {
   if (traits.addressable) {
-    consoleScreen().render(bytes);
+    try {
+      consoleScreen().render(bytes);
+    } catch (const Failure&) {
+      bytes.clear();
+      throw;
+    }
     bytes.clear();
-    return;
+    return true;
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD n = 0;
     BOOL written = ::WriteFile(output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
                                &n, nullptr);
+    if (!written && ::GetLastError() == ERROR_OPERATION_ABORTED) {
+      bytes.erase(0, done);
+      return false;
+    }
     if (!written || n == 0) {
       int error = written ? kDiskFull : hostWriteError(static_cast<int>(::GetLastError()));
       bytes.clear();
@@ -301,6 +339,7 @@ void writeOutput(std::string& bytes, Location where) {
     done += n;
   }
   bytes.clear();
+  return true;
 }
 
 void writeOutputIfPossible(std::string_view bytes) {
@@ -322,23 +361,32 @@ void writeOutputIfPossible(std::string_view bytes) {
   }
 }
 
+// A redirected standard input is a file or a pipe: a read of a pipe is
+// cancelled by a closed console.
 int readInputByte(int waitMs, Location where) {
+  if (attentionPending()) return kInterruptedByte;
   if (waitMs >= 0 && ::WaitForSingleObject(input, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0)
-    return -1;
+    return kNoByte;
   unsigned char byte;
   DWORD n = 0;
   BOOL read = ::ReadFile(input, &byte, 1, &n, nullptr);
   if (read && n == 1) return byte;
   DWORD error = read ? ERROR_HANDLE_EOF : ::GetLastError();
+  if (error == ERROR_OPERATION_ABORTED) return kInterruptedByte;
   if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) fail(kInputPastEnd, where);
   fail(hostReadError(static_cast<int>(error)), where);
 }
 
-Key readKey() {
+bool readKey(Key& key) {
   for (;;) {
-    awaitInput();
-    if (breakPressed.exchange(false)) return {KeyKind::kNoCharacter};  // Ctrl-Break rings
-    attendToSignals();
+    if (breakPressed.exchange(false)) {  // Ctrl-Break rings
+      key = {KeyKind::kNoCharacter};
+      return true;
+    }
+    if (waitFor(reinterpret_cast<std::intptr_t>(input), false, -1) == Waited::kInterrupted) {
+      if (breakPressed) continue;
+      return false;
+    }
     INPUT_RECORD record;
     DWORD n = 0;
     if (!::PeekConsoleInputW(input, &record, 1, &n) || n == 0) continue;
@@ -346,10 +394,12 @@ Key readKey() {
       fail(hostReadError(static_cast<int>(::GetLastError())), at::kKeyRead);
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
       resized = true;
-      attendToSignals();
+      return false;
     }
-    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
-      return keyOf(record.Event.KeyEvent);
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+      key = keyOf(record.Event.KeyEvent);
+      return true;
+    }
   }
 }
 
@@ -358,16 +408,20 @@ void discardTypeahead() {
   if (inputConsole) ::FlushConsoleInputBuffer(input);
 }
 
-void pauseBriefly() {
-  if (::WaitForSingleObject(attention, kPauseMs) == WAIT_OBJECT_0) attendToSignals();
+bool pauseBriefly() {
+  if (attention == nullptr) {
+    ::Sleep(kPauseMs);
+    return true;
+  }
+  return ::WaitForSingleObject(attention, kPauseMs) != WAIT_OBJECT_0;
 }
 
 PendingSignals takeSignals() {
+  if (attention != nullptr) ::ResetEvent(attention);  // first: a later event sets it again
   PendingSignals pending;
-  if (::WaitForSingleObject(attention, 0) != WAIT_OBJECT_0 && !resized) return pending;
-  pending.ending = endingEvent;
+  pending.ending = endingEvent;  // stays set: every later wait answers at once
   pending.resized = resized.exchange(false);
-  if (pending.ending == 0) ::ResetEvent(attention);
+  if (pending.ending != 0 && attention != nullptr) ::SetEvent(attention);
   return pending;
 }
 
