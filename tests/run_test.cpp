@@ -1,8 +1,10 @@
 // Whole runs of the program with redirected standard streams.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/run_binary.h"
 
@@ -120,10 +122,11 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     std::string firstLine;  // of standard output and standard error together
   } cases[] = {
       {{"--version"}, 0, "quillmar 1.0.0\n"},
-      {{"--help"}, 0, "Usage: quillmar\n"},
-      {{"-h"}, 2, "quillmar: takes no arguments (try 'quillmar --help')\n"},
-      {{"--help", "x"}, 2, "quillmar: takes no arguments (try 'quillmar --help')\n"},
-      {{"sample"}, 2, "quillmar: takes no arguments (try 'quillmar --help')\n"},
+      {{"--help"}, 0, "Usage: quillmar [FILE]\n"},
+      {{"test", "--help"}, 0, "Usage: quillmar [FILE]\n"},
+      {{"-h"}, 2, "quillmar: unknown option -h (try 'quillmar --help')\n"},
+      {{"--", "test", "--help"}, 2, "quillmar: one bound file at a time (try 'quillmar --help')\n"},
+      {{"test", "other"}, 2, "quillmar: one bound file at a time (try 'quillmar --help')\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -137,6 +140,54 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.firstLine) << c.arguments[0];
     EXPECT_TRUE(r.files.empty()) << c.arguments[0];
   }
+}
+
+// The bound file named on the command line answers the prompt: the same
+// bytes on standard output and in every file as the same name typed, a
+// missing file included.
+TEST(Run, BoundFileAsTheArgumentIsTheTypedAnswer) {
+  const std::string bound = "pre\r\nPROCEDURE A\r\na\r\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string typed;
+  } cases[] = {
+      {"a name", {"test"}, "test\r"},
+      {"with blanks and an extension", {"  test.prg "}, "  test.prg \r"},
+      {"after --", {"--", "test"}, "test\r"},
+      {"a missing file", {"missing"}, "missing\r"},
+      {"a name of 70 characters", {std::string(66, 'n')}, std::string(66, 'n') + "\r"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir typedDir, namedDir;
+    RunResult typed = runProgram(typedDir, c.typed, {{"TEST.PRG", bound}});
+    RunOptions options;
+    options.arguments = c.arguments;
+    RunResult named = runProgram(namedDir, "", {{"TEST.PRG", bound}}, options);
+    EXPECT_EQ(named.status, typed.status) << c.what;
+    EXPECT_EQ(named.out, typed.out) << c.what;
+    EXPECT_EQ(named.files, typed.files) << c.what;
+  }
+}
+
+// A name given whole: neither the 255 characters nor the codes the keyboard
+// cannot type limit it.
+TEST(Run, BoundFileAsTheArgumentIsTakenWhole) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "argv arrives in the ANSI code page";
+  const std::string folder(150, 'd');
+  const std::string name = folder + "/" + std::string(150, 'f') + "\xe9.prg";
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.path / "work" / folder);
+  RunOptions options;
+  options.arguments = {name};
+  RunResult r = runProgram(dir, "", {{name, "pre\r\n"}}, options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string shown = folder + "/" + std::string(150, 'f') + "\xe9.prg";
+  EXPECT_NE(r.out.find("Ornavel file name: " + shown + "\r\n"), std::string::npos) << r.out;
+  std::string listed = std::string(150, 'D') + "/" + std::string(150, 'F') + "\xe9.PRG";
+  EXPECT_NE(r.files["QUILLMAR.LST"].find("Unbinding Ornavel file: " + listed + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(r.files["PREFACE"], "pre\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "split/driver.h"
 
 #include "split/boundary.h"
+#include "textio/dos_names.h"
 #include "split/split_run.h"
 #include "textio/console_io.h"
 #include "textio/stop.h"
@@ -29,14 +30,16 @@ void showBanner() {
 
 }  // namespace
 
-void openRunFiles(SplitRun& run) {
+void openRunFiles(SplitRun& run, std::string_view typed) {
+  run.boundName = normaliseBoundName(typed);
   run.outputName = kPrefaceName;
   run.listName = kListName;
+  std::string found = textio::findTypedName(boundNameAsTyped(typed));
   // Neither output may be the bound file: that is found out before either is emptied.
-  textio::keepFromWriting(run.boundName, {run.outputName, run.listName});
+  textio::keepFromWriting(found, {run.outputName, run.listName});
   run.outputFile = &textio::openForWriting(run.outputName);
   run.listFile = &textio::openForWriting(run.listName, textio::FileRole::kListing);
-  run.boundFile = &textio::openForReading(run.boundName);
+  run.boundFile = &textio::openForReading(found);
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
   textio::writeLine(*run.listFile, {"Unbinding Ornavel file: ", run.boundName});
   textio::writeLine(*run.listFile, {""});
@@ -52,23 +55,25 @@ void copyBoundFile(SplitRun& run) {
   drain(run.window, *run.outputFile);
 }
 
-std::string normaliseBoundName(std::string_view typed) {
+std::string boundNameAsTyped(std::string_view typed) {
   auto first = typed.find_first_not_of(' ');
   std::string name;
   if (first != std::string_view::npos)
     name = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (name.find('.') == std::string::npos) name += ".PRG";
   return name;
 }
 
-void run() {
+std::string normaliseBoundName(std::string_view typed) {
+  return textio::inCapitals(boundNameAsTyped(typed));
+}
+
+void run(const char* answer) {
   SplitRun run;
   showBanner();
   textio::printText({"Ornavel file name: "});
-  run.boundName = normaliseBoundName(textio::readTypedLine());
-  openRunFiles(run);
+  std::string typed = answer != nullptr ? textio::showAnswer(answer) : textio::readTypedLine();
+  openRunFiles(run, typed);
   textio::printLine({""});
   textio::printLine({"Writing file ", run.outputName});
   copyBoundFile(run);

@@ -6,17 +6,22 @@
 
 namespace split {
 
-// The typed name without its outer blanks, in capitals, with ".PRG" when it
-// has no dot anywhere.
+// The typed name without its outer blanks, with ".PRG" when it has no dot
+// anywhere, in the letters typed.
+std::string boundNameAsTyped(std::string_view typed);
+// The same in capitals: the name the screen and the list file show.
 std::string normaliseBoundName(std::string_view typed);
 
 struct SplitRun;
 
-// Opens the preface, the list file and the bound file, and heads the list.
-void openRunFiles(SplitRun& run);
+// Opens the preface, the list file and the bound file the typed name finds,
+// and heads the list.
+void openRunFiles(SplitRun& run, std::string_view typed);
 // Every line of the bound file through the window, then the drain.
 void copyBoundFile(SplitRun& run);
 
-void run();
+// The whole run. `answer`, when given, answers the prompt in place of the
+// keyboard: taken whole, shown where the typing would be.
+void run(const char* answer);
 
 }  // namespace split

@@ -279,4 +279,12 @@ void endTyping(Console& con, const std::string& held) {
   lineEnd(con);
 }
 
+void showAnswer(Console& con, std::string_view answer) {
+  if (con.display == Display::kStream)
+    for (char c : answer) streamByte(con, static_cast<unsigned char>(c));
+  else
+    printText(con, answer);
+  lineEnd(con);
+}
+
 }  // namespace textio

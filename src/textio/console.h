@@ -78,5 +78,9 @@ Key keyFromTerminalByte(unsigned char byte);
 void beginTyping(Console& con);
 void typeKey(Console& con, std::string& held, Key key);
 void endTyping(Console& con, const std::string& held);
+// An answer given in place of the typing, then the line end: on the screen
+// as any text is shown; on a stream as the typing's echo is, with no fit
+// rule, so that the bytes are those of the same answer typed.
+void showAnswer(Console& con, std::string_view answer);
 
 }  // namespace textio

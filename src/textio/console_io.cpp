@@ -110,4 +110,10 @@ std::string readTypedLine() {
   return held;
 }
 
+std::string showAnswer(std::string_view answer) {
+  showAnswer(processConsole(), answer);
+  flushConsole();
+  return std::string(answer);
+}
+
 }  // namespace textio

@@ -22,5 +22,8 @@ void moveToColumn(int n);
 void printText(std::initializer_list<std::string_view> texts);
 void printLine(std::initializer_list<std::string_view> texts);
 std::string readTypedLine();
+// An answer given in place of the typing: shown as the typing would leave
+// it, and returned whole.
+std::string showAnswer(std::string_view answer);
 
 }  // namespace textio

@@ -3,12 +3,18 @@
 // platform-linux.cpp.
 #include "textio/hostfile-posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#include "textio/dos_names.h"
 
 #include "textio/hostfile.h"
 #include "textio/platform.h"
@@ -91,7 +97,46 @@ int openComponent(int dir, const std::string& part, int flags) {
   return opened;
 }
 
+// The entries of `folder` that are `part` but for case, as far as the rule
+// needs them: the two spellings it prefers when either is there (so a
+// folder that may be searched but not read still finds them), else every
+// entry like it.
+std::vector<std::string> entriesLike(const std::string& folder, std::string_view part) {
+  std::vector<std::string> like;
+  struct stat st;
+  for (const std::string& spelling : {std::string(part), inCapitals(part)})
+    if (::lstat((folder + "/" + spelling).c_str(), &st) == 0 &&
+        std::find(like.begin(), like.end(), spelling) == like.end())
+      like.push_back(spelling);
+  if (!like.empty()) return like;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir))
+      if (sameButForCase(entry->d_name, part)) like.emplace_back(entry->d_name);
+    ::closedir(dir);
+  }
+  return like;
+}
+
 }  // namespace
+
+std::string findTypedName(const std::string& typed) {
+  std::vector<std::string_view> parts = componentsOf(typed);
+  std::string found;
+  bool lost = false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string folder = !found.empty() ? found : i == 0 ? "." : "/";
+    if (i > 0) found += '/';
+    std::string_view part = parts[i];
+    if (lost || part.empty() || part == "." || part == "..") {
+      found += inCapitals(part);
+      continue;
+    }
+    std::optional<std::string> entry = pickEntry(part, entriesLike(folder, part));
+    lost = !entry;
+    found += entry ? *entry : inCapitals(part);
+  }
+  return found;
+}
 
 namespace posix {
 

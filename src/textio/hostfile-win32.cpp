@@ -193,6 +193,9 @@ bool identityOf(const std::string& name, FileId& id) {
   return known;
 }
 
+// Windows never tells capitals from small letters: the name finds its file.
+std::string findTypedName(const std::string& typed) { return typed; }
+
 void emptyHostFile(HostFile& file, Location where) {
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) ||

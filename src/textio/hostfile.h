@@ -51,6 +51,12 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
                           Location where);
 // The file a name leads to, if any; nothing is opened.
 bool identityOf(const std::string& name, FileId& id);
+// The name of the file a typed name finds: on a host that tells capitals
+// from small letters, each component is looked up in its folder as DOS
+// would find it (dos_names.h). `typed` keeps the letters as typed. From a
+// component that is not found on, the name goes on in capitals, so that
+// opening it gives the usual "not found" error.
+std::string findTypedName(const std::string& typed);
 void emptyHostFile(HostFile& file, Location where);
 void appendToHostFile(HostFile& file, Location where);
 // `got` is the bytes read, 0 at the end. False when a signal came first:

@@ -121,13 +121,13 @@ bool holdMemoryReserve() noexcept {
   return reserve != nullptr;
 }
 
-int runToEnd(void (*body)(), int& signal) noexcept {
+int runToEnd(void (*body)(const char*), const char* answer, int& signal) noexcept {
   if (reserve == nullptr || !consoleMade())
     return reportWithoutConsole({kOutOfMemory, at::kStartMemory});
   int status = 0;
   try {
     try {
-      body();
+      body(answer);
     } catch (const Failure& failure) {
       status = kFailureStatus;
       stopWithError(failure);

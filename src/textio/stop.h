@@ -18,9 +18,9 @@ void endNormally();
 // allocates; false when there is none.
 bool holdMemoryReserve() noexcept;
 
-// Runs the body and ends it whichever way it goes, leaving the screen below
+// Runs the body with the answer and ends it whichever way it goes, leaving the screen below
 // what it wrote. Returns the exit status, or sets `signal` when a signal ended
 // the run (its files written out and closed, no report).
-int runToEnd(void (*body)(), int& signal) noexcept;
+int runToEnd(void (*body)(const char*), const char* answer, int& signal) noexcept;
 
 }  // namespace textio

@@ -176,10 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   textio::forgetEarlierRuns();
   split::SplitRun run;
-  run.boundName = "BOUND.PRG";
   bool failed = false;
   try {
-    split::openRunFiles(run);
+    split::openRunFiles(run, "BOUND.PRG");
     split::copyBoundFile(run);
     textio::closeAll();
   } catch (const textio::Failure&) {

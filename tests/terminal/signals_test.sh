@@ -21,8 +21,9 @@ pane() { tm display -p -t "$1" "$2"; }
 startPiped() {
   local dir=$scratch/$1
   mkdir -p "$dir"
-  (cd "$dir" && { printf '%s\r' "$2" | exec "$binary" > out; echo $? > rc; } &)
-  waitFor "pgrep -f -n -x '$binary' > '$dir/pid'"
+  (cd "$dir" && printf '%s\r' "$2" | sh -c 'echo $$ > pid; exec "$0" > out' "$binary"
+   echo $? > rc) &
+  waitFor "[ -s '$dir/pid' ]"
 }
 
 # Whether the run in $1 is still going a moment after it started.
