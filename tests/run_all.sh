@@ -6,16 +6,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+skipped=0
+# Runs one ctest suite, then lists its skipped tests with their reasons.
+suite() {  # build folder, label
+  ctest --test-dir "$1" --output-on-failure -j "$jobs"
+  local listing
+  listing=$(bash tests/support/skipped.sh "$1" "$2")
+  printf '%s\n' "$listing" | sed '$d'
+  skipped=$((skipped + $(printf '%s\n' "$listing" | tail -n 1)))
+}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+suite build Linux
 
 # The POSIX build (no Linux call or error code) passes the same suite.
 cmake -S . -B build-posix -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
   -DQUILLMAR_PLATFORM=posix >/dev/null
 cmake --build build-posix -j "$jobs"
-ctest --test-dir build-posix --output-on-failure -j "$jobs"
+suite build-posix POSIX
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -33,7 +42,7 @@ unset WINEPREFIX
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+suite build-sanitize sanitizers
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_FUZZ=ON \
   -DBUILD_TESTING=OFF >/dev/null
@@ -45,3 +54,4 @@ here=$(pwd)
   2>&1 | tail -n 12
 echo "fuzzing: no finding"
 rm -rf "$found"
+echo "run_all: every test passed; $skipped skipped (listed above with their reasons)"

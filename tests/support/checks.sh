@@ -3,6 +3,18 @@
 passed=0
 failed=0
 
+# Ends a test that cannot run here, with its reason; ctest counts it as
+# skipped (SKIP_RETURN_CODE 77), and tests/run_all.sh lists the reason.
+skip() {
+  echo "skipped: $1"
+  exit 77
+}
+
+# Skips the test unless every tool named is installed.
+needs() {
+  for tool in "$@"; do command -v "$tool" > /dev/null || skip "$tool is not installed"; done
+}
+
 check() {  # what, expected, actual
   if [ "$2" == "$3" ]; then
     passed=$((passed + 1))

@@ -6,10 +6,7 @@ set -u
 source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 binary=$(realpath "$1")
 examples=$(dirname "$(realpath "$0")")/../../examples
-if ! command -v screen > /dev/null; then
-  echo "skipped: GNU screen is not installed"
-  exit 0
-fi
+needs screen tmux
 socket=quillmar-screen-$$
 scratch=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server 2>/dev/null; screen -S "qs$$" -X quit > /dev/null 2>&1; rm -rf "$scratch"' EXIT

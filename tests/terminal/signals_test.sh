@@ -5,6 +5,7 @@
 # signals_test.sh QUILLMAR NONBLOCKING
 set -u
 source "$(dirname "$(realpath "$0")")/../support/checks.sh"
+needs tmux ps
 binary=$(realpath "$1")
 nonblocking=$(realpath "$2")
 examples=$(dirname "$(realpath "$0")")/../../examples
@@ -87,8 +88,9 @@ for signal in USR1 ALRM SEGV; do
   waitFor "screen tty$signal | grep -q 'Ornavel file name: abc'"
   kill -"$signal" "$(cat "$scratch/tty$signal/pid")"
   waitFor "[ -s '$scratch/tty$signal/rc' ]"
-  check "SIG$signal at the prompt: the status" $((128 + $(kill -l "$signal"))) \
-    "$(cat "$scratch/tty$signal/rc")"
+  expected=$((128 + $(kill -l "$signal")))
+  [ "$signal" = SEGV ] && [ "${QUILLMAR_SANITIZED:-0}" = 1 ] && expected=1  # the sanitizer's report
+  check "SIG$signal at the prompt: the status" "$expected" "$(cat "$scratch/tty$signal/rc")"
   check "SIG$signal at the prompt: modes restored" "$(cat "$scratch/tty$signal/before")" \
     "$(cat "$scratch/tty$signal/after")"
   check "SIG$signal at the prompt: cursor shown; whole-screen scrolling" "1 0,24" \

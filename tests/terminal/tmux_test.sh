@@ -3,6 +3,7 @@
 # shows, the bell, where the cursor is left and the terminal's modes.
 set -u
 source "$(dirname "$(realpath "$0")")/../support/checks.sh"
+needs tmux
 binary=$(realpath "$1")
 examples=$(dirname "$(realpath "$0")")/../../examples
 socket=quillmar-$$

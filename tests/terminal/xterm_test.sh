@@ -7,22 +7,14 @@ source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 binary=$(realpath "$1")
 pixels=$(realpath "$2")
 examples=$(dirname "$(realpath "$0")")/../../examples
-for tool in Xvfb xterm xdotool xwd; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 0
-  fi
-done
+needs Xvfb xterm xdotool xwd
 scratch=$(mktemp -d)
 xterm=
 # The server picks a free display and says which.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$scratch/display" > "$scratch/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xterm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
-if ! waitFor "[ -s '$scratch/display' ]" > /dev/null; then
-  echo "skipped: no X server could start"
-  exit 0
-fi
+waitFor "[ -s '$scratch/display' ]" > /dev/null || skip "no X server could start"
 export DISPLAY=:$(cat "$scratch/display")
 waitFor "xwd -root -silent > /dev/null 2>&1" || exit 1
 cp "$examples/SAMPLE.PRG" "$scratch/"
