@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "textio/errors.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -150,6 +151,15 @@ std::vector<FaultCase> faultCases() {
        "writing the console",
        1,
        {}},
+      {"a file that cannot be closed",
+       {{"FAULT_CALL", "close"}},
+       "test\r",
+       "p\r\nPROCEDURE A\r\na\r\n",
+       "Device I/O error",
+       "1F3B:0240",
+       "closing a file",
+       1,
+       {{"PREFACE", "p\r\n"}, {"QUILLMAR.LST", listFile()}}},
       {"standard input ends early",
        {},
        "test",
@@ -241,10 +251,15 @@ TEST(Injected, EachFaultEndsAsTheTableSaysAtItsOwnLocation) {
     EXPECT_EQ(r.files, c.files) << c.what;
   }
   if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
-  // Every failing step has one location, and no other step has it.
-  for (const auto& [location, steps] : stepsAt) EXPECT_EQ(steps.size(), 1u) << location;
+  // Every failing step has one location, no other step has it, and it is one
+  // of the program's own (whose locations differ, as errors.h checks).
+  std::set<std::string> known;
+  for (textio::Location where : textio::at::kEvery) known.insert(textio::formatLocation(where).data());
+  for (const auto& [location, steps] : stepsAt) {
+    EXPECT_EQ(steps.size(), 1u) << location;
+    EXPECT_TRUE(known.contains(location)) << location;
+  }
   for (const auto& [step, locations] : locationsOf) EXPECT_EQ(locations.size(), 1u) << step;
-  EXPECT_EQ(stepsAt.size(), 14u);
 }
 
 TEST(Injected, StandardOutputFailingFirstLeavesOnlyTheReport) {

@@ -142,6 +142,18 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
   }
 }
 
+// An answer that cannot be written is no success.
+TEST(Run, QuestionsOnAFullStandardOutputFail) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "no /dev/full on Windows";
+  for (const char* question : {"--help", "--version"}) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = {question};
+    options.output = "/dev/full";
+    EXPECT_EQ(runProgram(dir, "", {}, options).status, 1) << question;
+  }
+}
+
 // The bound file named on the command line answers the prompt: the same
 // bytes on standard output and in every file as the same name typed, a
 // missing file included.

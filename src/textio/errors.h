@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace textio {
@@ -68,6 +70,21 @@ constexpr Location kCloseFile{0x1F3B, 0x0240};
 constexpr Location kStartMemory{0x0B10, 0x0004};
 constexpr Location kTextSpace{0x0B10, 0x0012};
 constexpr Location kProcedureName{0x0B10, 0x01A8};
+
+// Every location above: a new step's location goes here too.
+constexpr Location kEvery[] = {
+    kTypedLineEnd,   kKeyRead,      kConsoleWrite,  kOpenName,     kOpenSameFile, kOpenBuffer,
+    kOpenForReading, kOpenForWriting, kOpenDirectory, kReadPastEnd, kReadBlock,   kLineTooLong,
+    kWriteBlock,     kCloseFile,    kStartMemory,   kTextSpace,    kProcedureName};
+
+constexpr bool eachDiffers() {
+  for (std::size_t i = 0; i < std::size(kEvery); ++i)
+    for (std::size_t j = i + 1; j < std::size(kEvery); ++j)
+      if (kEvery[i].segment == kEvery[j].segment && kEvery[i].offset == kEvery[j].offset)
+        return false;
+  return true;
+}
+static_assert(eachDiffers(), "two failing steps share a location");
 }  // namespace at
 
 }  // namespace textio

@@ -244,9 +244,10 @@ PendingSignals takeSignals() {
 
 namespace posix {
 
-// Stops by the signal's default action and comes back when continued; a stop
-// signal recorded on the way (giving the terminal back from the background)
-// is the same stop.
+// Stops by the signal's default action and comes back when continued. A
+// stop signal recorded on the way (giving the terminal back from the
+// background) is the same stop, and the SIGCONT that ended it is the resume
+// the caller redraws for.
 void stopBySignal(int signal) {
   struct sigaction byDefault {}, saved;
   byDefault.sa_handler = SIG_DFL;
@@ -255,6 +256,7 @@ void stopBySignal(int signal) {
   ::raise(signal);  // stops here until continued
   ::sigaction(signal, &saved, nullptr);
   stoppingSignal = 0;
+  resumed = 0;
 }
 
 }  // namespace posix

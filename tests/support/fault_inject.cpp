@@ -1,13 +1,13 @@
 // A preload library for the tests: makes chosen calls of write, open, read or
 // malloc fail, or makes a write short, so that faults no real device gives
 // on demand can be tested. Set in the environment:
-//   FAULT_CALL   write | open | read | malloc, or openat2 alone
+//   FAULT_CALL   write | open | read | close | malloc, or openat2 alone
 //   FAULT_NTH    the first call that fails (1 = the first matching call)
 //   FAULT_COUNT  how many calls fail from there on (default 1; 0 = all)
 //   FAULT_ERRNO  EIO, ENOSPC, EFBIG, EMFILE, ENOMEM, ENXIO, ENOSYS, EPERM (default EIO)
 //   FAULT_SHORT  write: the Nth call takes only this many bytes, and the
 //                FAULT_COUNT calls after it fail
-//   FAULT_FD     write, read: the descriptor counted (default: any above 2)
+//   FAULT_FD     write, read, close: the descriptor counted (default: any above 2)
 //   FAULT_MIN_SIZE, FAULT_MAX_SIZE  malloc: the sizes counted
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -112,6 +112,17 @@ ssize_t read(int fd, void* into, std::size_t size) {
     return -1;
   }
   return real(fd, into, size);
+}
+
+// The descriptor is closed all the same, as Linux does when close fails.
+int close(int fd) {
+  static auto real = next<int (*)(int)>("close");
+  if (countedFd(fd) && verdict("close") != 0) {
+    real(fd);
+    errno = plan.error;
+    return -1;
+  }
+  return real(fd);
 }
 
 // The mode argument is there only when a file may be created.

@@ -1,5 +1,8 @@
 #include "support/run_binary.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
+
 #include <string_view>
 
 #include <fcntl.h>
@@ -36,6 +39,18 @@ bool testingOpenat2() {
   return !testingWindowsProgram() && std::string_view(QUILLMAR_TESTED_PLATFORM) == "linux";
 }
 
+// Waits for the child; after `seconds`, kills it and all it started.
+bool waitWithin(pid_t child, int seconds, int& status) {
+  for (int tick = 0; tick < seconds * 100; ++tick) {
+    if (::waitpid(child, &status, WNOHANG) == child) return true;
+    ::usleep(10'000);
+  }
+  ::kill(-child, SIGKILL);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return false;
+}
+
 RunResult runProgram(const ScratchDir& dir, const std::string& typed,
                      const std::map<std::string, std::string>& inputs, const RunOptions& options) {
   std::filesystem::path work = dir.path / "work";
@@ -57,6 +72,7 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    ::setpgid(0, 0);  // a run that hangs is ended with everything it started
     int in = ::open((dir / "stdin").c_str(), O_RDONLY);
     int out = options.closedPipe ? pipeEnds[1]
                                  : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -73,13 +89,17 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
   }
   if (options.closedPipe) ::close(pipeEnds[0]), ::close(pipeEnds[1]);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  bool timedOut = !waitWithin(child, options.timeoutSeconds, status);
 
   RunResult result;
   result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
                   : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                         : -1;
   result.out = readFile(dir / "stdout");
+  if (timedOut)
+    ADD_FAILURE() << "the run did not end within " << options.timeoutSeconds
+                  << " s; standard output so far:\n"
+                  << result.out;
   for (const auto& entry : std::filesystem::directory_iterator(work)) {
     std::string name = entry.path().filename().string();
     if (entry.is_regular_file() && !inputs.contains(name))

@@ -22,6 +22,7 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // set for the program's run
   std::vector<std::string> arguments;      // given to the program
   bool errorsToo = false;                  // standard error goes to `out` as well
+  int timeoutSeconds = 120;                // a run still going then fails the test
 };
 
 // Options that preload the fault library with these settings (FAULT_CALL and

@@ -137,4 +137,116 @@ for kind in hangup ignored; do
   check "terminal gone ($kind): the status" "$expected" "$(cat "$dir/rc")"
 done
 
+# Rows reach a pipe as the run goes: the feeder sends the second procedure
+# only once the reader has seen the first one's row.
+mkdir -p "$scratch/rows"
+mkfifo "$scratch/rows/SLOW.PRG"
+(
+  exec 3> "$scratch/rows/SLOW.PRG"
+  printf 'PROCEDURE ONE\r\n' >&3
+  waitSeconds=10 waitFor "grep -q 'Writing file ONE' '$scratch/rows/seen' 2>/dev/null" > /dev/null &&
+    printf 'PROCEDURE TWO\r\n' >&3
+) &
+(cd "$scratch/rows" && printf 'slow\r' | "$binary" | cat > seen; echo "${PIPESTATUS[1]}" > rc)
+check "rows reach a pipe as the run goes" "0 1" \
+  "$(cat "$scratch/rows/rc") $(grep -c 'Writing file TWO' "$scratch/rows/seen")"
+
+# A reader that quits ends the run with a failure, not a success.
+mkdir -p "$scratch/quits"
+for i in $(seq 20000); do printf 'PROCEDURE P%s\r\n' "$i"; done > "$scratch/quits/MANY.PRG"
+(cd "$scratch/quits" && printf 'many\r' | "$binary" | head -c 100 > /dev/null; echo "${PIPESTATUS[1]}" > rc)
+check "a reader that quits: the run fails" 255 "$(cat "$scratch/quits/rc")"
+
+# A FIFO in the way of a procedure file, with a reader slower than the run:
+# it gets every byte.
+mkdir -p "$scratch/slowfifo"
+mkfifo "$scratch/slowfifo/BIG"
+{ printf 'pre\r\nPROCEDURE BIG\r\n'; for i in $(seq 20000); do printf 'line %05d of the big one\r\n' "$i"; done; } \
+  > "$scratch/slowfifo/TEST.PRG"
+(sleep 1; cat) < "$scratch/slowfifo/BIG" > "$scratch/slowfifo.got" &
+reader=$!
+sleep 0.5  # the reader is waiting in its open: the run's open finds it there
+(cd "$scratch/slowfifo" && printf 'test\r' | "$binary" > out; echo $? > rc)
+wait "$reader"
+check "a slow FIFO reader: the run succeeds" 0 "$(cat "$scratch/slowfifo/rc")"
+check "a slow FIFO reader gets every byte" \
+  "$(tail -n +3 "$scratch/slowfifo/TEST.PRG" | md5sum)" "$(md5sum < "$scratch/slowfifo.got")"
+
+# SIGTSTP, fg, a resize and SIGHUP in the middle of a long split of a
+# regular file (64 GiB of NULs, read block by block), under an interactive
+# shell: a stop needs a shell's job control (in an orphaned process group the
+# system ignores it).
+mkdir -p "$scratch/longsplit"
+truncate -s 64G "$scratch/longsplit/ZERO.PRG"
+tm new-session -d -s longsplit -x 80 -y 25 -e LANG=C.UTF-8 -c "$scratch/longsplit" \
+  "bash --norc --noprofile -i"
+waitFor "screen longsplit | grep -q ."
+tm pipe-pane -t longsplit -o "cat > '$scratch/longsplit/raw'"
+tm send-keys -t longsplit "stty -g > before; sh -c 'echo \$\$ > pid; exec $binary'" Enter
+waitFor "screen longsplit | grep -q 'Ornavel file name:'"
+tm send-keys -t longsplit zero Enter
+waitFor "screen longsplit | grep -q 'Writing file PREFACE'"
+pid=$(cat "$scratch/longsplit/pid")
+redraws() { grep -a -o -F $'\e[0;37;40m\e[1;1H' "$scratch/longsplit/raw" | wc -l; }
+kill -TSTP "$pid"
+waitFor "[ \"\$(ps -o stat= -p $pid | cut -c1)\" = T ]"
+check "long split: SIGTSTP stops it" T "$(ps -o stat= -p "$pid" | cut -c1)"
+tm send-keys -t longsplit "stty -g > stopped" Enter
+waitFor "[ -s '$scratch/longsplit/stopped' ]"
+check "long split: stopped, the shell has its modes back" "$(cat "$scratch/longsplit/before")" \
+  "$(cat "$scratch/longsplit/stopped")"
+tm send-keys -t longsplit "fg; echo \$? > rc; stty -g > after" Enter
+waitFor "[ \$(redraws) -ge 2 ]"
+check "long split: continued, the screen is drawn again" "Writing file PREFACE" \
+  "$(screen longsplit | sed -n 10p)"
+tm resize-window -t longsplit -x 90 -y 30
+waitFor "[ \$(redraws) -ge 3 ]"
+check "long split: a resize draws it again" 3 "$(redraws)"
+kill -HUP "$pid"
+waitFor "[ -s '$scratch/longsplit/rc' ]"
+check "long split: SIGHUP ends it" 129 "$(cat "$scratch/longsplit/rc")"
+waitFor "[ -s '$scratch/longsplit/after' ]"
+check "long split: modes restored" "$(cat "$scratch/longsplit/before")" "$(cat "$scratch/longsplit/after")"
+
+# Control keys at the prompt, under an interactive shell with job control:
+# Ctrl-Z, Ctrl-\ and Ctrl-C neither suspend nor stop the run.
+mkdir -p "$scratch/keys"
+cp "$examples/SAMPLE.PRG" "$scratch/keys/"
+tm new-session -d -s keys -x 80 -y 25 -e LANG=C.UTF-8 -c "$scratch/keys" "bash --norc --noprofile -i"
+waitFor "screen keys | grep -q ."
+tm send-keys -t keys "$binary; echo \$? > rc" Enter
+waitFor "screen keys | grep -q 'Ornavel file name:'"
+tm send-keys -t keys s C-z a C-'\' m C-c p l e
+waitFor "screen keys | grep -q 'Ornavel file name: sample'"
+tm send-keys -t keys Enter
+waitFor "[ -s '$scratch/keys/rc' ]"
+check "control keys at the prompt: the run finishes" 0 "$(cat "$scratch/keys/rc")"
+check "control keys at the prompt: nothing typed by them" "Ornavel file name: sample" \
+  "$(screen keys | grep 'Ornavel file name:')"
+
+# The key wait comes only when both streams are the terminal: a typed answer
+# with standard output redirected ends at once.
+mkdir -p "$scratch/nowait"
+tm new-session -d -s nowait -x 80 -y 25 -e LANG=C.UTF-8 \
+  "cd '$scratch/nowait'; '$binary' > out; echo \$? > rc; sleep 600"
+waitFor "[ -e '$scratch/nowait/out' ]"
+sleep 0.3
+tm send-keys -t nowait missing Enter
+waitSeconds=5 waitFor "[ -s '$scratch/nowait/rc' ]"
+check "typed, output redirected: a failure ends without a key" 255 "$(cat "$scratch/nowait/rc")"
+check "typed, output redirected: no key wait written" 0 "$(grep -c 'Hit any key' "$scratch/nowait/out")"
+
+# An empty NO_COLOR counts as unset: the screen keeps its grey on black.
+mkdir -p "$scratch/emptycolour"
+cp "$examples/SAMPLE.PRG" "$scratch/emptycolour/"
+tm new-session -d -s emptycolour -x 80 -y 25 -e LANG=C.UTF-8 -e NO_COLOR= \
+  "cd '$scratch/emptycolour'; while [ ! -e go ]; do sleep 0.02; done; '$binary'; echo \$? > rc; sleep 600"
+tm pipe-pane -t emptycolour -o "cat > '$scratch/emptycolour/raw'"
+touch "$scratch/emptycolour/go"
+waitFor "screen emptycolour | grep -q 'Ornavel file name:'"
+tm send-keys -t emptycolour sample Enter
+waitFor "[ -s '$scratch/emptycolour/rc' ]"
+check "an empty NO_COLOR: grey on black" yes \
+  "$(grep -q -a -F $'\e[0;37;40m' "$scratch/emptycolour/raw" && echo yes)"
+
 summary
