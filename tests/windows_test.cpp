@@ -36,6 +36,11 @@ TEST(Windows, NamesAsWindowsReadsThem) {
       {"\\\\server\\share\\x", "Bad file name"},
       {"..\\X", "Bad file name"},
       {"SUB\\..\\..\\X", "Bad file name"},
+      {"PREFACE:x", "Bad file name"},  // a stream of the preface
+      {"AB:C", "Bad file name"},
+      {"COM\xFD", "Bad file name"},  // superscript two
+      {"LPT\xFD.TXT", "Bad file name"},
+      {"   ", "Bad file name"},
       {"SUB\\X", ""},
       {"CONSOLE", ""},
   };

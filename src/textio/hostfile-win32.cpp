@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "textio/hostfile.h"
+#include "textio/windows_rules.h"
 
 namespace textio {
 
@@ -60,32 +61,6 @@ std::wstring wideName(const std::string& name) {
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool isDeviceName(std::string_view part) {
-  part = part.substr(0, part.find('.'));
-  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-  std::string upper(part);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-    if (upper == device) return true;
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
-}
-
-// Absolute names (\x, C:\x, C:x, \\server\share), ".." components and device
-// names leave the working folder whatever the links.
-bool leavesFolderByName(std::string_view name) {
-  if (isSeparator(name[0]) || (name.size() >= 2 && name[1] == ':')) return true;
-  while (!name.empty()) {
-    std::size_t end = 0;
-    while (end < name.size() && !isSeparator(name[end])) ++end;
-    std::string_view part = name.substr(0, end);
-    if (part == ".." || isDeviceName(part)) return true;
-    name.remove_prefix(end == name.size() ? end : end + 1);
-  }
-  return false;
-}
 
 std::wstring finalPath(HANDLE handle) {
   wchar_t path[MAX_PATH * 4];
@@ -141,7 +116,7 @@ HostFile::~HostFile() {
 HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
                           Location where) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
-  if (confined && (leavesFolderByName(name) || passesThroughLink(name)))
+  if (confined && (windows::refusesName(name) || passesThroughLink(name)))
     fail(kBadFileName, at::kProcedureName);
   bool reading = direction == Direction::kReading;
   // Writing: a new file, or else one that exists; a name that exists but

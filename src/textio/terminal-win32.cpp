@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cstdlib>
 #include <string>
 
 #include "textio/hostfile.h"
 #include "textio/wait.h"
+#include "textio/windows_rules.h"
 #include "textio/terminal.h"
 
 namespace textio {
@@ -98,32 +100,6 @@ void takeConsoleInput() {
   // Keys one at a time, no echo, Ctrl-C a key like any other.
   inputModeSet = ::SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS) != 0;
 }
-
-bool ringsTheBell(WORD key) {
-  switch (key) {
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_HOME:
-    case VK_END:
-    case VK_INSERT:
-    case VK_DELETE:
-    case VK_PRIOR:
-    case VK_NEXT: return true;
-    default: return key >= VK_F1 && key <= VK_F24;
-  }
-}
-
-Key keyOf(const KEY_EVENT_RECORD& event) {
-  wchar_t c = event.uChar.UnicodeChar;
-  if (c == L'\r') return {KeyKind::kEnter};
-  if (c == L'\b') return {KeyKind::kBackspace};
-  if (c >= 32 && c < 127) return {KeyKind::kCharacter, static_cast<unsigned char>(c)};
-  if (c == 0 && ringsTheBell(event.wVirtualKeyCode)) return {KeyKind::kNoCharacter};
-  return {KeyKind::kIgnored};  // modifiers alone, other control keys, other characters
-}
-
 
 // Carries out the screen's bytes on the console: text, CR, LF, BEL and the
 // few sequences of vt_codes.cpp.
@@ -396,8 +372,12 @@ bool readKey(Key& key) {
       resized = true;
       return false;
     }
-    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
-      key = keyOf(record.Event.KeyEvent);
+    if (record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    std::optional<Key> pressed = windows::keyOf(event.bKeyDown != 0, event.uChar.UnicodeChar,
+                                                event.wVirtualKeyCode);
+    if (pressed) {
+      key = *pressed;
       return true;
     }
   }

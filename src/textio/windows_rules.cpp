@@ -1,0 +1,84 @@
+#include "textio/windows_rules.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "textio/dos_names.h"
+
+namespace textio::windows {
+
+namespace {
+
+// Virtual-key codes, as numbers: this file is built on every host.
+constexpr std::uint16_t kShift = 0x10, kControl = 0x11, kAlt = 0x12, kCapsLock = 0x14, kLeftWindows = 0x5B, kRightWindows = 0x5C,
+                        kNumLock = 0x90, kScrollLock = 0x91, kLeftShift = 0xA0, kRightAlt = 0xA5;
+constexpr std::uint16_t kPageUp = 0x21, kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E,
+                        kF1 = 0x70, kF24 = 0x87;
+constexpr unsigned char kSuperscriptTwo = 0xFD;  // ² in code page 437
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isDeviceName(std::string_view part) {
+  part = part.substr(0, part.find('.'));
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  std::string upper = inCapitals(part);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (upper == device) return true;
+  if (upper.size() != 4 || !(upper.starts_with("COM") || upper.starts_with("LPT"))) return false;
+  auto digit = static_cast<unsigned char>(upper[3]);
+  return (digit >= '1' && digit <= '9') || digit == kSuperscriptTwo;
+}
+
+bool blanksOnly(std::string_view part) {
+  return !part.empty() && part.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool isModifierOrLock(std::uint16_t key) {
+  switch (key) {
+    case kShift:
+    case kControl:
+    case kAlt:
+    case kCapsLock:
+    case kLeftWindows:
+    case kRightWindows:
+    case kNumLock:
+    case kScrollLock: return true;
+    default: return key >= kLeftShift && key <= kRightAlt;
+  }
+}
+
+// Page Up, Page Down, End, Home, the arrows, Insert, Delete and the function
+// keys: no character, and the bell at the prompt.
+bool isNamedKey(std::uint16_t key) {
+  return (key >= kPageUp && key <= kDown) || key == kInsert || key == kDelete ||
+         (key >= kF1 && key <= kF24);
+}
+
+}  // namespace
+
+bool refusesName(std::string_view name) {
+  if (name.empty()) return false;
+  if (isSeparator(name[0]) || name.find(':') != std::string_view::npos) return true;
+  while (!name.empty()) {
+    std::size_t end = 0;
+    while (end < name.size() && !isSeparator(name[end])) ++end;
+    std::string_view part = name.substr(0, end);
+    if (part == ".." || isDeviceName(part) || blanksOnly(part)) return true;
+    name.remove_prefix(end == name.size() ? end : end + 1);
+  }
+  return false;
+}
+
+std::optional<Key> keyOf(bool down, std::uint16_t character, std::uint16_t virtualKey) {
+  bool altNumpad = !down && virtualKey == kAlt && character != 0;
+  if (!down && !altNumpad) return std::nullopt;
+  if (!altNumpad && character == 0 && isModifierOrLock(virtualKey)) return std::nullopt;
+  if (character == '\r') return Key{KeyKind::kEnter};
+  if (character == '\b') return Key{KeyKind::kBackspace};
+  // 7Fh (Ctrl+Backspace) is a character here: Backspace has a code of its own.
+  if (character >= 32 && character <= 127) return Key{KeyKind::kCharacter, static_cast<unsigned char>(character)};
+  if (character == 0 && isNamedKey(virtualKey)) return Key{KeyKind::kNoCharacter};
+  return Key{KeyKind::kIgnored};  // other control keys, other characters
+}
+
+}  // namespace textio::windows

@@ -1,0 +1,31 @@
+// The Windows program's rules as plain values, so that they are tested on
+// every host: which names Windows would read as something other than a file
+// in the working folder, and which console key events are which keys. The
+// Windows device layer (hostfile-win32.cpp, terminal-win32.cpp) only makes
+// the calls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "textio/console.h"
+
+namespace textio::windows {
+
+// A name out of the bound file that Windows would not read as a file in the
+// working folder or below it: absolute (\x, C:\x, C:x, \\server\share), a
+// ".." component, a ':' anywhere (an alternate data stream), a device name
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM and LPT with 1-9 or code page
+// 437's superscript two, with or without an extension), or a component of
+// blanks only, which the file system would drop.
+bool refusesName(std::string_view name);
+
+// One console key event: its character (UTF-16, 0 for none), its virtual-key
+// code, and whether the key went down. None for an event that is no key of
+// its own: a key going up, or Shift, Ctrl, Alt, the Windows keys and the lock
+// keys alone. A character typed on the numeric pad with Alt held comes with
+// Alt going up, and is a key.
+std::optional<Key> keyOf(bool down, std::uint16_t character, std::uint16_t virtualKey);
+
+}  // namespace textio::windows

@@ -1,0 +1,89 @@
+// The Windows program's rules, on every host: names it refuses and the keys
+// its console events are.
+#include "textio/windows_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using textio::Key;
+using textio::KeyKind;
+using textio::windows::keyOf;
+using textio::windows::refusesName;
+
+TEST(WindowsRules, NamesThatWouldNotBeAFileInTheFolder) {
+  const std::pair<std::string, bool> cases[] = {
+      {"MAIN", false},
+      {"SUB\\X", false},
+      {"SUB/X", false},
+      {"CONSOLE", false},
+      {"COM10", false},
+      {"COM0", false},
+      {"...", false},  // refused by the file system itself
+      {"A B", false},
+      {"\\x", true},
+      {"/x", true},
+      {"C:x", true},
+      {"C:\\x", true},
+      {"\\\\server\\share\\x", true},
+      {"..\\X", true},
+      {"SUB\\..\\..\\X", true},
+      {"PREFACE:x", true},  // an alternate data stream
+      {"AB:C", true},
+      {"CON", true},
+      {"con", true},
+      {"nul.txt", true},
+      {"AUX .PRG", true},
+      {"SUB\\PRN", true},
+      {"CONIN$", true},
+      {"COM1", true},
+      {"LPT9.PRG", true},
+      {"COM\xFD", true},  // superscript two: a device too
+      {"lpt\xFD.txt", true},
+      {"   ", true},  // blanks only: no name left once the file system drops them
+      {"SUB\\  ", true},
+  };
+  for (const auto& [name, refused] : cases) EXPECT_EQ(refusesName(name), refused) << name;
+}
+
+TEST(WindowsRules, KeyEventsAreKeys) {
+  constexpr std::uint16_t kA = 0x41, kShift = 0x10, kLeftCtrl = 0xA2, kAlt = 0x12, kWin = 0x5B,
+                          kCaps = 0x14, kLeft = 0x25, kF5 = 0x74, kBack = 0x08, kEnter = 0x0D,
+                          kEsc = 0x1B, kNumpad1 = 0x61;
+  const struct {
+    const char* what;
+    bool down;
+    std::uint16_t character, virtualKey;
+    std::optional<Key> key;
+  } cases[] = {
+      {"a letter", true, 'a', kA, Key{KeyKind::kCharacter, 'a'}},
+      {"a letter going up", false, 'a', kA, std::nullopt},
+      {"Enter", true, '\r', kEnter, Key{KeyKind::kEnter}},
+      {"Backspace", true, '\b', kBack, Key{KeyKind::kBackspace}},
+      {"Ctrl+Backspace", true, 0x7F, kBack, Key{KeyKind::kCharacter, 0x7F}},
+      {"Esc", true, 0x1B, kEsc, Key{KeyKind::kIgnored}},
+      {"an arrow", true, 0, kLeft, Key{KeyKind::kNoCharacter}},
+      {"F5", true, 0, kF5, Key{KeyKind::kNoCharacter}},
+      {"Shift alone", true, 0, kShift, std::nullopt},
+      {"left Ctrl alone", true, 0, kLeftCtrl, std::nullopt},
+      {"Alt alone", true, 0, kAlt, std::nullopt},
+      {"Alt going up", false, 0, kAlt, std::nullopt},
+      {"a Windows key", true, 0, kWin, std::nullopt},
+      {"Caps Lock", true, 0, kCaps, std::nullopt},
+      {"Alt+numpad: the digit", true, 0, kNumpad1, Key{KeyKind::kIgnored}},
+      {"Alt+numpad: the character with Alt going up", false, 'A', kAlt,
+       Key{KeyKind::kCharacter, 'A'}},
+      {"a character beyond ASCII", true, 0xE9, 0xDE, Key{KeyKind::kIgnored}},
+  };
+  for (const auto& c : cases) {
+    std::optional<Key> key = keyOf(c.down, c.character, c.virtualKey);
+    ASSERT_EQ(key.has_value(), c.key.has_value()) << c.what;
+    if (!key) continue;
+    EXPECT_EQ(key->kind, c.key->kind) << c.what;
+    EXPECT_EQ(key->code, c.key->code) << c.what;
+  }
+}
+
+}  // namespace
