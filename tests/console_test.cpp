@@ -1,5 +1,5 @@
 // The console's rules, driven on the in-memory screen.
-#include "textio/console.h"
+#include "textio/rules/console.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
-#include "textio/errors.h"
+#include "textio/rules/errors.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/scratch.h"
-#include "textio/textfile.h"
+#include "textio/rules/textfile.h"
 
 using namespace split;
 using testing_support::readFile;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/scratch.h"
-#include "textio/errors.h"
+#include "textio/rules/errors.h"
 
 namespace {
 

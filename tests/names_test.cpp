@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
-#include "textio/dos_names.h"
+#include "textio/rules/dos_names.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "textio/textfile.h"
+#include "textio/rules/textfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/scratch.h"
-#include "textio/errors.h"
+#include "textio/rules/errors.h"
 
 using namespace textio;
 using testing_support::readFile;

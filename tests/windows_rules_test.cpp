@@ -1,6 +1,6 @@
 // The Windows program's rules, on every host: names it refuses and the keys
 // its console events are.
-#include "textio/windows_rules.h"
+#include "textio/rules/windows_rules.h"
 
 #include <gtest/gtest.h>
 

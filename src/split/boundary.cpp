@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "textio/console_io.h"
+#include "textio/rules/console_io.h"
 
 namespace split {
 

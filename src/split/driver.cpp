@@ -1,10 +1,10 @@
 #include "split/driver.h"
 
 #include "split/boundary.h"
-#include "textio/dos_names.h"
+#include "textio/rules/dos_names.h"
 #include "split/split_run.h"
-#include "textio/console_io.h"
-#include "textio/stop.h"
+#include "textio/rules/console_io.h"
+#include "textio/rules/stop.h"
 
 namespace split {
 

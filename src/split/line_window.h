@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "textio/textfile.h"
+#include "textio/rules/textfile.h"
 
 namespace split {
 

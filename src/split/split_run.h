@@ -4,7 +4,7 @@
 #include <string>
 
 #include "split/line_window.h"
-#include "textio/textfile.h"
+#include "textio/rules/textfile.h"
 
 namespace split {
 

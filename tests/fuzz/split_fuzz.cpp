@@ -19,8 +19,8 @@
 
 #include "split/driver.h"
 #include "split/split_run.h"
-#include "textio/errors.h"
-#include "textio/textfile.h"
+#include "textio/rules/errors.h"
+#include "textio/rules/textfile.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
-#include "textio/windows_rules.h"
+#include "textio/rules/windows_rules.h"
 
 #include <initializer_list>
 #include <string>
 
-#include "textio/dos_names.h"
+#include "textio/rules/dos_names.h"
 
 namespace textio::windows {
 

@@ -1,9 +1,9 @@
-#include "textio/console_io.h"
+#include "textio/rules/console_io.h"
 
-#include "textio/interrupts.h"
-#include "textio/terminal.h"
-#include "textio/textfile.h"
-#include "textio/vt_codes.h"
+#include "textio/rules/interrupts.h"
+#include "textio/host/terminal.h"
+#include "textio/rules/textfile.h"
+#include "textio/rules/vt_codes.h"
 
 namespace textio {
 

@@ -1,8 +1,8 @@
 // The file system as text files need it: open with the file's identity, read,
 // write, close. Every host failure is raised as a numbered error at the
 // location the caller names; a signal is answered, never acted on. One
-// implementation per platform beside this header (hostfile-posix.cpp with
-// its platform file, hostfile-win32.cpp).
+// implementation per platform in a folder of its own (host/posix with its
+// platform file, host/win32).
 #pragma once
 
 #include <compare>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "textio/errors.h"
+#include "textio/rules/errors.h"
 
 namespace textio {
 

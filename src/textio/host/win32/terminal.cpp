@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "textio/hostfile.h"
-#include "textio/wait.h"
-#include "textio/windows_rules.h"
-#include "textio/terminal.h"
+#include "textio/host/hostfile.h"
+#include "textio/host/wait.h"
+#include "textio/rules/windows_rules.h"
+#include "textio/host/terminal.h"
 
 namespace textio {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "textio/hostfile.h"
-#include "textio/windows_rules.h"
+#include "textio/host/hostfile.h"
+#include "textio/rules/windows_rules.h"
 
 namespace textio {
 

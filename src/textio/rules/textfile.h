@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/hostfile.h"
+#include "textio/host/hostfile.h"
 
 namespace textio {
 

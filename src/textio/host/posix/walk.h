@@ -1,4 +1,4 @@
-// The walk of hostfile-posix.cpp, for the platform files that fall back to it.
+// The walk of hostfile.cpp, for the platform files that fall back to it.
 #pragma once
 
 #include <string>

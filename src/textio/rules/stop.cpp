@@ -1,4 +1,4 @@
-#include "textio/stop.h"
+#include "textio/rules/stop.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <new>
 #include <string_view>
 
-#include "textio/console_io.h"
-#include "textio/interrupts.h"
-#include "textio/terminal.h"
-#include "textio/textfile.h"
+#include "textio/rules/console_io.h"
+#include "textio/rules/interrupts.h"
+#include "textio/host/terminal.h"
+#include "textio/rules/textfile.h"
 
 namespace textio {
 

@@ -1,7 +1,7 @@
 // Files on POSIX: descriptors, stat identities, and the walk that keeps a
 // name beneath the working folder. What only Linux has is in
-// platform-linux.cpp.
-#include "textio/hostfile-posix.h"
+// host/linux/platform.cpp.
+#include "textio/host/posix/walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/dos_names.h"
+#include "textio/rules/dos_names.h"
 
-#include "textio/hostfile.h"
-#include "textio/platform.h"
-#include "textio/posix_host.h"
-#include "textio/wait.h"
+#include "textio/host/hostfile.h"
+#include "textio/host/posix/platform.h"
+#include "textio/host/posix/posix_host.h"
+#include "textio/host/wait.h"
 
 namespace textio {
 

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <csignal>
 
-#include "textio/errors.h"
-#include "textio/hostfile-posix.h"
-#include "textio/platform.h"
-#include "textio/posix_host.h"
+#include "textio/rules/errors.h"
+#include "textio/host/posix/walk.h"
+#include "textio/host/posix/platform.h"
+#include "textio/host/posix/posix_host.h"
 
 namespace textio::platform {
 

@@ -1,4 +1,4 @@
-#include "textio/errors.h"
+#include "textio/rules/errors.h"
 
 #include <cstdio>
 

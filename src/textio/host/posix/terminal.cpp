@@ -18,10 +18,10 @@
 #include <string>
 #include <utility>
 
-#include "textio/hostfile.h"
-#include "textio/posix_host.h"
-#include "textio/terminal.h"
-#include "textio/wait.h"
+#include "textio/host/hostfile.h"
+#include "textio/host/posix/posix_host.h"
+#include "textio/host/terminal.h"
+#include "textio/host/wait.h"
 
 namespace textio {
 

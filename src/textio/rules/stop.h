@@ -1,7 +1,7 @@
 // The ways a run ends: normally, on a failure, or by a signal.
 #pragma once
 
-#include "textio/errors.h"
+#include "textio/rules/errors.h"
 
 namespace textio {
 

@@ -1,8 +1,8 @@
 // The POSIX build's platform file: POSIX.1-2008 calls alone.
 #include <fcntl.h>
 
-#include "textio/hostfile-posix.h"
-#include "textio/platform.h"
+#include "textio/host/posix/walk.h"
+#include "textio/host/posix/platform.h"
 
 namespace textio::platform {
 

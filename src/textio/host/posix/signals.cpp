@@ -12,10 +12,10 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "textio/platform.h"
-#include "textio/posix_host.h"
-#include "textio/terminal.h"
-#include "textio/wait.h"
+#include "textio/host/posix/platform.h"
+#include "textio/host/posix/posix_host.h"
+#include "textio/host/terminal.h"
+#include "textio/host/wait.h"
 
 namespace textio {
 

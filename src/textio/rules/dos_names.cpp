@@ -1,4 +1,4 @@
-#include "textio/dos_names.h"
+#include "textio/rules/dos_names.h"
 
 #include <algorithm>
 

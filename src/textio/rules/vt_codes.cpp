@@ -1,4 +1,4 @@
-#include "textio/vt_codes.h"
+#include "textio/rules/vt_codes.h"
 
 #include <cstdio>
 

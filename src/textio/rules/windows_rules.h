@@ -1,7 +1,7 @@
 // The Windows program's rules as plain values, so that they are tested on
 // every host: which names Windows would read as something other than a file
 // in the working folder, and which console key events are which keys. The
-// Windows device layer (hostfile-win32.cpp, terminal-win32.cpp) only makes
+// Windows device layer (host/win32) only makes
 // the calls.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "textio/console.h"
+#include "textio/rules/console.h"
 
 namespace textio::windows {
 

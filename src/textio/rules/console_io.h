@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/console.h"
+#include "textio/rules/console.h"
 
 namespace textio {
 

@@ -1,8 +1,8 @@
-#include "textio/console.h"
+#include "textio/rules/console.h"
 
 #include <algorithm>
 
-#include "textio/vt_codes.h"
+#include "textio/rules/vt_codes.h"
 
 namespace textio {
 

@@ -1,5 +1,6 @@
-// What a POSIX build takes from its platform file: platform-linux.cpp (Linux
-// calls and error codes) or platform-posix.cpp (POSIX.1-2008 alone).
+// What a POSIX build takes from its platform file: host/linux/platform.cpp
+// (Linux calls and error codes) or host/posix/platform.cpp (POSIX.1-2008
+// alone).
 #pragma once
 
 #include <span>

@@ -3,14 +3,14 @@
 // reads and writes of the standard streams. No console rule lives here, and
 // nothing here acts on a signal: a call that a signal cut short answers so,
 // and its caller attends (interrupts.h). One implementation per platform
-// beside this header (terminal-posix.cpp, terminal-win32.cpp).
+// in a folder of its own (host/posix, host/win32).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "textio/console.h"
-#include "textio/errors.h"
+#include "textio/rules/console.h"
+#include "textio/rules/errors.h"
 
 namespace textio {
 

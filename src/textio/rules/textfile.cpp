@@ -1,4 +1,4 @@
-#include "textio/textfile.h"
+#include "textio/rules/textfile.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "textio/interrupts.h"
-#include "textio/wait.h"
+#include "textio/rules/interrupts.h"
+#include "textio/host/wait.h"
 
 namespace textio {
 

@@ -1,7 +1,7 @@
 // The one wait of the program, and the flag the run checks where it never
 // blocks. A wait answers; the caller decides what a signal or console event
-// means (interrupts.h). One implementation per platform (signals-posix.cpp,
-// terminal-win32.cpp).
+// means (interrupts.h). One implementation per platform (host/posix/signals.cpp,
+// host/win32/terminal.cpp).
 #pragma once
 
 #include <cstdint>
