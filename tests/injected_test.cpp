@@ -254,7 +254,8 @@ TEST(Injected, EachFaultEndsAsTheTableSaysAtItsOwnLocation) {
   // Every failing step has one location, no other step has it, and it is one
   // of the program's own (whose locations differ, as errors.h checks).
   std::set<std::string> known;
-  for (textio::Location where : textio::at::kEvery) known.insert(textio::formatLocation(where).data());
+  for (textio::Location where : textio::at::kEvery)
+    known.insert(textio::formatLocation(where).data());
   for (const auto& [location, steps] : stepsAt) {
     EXPECT_EQ(steps.size(), 1u) << location;
     EXPECT_TRUE(known.contains(location)) << location;
@@ -275,9 +276,11 @@ TEST(Injected, StandardOutputFailingFirstLeavesOnlyTheReport) {
 TEST(Injected, ConsoleRowsLostAtTheEndAreAFailure) {
   if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
   ScratchDir dir;
-  RunResult r = runProgram(
-      dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
-      withFaults({{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}, {"FAULT_NTH", "2"}, {"FAULT_ERRNO", "ENOSPC"}}));
+  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
+                           withFaults({{"FAULT_CALL", "write"},
+                                       {"FAULT_FD", "1"},
+                                       {"FAULT_NTH", "2"},
+                                       {"FAULT_ERRNO", "ENOSPC"}}));
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(r.out.ends_with("Ornavel file name: " + reportLine("Disk full", "1C2A:0112")))
       << r.out;

@@ -27,7 +27,7 @@ TEST(TypedNames, PickEntryPrefersAsTypedThenCapitalsThenTheOnlyOne) {
   using Entries = std::vector<std::string>;
   const struct {
     const char* typed;
-    Entries entries;  // the folder's entries that are the typed name but for case
+    Entries entries;     // the folder's entries that are the typed name but for case
     const char* picked;  // empty: none
   } cases[] = {
       {"sales.PRG", {"SALES.PRG", "sales.PRG"}, "sales.PRG"},
@@ -60,8 +60,11 @@ TEST(Names, TypedNameFindsItsFileAsDosWould) {
       {{"old/src/sales.prg"}, "old/src/sales", "", "old/src/sales.prg", "OLD/SRC/SALES.PRG"},
       {{"Old/x.prg", "oLd/x.prg"}, "old/x", "", "Path not found", ""},
       {{"caf\xe9.prg"}, "", "CAF\xc9.PRG", "File not found", ""},
-      {{"abcdefghijklmnopqrstuvwxyz.prg"}, "abcdefghijklmnopqrstuvwxyz", "",
-       "abcdefghijklmnopqrstuvwxyz.prg", "ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG"},
+      {{"abcdefghijklmnopqrstuvwxyz.prg"},
+       "abcdefghijklmnopqrstuvwxyz",
+       "",
+       "abcdefghijklmnopqrstuvwxyz.prg",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -90,8 +93,8 @@ TEST(Names, TypedNameFindsItsFileAsDosWould) {
 TEST(Names, NamesFromTheBoundFileAreUsedUnchanged) {
   if (testingWindowsProgram()) GTEST_SKIP() << "Windows never tells capitals from small letters";
   ScratchDir dir;
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE Main\r\nm\r\n"},
-                                          {"MAIN", "earlier\r\n"}});
+  RunResult r = runProgram(
+      dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE Main\r\nm\r\n"}, {"MAIN", "earlier\r\n"}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["Main"], "m\r\n");
   EXPECT_EQ(readFile((dir.path / "work" / "MAIN").string()), "earlier\r\n");

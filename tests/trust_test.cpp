@@ -134,7 +134,8 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
   };
   for (const auto& [way, options] : confinements())
     for (const ReachCase& c : cases) {
-      bool fallback = way != std::string("as built") || (!testingOpenat2() && !testingWindowsProgram());
+      bool fallback =
+          way != std::string("as built") || (!testingOpenat2() && !testingWindowsProgram());
       ScratchDir dir;
       fs::path work = workFolder(dir);
       fs::path elsewhere = dir.path / "elsewhere";

@@ -1,9 +1,9 @@
 #include "split/driver.h"
 
 #include "split/boundary.h"
-#include "textio/rules/dos_names.h"
 #include "split/split_run.h"
 #include "textio/rules/console_io.h"
+#include "textio/rules/dos_names.h"
 #include "textio/rules/stop.h"
 
 namespace split {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "split/driver.h"
-#include "textio/rules/stop.h"
 #include "textio/host/terminal.h"
+#include "textio/rules/stop.h"
 
 namespace {
 

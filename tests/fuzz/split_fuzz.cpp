@@ -109,8 +109,7 @@ bool isSeparatorLine(const std::string& line) {
 bool endsInWholeBlock(const std::vector<std::string>& lines) {
   if (lines.size() < kBlockLines) return false;
   for (int position = 1; position <= kBlockLines; ++position)
-    if (!fitsPosition(position, lines[lines.size() - kBlockLines + position - 1]))
-      return false;
+    if (!fitsPosition(position, lines[lines.size() - kBlockLines + position - 1])) return false;
   return true;
 }
 

@@ -43,7 +43,7 @@ int errorNamed(const char* name) {
   const struct {
     const char* name;
     int value;
-  } known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG},  {"EMFILE", EMFILE},
+  } known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG},   {"EMFILE", EMFILE},
                {"ENOMEM", ENOMEM}, {"ENXIO", ENXIO},   {"ENOSYS", ENOSYS}, {"EPERM", EPERM}};
   for (const auto& k : known)
     if (name && std::strcmp(name, k.name) == 0) return k.value;

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   std::size_t pixels = headerSize + 12 * static_cast<std::size_t>(colours);
   if (bitsPerPixel != 32 && bitsPerPixel != 24) return 1;
   for (int arg = 2; arg < argc; arg += 2) {
-    std::uint32_t x = std::strtoul(argv[arg], nullptr, 10), y = std::strtoul(argv[arg + 1], nullptr, 10);
+    std::uint32_t x = std::strtoul(argv[arg], nullptr, 10),
+                  y = std::strtoul(argv[arg + 1], nullptr, 10);
     if (x >= width || y >= height) return 1;
     std::size_t at = pixels + y * bytesPerLine + x * (bitsPerPixel / 8);
     std::uint32_t value = 0;

@@ -1,7 +1,7 @@
 #include "textio/rules/console_io.h"
 
-#include "textio/rules/interrupts.h"
 #include "textio/host/terminal.h"
+#include "textio/rules/interrupts.h"
 #include "textio/rules/textfile.h"
 #include "textio/rules/vt_codes.h"
 

@@ -17,8 +17,9 @@ std::string inCapitals(std::string_view name) {
 }
 
 bool sameButForCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return capital(x) == capital(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return capital(x) == capital(y);
+         });
 }
 
 std::optional<std::string> pickEntry(std::string_view typed,

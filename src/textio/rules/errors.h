@@ -73,9 +73,9 @@ constexpr Location kProcedureName{0x0B10, 0x01A8};
 
 // Every location above: a new step's location goes here too.
 constexpr Location kEvery[] = {
-    kTypedLineEnd,   kKeyRead,      kConsoleWrite,  kOpenName,     kOpenSameFile, kOpenBuffer,
-    kOpenForReading, kOpenForWriting, kOpenDirectory, kReadPastEnd, kReadBlock,   kLineTooLong,
-    kWriteBlock,     kCloseFile,    kStartMemory,   kTextSpace,    kProcedureName};
+    kTypedLineEnd,   kKeyRead,        kConsoleWrite,  kOpenName,    kOpenSameFile, kOpenBuffer,
+    kOpenForReading, kOpenForWriting, kOpenDirectory, kReadPastEnd, kReadBlock,    kLineTooLong,
+    kWriteBlock,     kCloseFile,      kStartMemory,   kTextSpace,   kProcedureName};
 
 constexpr bool eachDiffers() {
   for (std::size_t i = 0; i < std::size(kEvery); ++i)

@@ -6,9 +6,9 @@
 #include <new>
 #include <string_view>
 
+#include "textio/host/terminal.h"
 #include "textio/rules/console_io.h"
 #include "textio/rules/interrupts.h"
-#include "textio/host/terminal.h"
 #include "textio/rules/textfile.h"
 
 namespace textio {

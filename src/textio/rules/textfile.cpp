@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "textio/rules/interrupts.h"
 #include "textio/host/wait.h"
+#include "textio/rules/interrupts.h"
 
 namespace textio {
 

@@ -10,10 +10,11 @@ namespace textio::windows {
 namespace {
 
 // Virtual-key codes, as numbers: this file is built on every host.
-constexpr std::uint16_t kShift = 0x10, kControl = 0x11, kAlt = 0x12, kCapsLock = 0x14, kLeftWindows = 0x5B, kRightWindows = 0x5C,
-                        kNumLock = 0x90, kScrollLock = 0x91, kLeftShift = 0xA0, kRightAlt = 0xA5;
-constexpr std::uint16_t kPageUp = 0x21, kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E,
-                        kF1 = 0x70, kF24 = 0x87;
+constexpr std::uint16_t kShift = 0x10, kControl = 0x11, kAlt = 0x12, kCapsLock = 0x14,
+                        kLeftWindows = 0x5B, kRightWindows = 0x5C, kNumLock = 0x90,
+                        kScrollLock = 0x91, kLeftShift = 0xA0, kRightAlt = 0xA5;
+constexpr std::uint16_t kPageUp = 0x21, kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E, kF1 = 0x70,
+                        kF24 = 0x87;
 constexpr unsigned char kSuperscriptTwo = 0xFD;  // ² in code page 437
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -76,7 +77,8 @@ std::optional<Key> keyOf(bool down, std::uint16_t character, std::uint16_t virtu
   if (character == '\r') return Key{KeyKind::kEnter};
   if (character == '\b') return Key{KeyKind::kBackspace};
   // 7Fh (Ctrl+Backspace) is a character here: Backspace has a code of its own.
-  if (character >= 32 && character <= 127) return Key{KeyKind::kCharacter, static_cast<unsigned char>(character)};
+  if (character >= 32 && character <= 127)
+    return Key{KeyKind::kCharacter, static_cast<unsigned char>(character)};
   if (character == 0 && isNamedKey(virtualKey)) return Key{KeyKind::kNoCharacter};
   return Key{KeyKind::kIgnored};  // other control keys, other characters
 }

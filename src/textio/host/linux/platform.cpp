@@ -1,5 +1,7 @@
 // What the Linux build adds to the POSIX files: openat2 confinement, Linux's
 // own error codes and signals.
+#include "textio/host/posix/platform.h"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -8,10 +10,9 @@
 #include <cerrno>
 #include <csignal>
 
-#include "textio/rules/errors.h"
-#include "textio/host/posix/walk.h"
-#include "textio/host/posix/platform.h"
 #include "textio/host/posix/posix_host.h"
+#include "textio/host/posix/walk.h"
+#include "textio/rules/errors.h"
 
 namespace textio::platform {
 

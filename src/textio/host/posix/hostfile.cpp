@@ -1,7 +1,7 @@
 // Files on POSIX: descriptors, stat identities, and the walk that keeps a
 // name beneath the working folder. What only Linux has is in
 // host/linux/platform.cpp.
-#include "textio/host/posix/walk.h"
+#include "textio/host/hostfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,12 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/rules/dos_names.h"
-
-#include "textio/host/hostfile.h"
 #include "textio/host/posix/platform.h"
 #include "textio/host/posix/posix_host.h"
+#include "textio/host/posix/walk.h"
 #include "textio/host/wait.h"
+#include "textio/rules/dos_names.h"
 
 namespace textio {
 

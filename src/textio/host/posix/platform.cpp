@@ -1,8 +1,9 @@
 // The POSIX build's platform file: POSIX.1-2008 calls alone.
+#include "textio/host/posix/platform.h"
+
 #include <fcntl.h>
 
 #include "textio/host/posix/walk.h"
-#include "textio/host/posix/platform.h"
 
 namespace textio::platform {
 

@@ -32,19 +32,11 @@ struct HandledSignal {
 };
 
 constexpr std::pair<int, Meaning> kFixed[] = {
-    {SIGINT, Meaning::kIgnore},
-    {SIGQUIT, Meaning::kIgnore},
-    {SIGPIPE, Meaning::kIgnore},
+    {SIGINT, Meaning::kIgnore},  {SIGQUIT, Meaning::kIgnore},  {SIGPIPE, Meaning::kIgnore},
     {SIGXFSZ, Meaning::kIgnore},  // an oversized write then fails: "Disk full"
-    {SIGTERM, Meaning::kEnd},
-    {SIGHUP, Meaning::kEnd},
-    {SIGUSR1, Meaning::kEnd},
-    {SIGUSR2, Meaning::kEnd},
-    {SIGALRM, Meaning::kEnd},
-    {SIGVTALRM, Meaning::kEnd},
-    {SIGPROF, Meaning::kEnd},
-    {SIGXCPU, Meaning::kEnd},
-    {SIGSYS, Meaning::kEnd},
+    {SIGTERM, Meaning::kEnd},    {SIGHUP, Meaning::kEnd},      {SIGUSR1, Meaning::kEnd},
+    {SIGUSR2, Meaning::kEnd},    {SIGALRM, Meaning::kEnd},     {SIGVTALRM, Meaning::kEnd},
+    {SIGPROF, Meaning::kEnd},    {SIGXCPU, Meaning::kEnd},     {SIGSYS, Meaning::kEnd},
     {SIGTRAP, Meaning::kEnd},
 #ifdef SIGIO
     {SIGIO, Meaning::kEnd},
@@ -52,15 +44,9 @@ constexpr std::pair<int, Meaning> kFixed[] = {
 #ifdef SIGPOLL
     {SIGPOLL, Meaning::kEnd},  // the same signal as SIGIO where both are named
 #endif
-    {SIGTSTP, Meaning::kStop},
-    {SIGTTIN, Meaning::kStop},
-    {SIGTTOU, Meaning::kStop},
-    {SIGCONT, Meaning::kResume},
-    {SIGWINCH, Meaning::kResize},
-    {SIGSEGV, Meaning::kCrash},
-    {SIGBUS, Meaning::kCrash},
-    {SIGFPE, Meaning::kCrash},
-    {SIGILL, Meaning::kCrash},
+    {SIGTSTP, Meaning::kStop},   {SIGTTIN, Meaning::kStop},    {SIGTTOU, Meaning::kStop},
+    {SIGCONT, Meaning::kResume}, {SIGWINCH, Meaning::kResize}, {SIGSEGV, Meaning::kCrash},
+    {SIGBUS, Meaning::kCrash},   {SIGFPE, Meaning::kCrash},    {SIGILL, Meaning::kCrash},
     {SIGABRT, Meaning::kCrash},
 };
 
@@ -98,7 +84,8 @@ extern "C" void onSignal(int number) {
   int savedErrno = errno;
   note(number);
   char byte = 0;
-  if (wakeWriting >= 0) [[maybe_unused]] auto n = ::write(wakeWriting, &byte, 1);
+  if (wakeWriting >= 0) [[maybe_unused]]
+    auto n = ::write(wakeWriting, &byte, 1);
   errno = savedErrno;
 }
 
@@ -211,8 +198,9 @@ ProcessGuard::~ProcessGuard() {
 }
 
 Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal) {
-  struct pollfd ready[2] = {{static_cast<int>(handle), static_cast<short>(writing ? POLLOUT : POLLIN), 0},
-                            {wakeReading, POLLIN, 0}};
+  struct pollfd ready[2] = {
+      {static_cast<int>(handle), static_cast<short>(writing ? POLLOUT : POLLIN), 0},
+      {wakeReading, POLLIN, 0}};
   nfds_t count = wakeOnSignal && wakeReading >= 0 ? 2 : 1;
   for (;;) {
     if (wakeOnSignal && attentionPending()) return Waited::kInterrupted;
@@ -249,7 +237,8 @@ namespace posix {
 // background) is the same stop, and the SIGCONT that ended it is the resume
 // the caller redraws for.
 void stopBySignal(int signal) {
-  struct sigaction byDefault {}, saved;
+  struct sigaction byDefault {
+  }, saved;
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   ::sigaction(signal, &byDefault, &saved);

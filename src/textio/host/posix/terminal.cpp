@@ -1,7 +1,9 @@
 // The terminal on POSIX: termios, terminfo's cursor addressing, signals.
+#include "textio/host/terminal.h"
+
 #include <fcntl.h>
-#include <limits.h>
 #include <langinfo.h>
+#include <limits.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -20,7 +22,6 @@
 
 #include "textio/host/hostfile.h"
 #include "textio/host/posix/posix_host.h"
-#include "textio/host/terminal.h"
 #include "textio/host/wait.h"
 
 namespace textio {
@@ -37,7 +38,7 @@ bool outputRegular = false;
 OutputTraits traits;
 struct termios savedModes;
 volatile sig_atomic_t keyboardRaw = 0;  // read by the crash handler
-int pushedBack = -1;  // a byte read after a lone Esc, still to be handled
+int pushedBack = -1;                    // a byte read after a lone Esc, still to be handled
 
 // The screen's modes as a crash handler can give them back: whole-screen
 // scrolling, the terminal's colours, the cursor shown, on a fresh line.
@@ -194,8 +195,8 @@ void writeOutputIfPossible(std::string_view bytes) {
     if (!outputRegular && waitFor(STDOUT_FILENO, true, kEndWaitMs, false) != Waited::kReady) return;
     std::size_t size = bytes.size() - done;
     if (!outputRegular) size = std::min(size, kAtOnce);
-    ssize_t n = posix::restartable([&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); },
-                                   posix::GiveWay::kToStop);
+    ssize_t n = posix::restartable(
+        [&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); }, posix::GiveWay::kToStop);
     if (n > 0) done += static_cast<std::size_t>(n);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return;
   }
@@ -286,8 +287,8 @@ namespace posix {
 void restoreTerminalAfterCrash() {
   if (keyboardRaw) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   keyboardRaw = 0;
-  if (traits.terminal && traits.addressable)
-    [[maybe_unused]] auto n = ::write(STDOUT_FILENO, kCrashLeave, sizeof kCrashLeave - 1);
+  if (traits.terminal && traits.addressable) [[maybe_unused]]
+    auto n = ::write(STDOUT_FILENO, kCrashLeave, sizeof kCrashLeave - 1);
 }
 
 }  // namespace posix

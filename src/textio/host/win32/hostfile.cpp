@@ -1,12 +1,13 @@
 // Files on Windows: the wide file API, names in code page 437, identities by
 // volume serial number and file index.
+#include "textio/host/hostfile.h"
+
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "textio/host/hostfile.h"
 #include "textio/rules/windows_rules.h"
 
 namespace textio {

@@ -2,18 +2,19 @@
 // place of signals. The screen's escape sequences (vt_codes.cpp) are carried
 // out here by console calls, so the screen is the same on every Windows
 // console, with or without virtual-terminal processing.
+#include "textio/host/terminal.h"
+
 #include <windows.h>
 
 #include <algorithm>
-#include <optional>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "textio/host/hostfile.h"
 #include "textio/host/wait.h"
 #include "textio/rules/windows_rules.h"
-#include "textio/host/terminal.h"
 
 namespace textio {
 
@@ -374,8 +375,8 @@ bool readKey(Key& key) {
     }
     if (record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-    std::optional<Key> pressed = windows::keyOf(event.bKeyDown != 0, event.uChar.UnicodeChar,
-                                                event.wVirtualKeyCode);
+    std::optional<Key> pressed =
+        windows::keyOf(event.bKeyDown != 0, event.uChar.UnicodeChar, event.wVirtualKeyCode);
     if (pressed) {
       key = *pressed;
       return true;
