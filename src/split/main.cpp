@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
   if (request.kind == Request::kMistake) return status;
   if (request.kind != Request::kRun) return answer(request.kind);
   // Before anything else: the memory a report needs, then the handlers, so
-  // that neither a memory limit nor a signal finds the run unprepared.
-  textio::holdMemoryReserve();
+  // that neither a memory limit nor a signal finds the run unprepared. Without
+  // that memory, the terminal is not even touched.
+  if (!textio::holdMemoryReserve()) return textio::endForWantOfMemory();
   int signal = 0;
   {
     textio::ProcessGuard guard;

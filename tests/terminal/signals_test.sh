@@ -137,6 +137,25 @@ for kind in hangup ignored; do
   check "terminal gone ($kind): the status" "$expected" "$(cat "$dir/rc")"
 done
 
+# On a terminal, from a memory limit where the program cannot even be loaded
+# up to one where it runs: every run ends with a status, never by a signal.
+if command -v prlimit > /dev/null; then
+  mkdir -p "$scratch/memory"
+  cat > "$scratch/memory/sweep.sh" <<SWEEP
+for kib in \$(seq 4000 24 7000); do
+  prlimit --as=\$((kib * 1024)) -- '$binary' missing < /dev/null 2> /dev/null
+  echo "\$kib \$?" >> statuses
+done
+echo done > finished
+SWEEP
+  tm new-session -d -s memory -x 80 -y 25 -e LANG=C.UTF-8 "cd '$scratch/memory'; bash sweep.sh; sleep 600"
+  waitSeconds=120 waitFor "[ -s '$scratch/memory/finished' ]"
+  check "memory limits on a terminal: no run ends by a signal" "" \
+    "$(awk '$2 != 0 && $2 != 127 && $2 != 255' "$scratch/memory/statuses")"
+  check "memory limits on a terminal: some runs start and fail with a report" yes \
+    "$(awk '$2 == 255 { found = 1 } END { if (found) print "yes" }' "$scratch/memory/statuses")"
+fi
+
 # Rows reach a pipe as the run goes: the feeder sends the second procedure
 # only once the reader has seen the first one's row.
 mkdir -p "$scratch/rows"

@@ -121,9 +121,10 @@ bool holdMemoryReserve() noexcept {
   return reserve != nullptr;
 }
 
+int endForWantOfMemory() noexcept { return reportWithoutConsole({kOutOfMemory, at::kStartMemory}); }
+
 int runToEnd(void (*body)(const char*), const char* answer, int& signal) noexcept {
-  if (reserve == nullptr || !consoleMade())
-    return reportWithoutConsole({kOutOfMemory, at::kStartMemory});
+  if (reserve == nullptr || !consoleMade()) return endForWantOfMemory();
   int status = 0;
   try {
     try {

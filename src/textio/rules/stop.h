@@ -17,6 +17,9 @@ void endNormally();
 // Sets memory aside for the report of a failure, before anything else
 // allocates; false when there is none.
 bool holdMemoryReserve() noexcept;
+// There is not even that: the report of error 7 goes out as bare bytes, and
+// this is the exit status.
+int endForWantOfMemory() noexcept;
 
 // Runs the body with the answer and ends it whichever way it goes, leaving the screen below
 // what it wrote. Returns the exit status, or sets `signal` when a signal ended
