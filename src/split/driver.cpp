@@ -2,6 +2,7 @@
 
 #include "split/boundary.h"
 #include "split/split_run.h"
+#include "textio/host/hostfile.h"
 #include "textio/rules/console_io.h"
 #include "textio/rules/dos_names.h"
 #include "textio/rules/stop.h"
@@ -73,7 +74,7 @@ void run(const char* answer) {
   showBanner();
   textio::printText({"Ornavel file name: "});
   std::string typed = answer != nullptr ? textio::showAnswer(answer) : textio::readTypedLine();
-  openRunFiles(run, typed);
+  openRunFiles(run, answer != nullptr ? textio::placeForGivenFile(typed) : typed);
   textio::printLine({""});
   textio::printLine({"Writing file ", run.outputName});
   copyBoundFile(run);

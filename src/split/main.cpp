@@ -1,6 +1,8 @@
 // quillmar: splits a bound file of procedures back into one file each.
 #include <cstdio>
-#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "split/driver.h"
 #include "textio/host/terminal.h"
@@ -29,30 +31,30 @@ struct Request {
   const char* boundFile = nullptr;  // the answer to the prompt, when given
 };
 
-int mistake(const char* what, const char* argument) {
-  std::fprintf(stderr, "quillmar: %s%s (try 'quillmar --help')\n", what, argument);
+int mistake(const char* what, const std::string& argument) {
+  std::fprintf(stderr, "quillmar: %s%s (try 'quillmar --help')\n", what, argument.c_str());
+  textio::awaitKeyInOwnConsole();
   return 2;
 }
 
-Request readArguments(int argc, char** argv, int& status) {
+Request readArguments(const std::vector<std::string>& arguments, int& status) {
   Request request;
   bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (options && std::strcmp(argument, "--") == 0) {
+  for (const std::string& argument : arguments) {
+    if (options && argument == "--") {
       options = false;
-    } else if (options && std::strcmp(argument, "--help") == 0) {
+    } else if (options && textio::asksForHelp(argument)) {
       return {Request::kHelp};
-    } else if (options && std::strcmp(argument, "--version") == 0) {
+    } else if (options && argument == "--version") {
       return {Request::kVersion};
-    } else if (options && argument[0] == '-' && argument[1] != '\0') {
+    } else if (options && argument.size() > 1 && argument[0] == '-') {
       status = mistake("unknown option ", argument);
       return {Request::kMistake};
     } else if (request.boundFile != nullptr) {
       status = mistake("one bound file at a time", "");
       return {Request::kMistake};
     } else {
-      request.boundFile = argument;
+      request.boundFile = argument.c_str();
     }
   }
   return request;
@@ -65,17 +67,12 @@ int answer(Request::Kind question) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run as the arguments ask for it.
+int runAsAsked(const std::vector<std::string>& arguments) {
   int status = 0;
-  Request request = readArguments(argc, argv, status);
+  Request request = readArguments(arguments, status);
   if (request.kind == Request::kMistake) return status;
   if (request.kind != Request::kRun) return answer(request.kind);
-  // Before anything else: the memory a report needs, then the handlers, so
-  // that neither a memory limit nor a signal finds the run unprepared. Without
-  // that memory, the terminal is not even touched.
-  if (!textio::holdMemoryReserve()) return textio::endForWantOfMemory();
   int signal = 0;
   {
     textio::ProcessGuard guard;
@@ -86,4 +83,18 @@ int main(int argc, char** argv) {
     if (signal != 0) textio::endBySignal(signal);
   }
   return status;
+}
+
+}  // namespace
+
+// Before anything else, even the arguments: the memory a report needs, so
+// that no memory limit finds the program unprepared. Without it, the
+// terminal is not even touched.
+int main(int argc, char** argv) {
+  if (!textio::holdMemoryReserve()) return textio::endForWantOfMemory();
+  try {
+    return runAsAsked(textio::commandLineArguments(argc, argv));
+  } catch (const std::bad_alloc&) {
+    return textio::endForWantOfMemory();
+  }
 }

@@ -33,15 +33,81 @@ check "the sample: the same files from both programs" "" \
   "$(diff -r "$scratch/sample-linux" "$scratch/sample-exe")"
 check "the sample: the same standard output" "" "$(cmp "$scratch/out-linux" "$scratch/out-exe")"
 
+# Run from a console, as from cmd: the console is not the program's alone.
 start() {
   local dir=$scratch/$1
   mkdir -p "$dir"
   tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -e WINEDEBUG=-all -e WINEPREFIX="$WINEPREFIX" \
-    "cd '$dir'; stty -g > before; wine '$exe'; echo \$? > rc; stty -g > after; sleep 600"
+    "cd '$dir'; stty -g > before; wine cmd /c '$exe'; echo \$? > rc; stty -g > after; sleep 600"
   waitFor "screen $1 | grep -q 'Ornavel file name:'"
 }
 
 start edit
 cp "$examples/SAMPLE.PRG" "$scratch/edit/"
 source "$(dirname "$(realpath "$0")")/common_screens.sh"
+
+# Alone in its console (a double-click, a shortcut, a drop: `wine quillmar.exe`
+# in tmux is alone, `wine cmd /c` is not), every end waits for a key so that
+# the rows can be read.
+own() {  # name, arguments: the program alone in a console of its own
+  local dir=$scratch/$1
+  mkdir -p "$dir"
+  tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -e WINEDEBUG=-all -e WINEPREFIX="$WINEPREFIX" \
+    "cd '$dir'; wine '$exe' ${2:-}; echo \$? > rc; sleep 600"
+}
+own alone
+cp "$examples/SAMPLE.PRG" "$scratch/alone/"
+waitFor "screen alone | grep -q 'Ornavel file name:'"
+tm send-keys -t alone sample Enter
+waitFor "screen alone | grep -q 'Hit any key to return to system'"
+sleep 0.5
+check "alone: a normal end waits for a key" "" "$(cat "$scratch/alone/rc" 2>/dev/null)"
+check "alone: the rows stay to be read" "Program end
+
+Hit any key to return to system" "$(screen alone | sed -n '15,17p')"
+tm send-keys -t alone x
+finished alone
+check "alone: the key ends the run" 0 "$(cat "$scratch/alone/rc")"
+
+# A bound file dropped on the program: split into a folder beside it, named
+# after it without its extension.
+mkdir -p "$scratch/dropped/home" "$scratch/dropped/files"
+cp "$examples/SAMPLE.PRG" "$scratch/dropped/files/SALES.PRG"
+winpath=$(WINEDEBUG=-all winepath -w "$scratch/dropped/files/SALES.PRG" 2>/dev/null)
+own dropped/home "'$winpath'"
+waitFor "screen dropped/home | grep -q 'Hit any key to return to system'"
+check "dropped: the rows" "Writing file PREFACE" "$(screen dropped/home | sed -n 10p)"
+tm send-keys -t dropped/home x
+finished dropped/home
+check "dropped: split into the folder beside it" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
+  "$(ls "$scratch/dropped/files/SALES" 2>/dev/null | xargs)"
+check "dropped: nothing in the folder it started in" "rc" "$(ls "$scratch/dropped/home" | xargs)"
+check "dropped: the bound file beside the folder untouched" "" \
+  "$(cmp "$examples/SAMPLE.PRG" "$scratch/dropped/files/SALES.PRG")"
+
+# A file in the way of that folder: error 75 before anything is opened.
+mkdir -p "$scratch/blocked/home" "$scratch/blocked/files"
+cp "$examples/SAMPLE.PRG" "$scratch/blocked/files/SALES.PRG"
+echo keep > "$scratch/blocked/files/SALES"
+winpath=$(WINEDEBUG=-all winepath -w "$scratch/blocked/files/SALES.PRG" 2>/dev/null)
+own blocked/home "'$winpath'"
+waitFor "screen blocked/home | grep -q 'Hit any key to return to system'"
+check "blocked: error 75" "Path/File access error in module QUILLMAR at address 1F3B:0071" \
+  "$(screen blocked/home | grep 'in module')"
+tm send-keys -t blocked/home x
+finished blocked/home
+check "blocked: the status" 255 "$(cat "$scratch/blocked/home/rc")"
+check "blocked: nothing made" "SALES SALES.PRG keep" \
+  "$(ls "$scratch/blocked/files" | xargs) $(cat "$scratch/blocked/files/SALES")"
+
+# /? is --help on Windows; a mistake in the arguments waits too when alone.
+(cd "$scratch" && wine "$exe" '/?' 2> /dev/null | head -n 1 | tr -d '\r' > help)
+check "/? shows the usage" "Usage: quillmar [FILE]" "$(cat "$scratch/help")"
+own mistake "a b"
+waitFor "screen mistake | grep -q 'Hit any key to return to system'"
+check "alone: a mistake in the arguments waits" "" "$(cat "$scratch/mistake/rc" 2>/dev/null)"
+tm send-keys -t mistake x
+finished mistake
+check "alone: a mistake's status" 2 "$(cat "$scratch/mistake/rc")"
+
 summary

@@ -57,6 +57,12 @@ bool identityOf(const std::string& name, FileId& id);
 // component that is not found on, the name goes on in capitals, so that
 // opening it gives the usual "not found" error.
 std::string findTypedName(const std::string& typed);
+// Where a bound file given on the command line is split. In a console of its
+// own (a file dropped on the program) the run works in a directory beside
+// it, named after it without its extension (or with ".OUT" when it has
+// none), made when missing; a file of that name is error 75. Returns the
+// name that reaches the bound file from there. Elsewhere the name as given.
+std::string placeForGivenFile(const std::string& given);
 void emptyHostFile(HostFile& file, Location where);
 void appendToHostFile(HostFile& file, Location where);
 // `got` is the bytes read, 0 at the end. False when a signal came first:

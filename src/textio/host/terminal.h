@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/rules/console.h"
 #include "textio/rules/errors.h"
@@ -32,6 +33,20 @@ struct TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 };
+
+// The command line's arguments as bytes of the names they give (on Windows
+// code page 437, read from the wide command line).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+// Whether an argument asks for the usage: --help, and /? on Windows.
+bool asksForHelp(std::string_view argument);
+
+// The program has its console to itself (Windows, started from Explorer, a
+// shortcut or a drop): its rows would vanish with it, so every end waits for
+// a key. Never so on POSIX.
+bool consoleOfItsOwn();
+// Outside a run, such as after a mistake in the arguments: in a console of
+// its own, "Hit any key to return to system" and one key.
+void awaitKeyInOwnConsole();
 
 bool inputIsTerminal();
 OutputTraits outputTraits();

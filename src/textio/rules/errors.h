@@ -62,6 +62,7 @@ constexpr Location kOpenBuffer{0x1F3B, 0x0031};
 constexpr Location kOpenForReading{0x1F3B, 0x0046};
 constexpr Location kOpenForWriting{0x1F3B, 0x005D};
 constexpr Location kOpenDirectory{0x1F3B, 0x0063};
+constexpr Location kDropFolder{0x1F3B, 0x0071};
 constexpr Location kReadPastEnd{0x1F3B, 0x0105};
 constexpr Location kReadBlock{0x1F3B, 0x011E};
 constexpr Location kLineTooLong{0x1F3B, 0x0139};
@@ -73,9 +74,9 @@ constexpr Location kProcedureName{0x0B10, 0x01A8};
 
 // Every location above: a new step's location goes here too.
 constexpr Location kEvery[] = {
-    kTypedLineEnd,   kKeyRead,        kConsoleWrite,  kOpenName,    kOpenSameFile, kOpenBuffer,
-    kOpenForReading, kOpenForWriting, kOpenDirectory, kReadPastEnd, kReadBlock,    kLineTooLong,
-    kWriteBlock,     kCloseFile,      kStartMemory,   kTextSpace,   kProcedureName};
+    kTypedLineEnd,   kKeyRead,        kConsoleWrite,  kOpenName,    kOpenSameFile,  kOpenBuffer,
+    kOpenForReading, kOpenForWriting, kOpenDirectory, kReadPastEnd, kReadBlock,     kLineTooLong,
+    kWriteBlock,     kCloseFile,      kStartMemory,   kTextSpace,   kProcedureName, kDropFolder};
 
 constexpr bool eachDiffers() {
   for (std::size_t i = 0; i < std::size(kEvery); ++i)

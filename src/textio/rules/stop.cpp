@@ -113,6 +113,7 @@ void stopWithError(const Failure& failure) {
 void endNormally() {
   closeAll();
   flushConsole(true);
+  if (consoleOfItsOwn()) waitForKey();
 }
 
 bool holdMemoryReserve() noexcept {

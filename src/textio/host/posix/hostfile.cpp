@@ -137,6 +137,8 @@ std::string findTypedName(const std::string& typed) {
   return found;
 }
 
+std::string placeForGivenFile(const std::string& given) { return given; }
+
 namespace posix {
 
 int openByComponents(const std::string& name, int flags, int folderFlags) {

@@ -161,6 +161,16 @@ TerminalSession::TerminalSession() {
 
 TerminalSession::~TerminalSession() { leaveRawMode(); }
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return {argv + 1, argv + argc};
+}
+
+bool asksForHelp(std::string_view argument) { return argument == "--help"; }
+
+bool consoleOfItsOwn() { return false; }
+
+void awaitKeyInOwnConsole() {}
+
 bool inputIsTerminal() { return inputTerminal; }
 
 OutputTraits outputTraits() {

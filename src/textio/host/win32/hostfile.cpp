@@ -8,11 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "textio/host/terminal.h"
+#include "textio/host/win32/names.h"
 #include "textio/rules/windows_rules.h"
 
 namespace textio {
 
 namespace {
+
+// The name given on the command line, in the wide form it came in.
+std::string givenName;
+std::wstring givenWideName;
 
 // The host's errors and their numbers in the error table.
 struct ErrorMapping {
@@ -42,6 +48,14 @@ constexpr ErrorMapping kErrors[] = {
     {ERROR_NOT_ENOUGH_MEMORY, kOutOfMemory},
     {ERROR_OUTOFMEMORY, kOutOfMemory},
     {ERROR_SEM_TIMEOUT, kDeviceTimeout},
+    {ERROR_WRITE_FAULT, kDeviceFault},
+    {ERROR_READ_FAULT, kDeviceIoError},
+    {ERROR_OUT_OF_PAPER, kOutOfPaper},
+    {ERROR_NO_MEDIA_IN_DRIVE, kDiskNotReady},
+    {ERROR_UNRECOGNIZED_MEDIA, kDiskMediaError},
+    {ERROR_NOT_DOS_DISK, kDiskMediaError},
+    {1295, kDiskFull},                   // ERROR_DISK_QUOTA_EXCEEDED, which MinGW does not name
+    {ERROR_CANNOT_MAKE, kTooManyFiles},  // the directory is full, as ENOSPC at an open
 };
 
 int errorNumber(DWORD host) {
@@ -50,11 +64,32 @@ int errorNumber(DWORD host) {
   return kDeviceIoError;
 }
 
+}  // namespace
+
+std::string narrowName(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int size = ::WideCharToMultiByte(437, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                   "?", nullptr);
+  std::string name(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(437, 0, wide.data(), static_cast<int>(wide.size()), name.data(), size, "?",
+                        nullptr);
+  return name;
+}
+
+void rememberWideName(const std::string& name, const std::wstring& wide) {
+  givenName = name;
+  givenWideName = wide;
+}
+
+namespace {
+
 HANDLE handleOf(const HostFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
 
-// Names are bytes of code page 437, as they were on DOS.
+// Names are bytes of code page 437, as they were on DOS; the name given on
+// the command line is opened as it was given.
 std::wstring wideName(const std::string& name) {
   if (name.empty()) return {};
+  if (!givenWideName.empty() && name == givenName) return givenWideName;
   int size = ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
@@ -125,7 +160,7 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
   bool created = false;
   HANDLE opened = INVALID_HANDLE_VALUE;
   if (!reading) {
-    opened = createFile(name, GENERIC_WRITE, CREATE_NEW);
+    opened = createFile(name, GENERIC_WRITE | DELETE, CREATE_NEW);
     created = opened != INVALID_HANDLE_VALUE;
   }
   if (reading || (!created && ::GetLastError() == ERROR_FILE_EXISTS)) {
@@ -137,10 +172,12 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
   if (opened == INVALID_HANDLE_VALUE) fail(errorNumber(::GetLastError()), where);
   file.handle = reinterpret_cast<std::intptr_t>(opened);
   if (confined && !liesBeneathWorkingFolder(opened)) {
-    if (created) {  // made through a link out: taken back
-      FILE_DISPOSITION_INFO remove{TRUE};
-      ::SetFileInformationByHandle(opened, FileDispositionInfo, &remove, sizeof remove);
-    }
+    // Made and then refused (a link out, a path too long to check): taken
+    // back, or the removal's own failure is the error.
+    FILE_DISPOSITION_INFO remove{TRUE};
+    if (created &&
+        !::SetFileInformationByHandle(opened, FileDispositionInfo, &remove, sizeof remove))
+      fail(errorNumber(::GetLastError()), where);
     fail(kBadFileName, where);
   }
   HostFileInfo info;
@@ -171,6 +208,28 @@ bool identityOf(const std::string& name, FileId& id) {
 
 // Windows never tells capitals from small letters: the name finds its file.
 std::string findTypedName(const std::string& typed) { return typed; }
+
+std::string placeForGivenFile(const std::string& given) {
+  if (!consoleOfItsOwn()) return given;
+  std::wstring wide = wideName(given);
+  wchar_t full[MAX_PATH * 4];
+  DWORD length = ::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr);
+  if (length == 0 || length >= MAX_PATH * 4) fail(kBadFileName, at::kDropFolder);
+  std::wstring bound(full, length);
+  std::size_t nameStart = bound.find_last_of(L"\\/") + 1;
+  std::size_t dot = bound.find_last_of(L'.');
+  std::wstring folder =
+      dot != std::wstring::npos && dot > nameStart ? bound.substr(0, dot) : bound + L".OUT";
+  DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    fail(kPathFileAccessError, at::kDropFolder);  // a file has the folder's name
+  if (attributes == INVALID_FILE_ATTRIBUTES && !::CreateDirectoryW(folder.c_str(), nullptr))
+    fail(errorNumber(::GetLastError()), at::kDropFolder);
+  if (!::SetCurrentDirectoryW(folder.c_str())) fail(errorNumber(::GetLastError()), at::kDropFolder);
+  std::string name = narrowName(bound);
+  rememberWideName(name, bound);
+  return name;
+}
 
 void emptyHostFile(HostFile& file, Location where) {
   LARGE_INTEGER start{};

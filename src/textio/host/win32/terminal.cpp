@@ -5,15 +5,21 @@
 #include "textio/host/terminal.h"
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "textio/host/hostfile.h"
 #include "textio/host/wait.h"
+#include "textio/host/win32/names.h"
 #include "textio/rules/windows_rules.h"
 
 namespace textio {
@@ -93,6 +99,10 @@ void takeConsoleOutput() {
   const char* noColour = std::getenv("NO_COLOR");
   traits.colour = noColour == nullptr || *noColour == '\0';
   readSize();
+  // Plain lines on a console too small for the screen wrap as a terminal
+  // does, so that no typed character is lost.
+  if (traits.addressable && displayFor(traits) == Display::kLines)
+    ::SetConsoleMode(output, screenMode | ENABLE_WRAP_AT_EOL_OUTPUT);
 }
 
 void takeConsoleInput() {
@@ -125,7 +135,7 @@ struct ConsoleScreen {
                           size);
     DWORD written;
     if (!::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-      fail(kDeviceIoError, at::kConsoleWrite);
+      fail(hostWriteError(static_cast<int>(::GetLastError())), at::kConsoleWrite);
     text.clear();
   }
   void moveTo(int row, int column) {  // 1-based, in the window
@@ -278,6 +288,51 @@ Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal
 
 // Ctrl-Break matters only at the prompt, where the key read takes it.
 bool attentionPending() { return endingEvent != 0 || resized; }
+
+// Wide arguments in code page 437, '?' for a character it lacks; each is
+// remembered with its wide form, so that the file is opened as it was named.
+std::vector<std::string> commandLineArguments(int, char**) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; wide != nullptr && i < count; ++i) {
+    std::wstring argument(wide[i]);
+    arguments.push_back(narrowName(argument));
+    rememberWideName(arguments.back(), argument);
+  }
+  if (wide != nullptr) ::LocalFree(wide);
+  return arguments;
+}
+
+bool asksForHelp(std::string_view argument) { return argument == "--help" || argument == "/?"; }
+
+bool consoleOfItsOwn() {
+  static const bool own = [] {
+    DWORD processes[2];
+    return ::GetConsoleProcessList(processes, 2) == 1;
+  }();
+  return own;
+}
+
+void awaitKeyInOwnConsole() {
+  HANDLE keys = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode;
+  if (!consoleOfItsOwn() || !::GetConsoleMode(keys, &mode)) return;
+  static const wchar_t kLine[] = L"\r\nHit any key to return to system";
+  DWORD written;
+  ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), kLine, DWORD{std::size(kLine) - 1}, &written,
+                  nullptr);
+  ::FlushConsoleInputBuffer(keys);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD n = 0;
+    if (!::ReadConsoleInputW(keys, &record, 1, &n) || n == 0) return;
+    if (record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    if (windows::keyOf(event.bKeyDown != 0, event.uChar.UnicodeChar, event.wVirtualKeyCode)) break;
+  }
+  ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), L"\r\n", 2, &written, nullptr);
+}
 
 bool inputIsTerminal() { return inputConsole; }
 
