@@ -29,6 +29,7 @@ suite build-posix POSIX
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-windows -j "$jobs"
+bash tests/install/zip_test.sh build-windows
 prefix=$(mktemp -d)
 export WINEPREFIX=$prefix WINEDEBUG=-all
 wineserver -p  # one server for every run: none starts while another stops

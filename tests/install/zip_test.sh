@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The Windows download: cpack -G ZIP in the cross build gives
+# quillmar-VERSION-win64.zip holding, at its top level, the program with its
+# version resource and manifest, the texts with CR LF line ends, the manual
+# as text and the sample. zip_test.sh BUILD_WINDOWS
+set -u
+source "$(dirname "$(realpath "$0")")/../support/checks.sh"
+build=$(realpath "$1")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+rm -f "$build"/quillmar-*-win64.zip
+(cd "$build" && cpack -G ZIP > /dev/null 2>&1)
+zip=$(ls "$build"/quillmar-*-win64.zip 2>/dev/null | head -n 1)
+check "the ZIP is made" yes "$([ -f "$zip" ] && echo yes)"
+check "the ZIP holds the program and its texts at its top level" \
+  "CHANGELOG.txt LICENSE.txt README.txt SAMPLE.PRG quillmar.exe quillmar.txt" \
+  "$(cmake -E tar tf "$zip" | sort | xargs)"
+(cd "$scratch" && cmake -E tar xf "$zip")
+for text in CHANGELOG.txt LICENSE.txt README.txt quillmar.txt; do
+  check "$text: every line ends in CR LF" 0 "$(grep -c -v $'\r$' "$scratch/$text")"
+done
+# A resource's strings are UTF-16: a NUL after each letter.
+utf16() { printf '%s' "$1" | sed 's/./&\\x00/g'; }
+check "the program has a version resource" yes \
+  "$(grep -q -a -P "$(utf16 ProductVersion)" "$scratch/quillmar.exe" && echo yes)"
+check "the program has a manifest of supported versions" yes \
+  "$(grep -q -a -F 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' "$scratch/quillmar.exe" && echo yes)"
+check "the manifest changes nothing of names" 0 \
+  "$(grep -c -a -i -e longPathAware -e activeCodePage "$scratch/quillmar.exe")"
+summary
