@@ -59,6 +59,20 @@ TEST(Windows, NamesAsWindowsReadsThem) {
   }
 }
 
+// A name refused only once its file was made (here the final path of a
+// 230-character name in a folder of about 35 cannot be checked): the file is
+// taken back, nothing is left.
+TEST(Windows, AFileMadeAndThenRefusedIsTakenBack) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
+  ScratchDir dir;
+  const std::string name(230, 'A');
+  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE " + name + "\r\nx\r\n"}});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << r.out;
+  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"PREFACE", "p\r\n"},
+                                                         {"QUILLMAR.LST", listFile()}}));
+}
+
 TEST(Windows, NamesThatDifferInCaseAppend) {
   if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
   ScratchDir dir;

@@ -139,7 +139,8 @@ done
 
 # On a terminal, from a memory limit where the program cannot even be loaded
 # up to one where it runs: every run ends with a status, never by a signal.
-if command -v prlimit > /dev/null; then
+# (A sanitizer's runtime needs far more address space than these limits.)
+if command -v prlimit > /dev/null && [ "${QUILLMAR_SANITIZED:-0}" != 1 ]; then
   mkdir -p "$scratch/memory"
   cat > "$scratch/memory/sweep.sh" <<SWEEP
 for kib in \$(seq 4000 24 7000); do
