@@ -59,13 +59,14 @@ TEST(Windows, NamesAsWindowsReadsThem) {
   }
 }
 
-// A name refused only once its file was made (here the final path of a
-// 230-character name in a folder of about 35 cannot be checked): the file is
-// taken back, nothing is left.
+// A name refused only once its file was made: under wine a file whose whole
+// path is about 266 characters long is made, but its final path cannot be
+// checked. The file is taken back, and nothing is left.
 TEST(Windows, AFileMadeAndThenRefusedIsTakenBack) {
   if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
   ScratchDir dir;
-  const std::string name(230, 'A');
+  std::size_t folder = std::string("Z:").size() + (dir.path / "work").string().size() + 1;
+  const std::string name(266 - folder, 'A');
   RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE " + name + "\r\nx\r\n"}});
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << r.out;
