@@ -14,10 +14,14 @@
 
 namespace textio {
 
-// What makes two names the same file, however they are written.
+// What makes two names the same file, however they are written: the volume
+// and the file's index on it (128 bits where the host has them), or, where
+// the host gives no index, the file's final path in capitals.
 struct FileId {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
+  std::uint64_t indexHigh = 0;
+  std::string path;  // only when there is no index
   auto operator<=>(const FileId&) const = default;
 };
 

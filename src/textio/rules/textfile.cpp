@@ -21,31 +21,43 @@ constexpr char kCtrlZ = 0x1A;
 std::vector<std::unique_ptr<TextFile>> openFiles;
 // The bound file, which no open for writing may reach.
 std::vector<FileId> keptFiles;
-// Every file opened for writing in this run: per volume, sorted indexes
-// (flat in memory even for many thousands of procedures).
-std::vector<std::pair<std::uint64_t, std::vector<std::uint64_t>>> writtenFiles;
+// Every file opened for writing in this run: per volume (and high half of a
+// 128-bit index), sorted indexes, flat in memory even for many thousands of
+// procedures; and the paths of files that have no index.
+struct WrittenOn {
+  std::uint64_t volume, indexHigh;
+  std::vector<std::uint64_t> indexes;
+};
+std::vector<WrittenOn> writtenFiles;
+std::vector<std::string> writtenPaths;
 
-std::vector<std::uint64_t>* writtenOn(std::uint64_t volume) {
-  for (auto& [v, indexes] : writtenFiles)
-    if (v == volume) return &indexes;
+std::vector<std::uint64_t>* writtenOn(const FileId& id) {
+  for (WrittenOn& on : writtenFiles)
+    if (on.volume == id.volume && on.indexHigh == id.indexHigh) return &on.indexes;
   return nullptr;
 }
 
-bool wasWritten(FileId id) {
-  auto* indexes = writtenOn(id.volume);
+bool wasWritten(const FileId& id) {
+  if (!id.path.empty())
+    return std::find(writtenPaths.begin(), writtenPaths.end(), id.path) != writtenPaths.end();
+  auto* indexes = writtenOn(id);
   return indexes && std::binary_search(indexes->begin(), indexes->end(), id.index);
 }
 
-void noteWritten(FileId id) {
-  auto* indexes = writtenOn(id.volume);
+void noteWritten(const FileId& id) {
+  if (!id.path.empty()) {
+    writtenPaths.push_back(id.path);
+    return;
+  }
+  auto* indexes = writtenOn(id);
   if (!indexes)
-    indexes = &writtenFiles.emplace_back(id.volume, std::vector<std::uint64_t>{}).second;
+    indexes = &writtenFiles.emplace_back(WrittenOn{id.volume, id.indexHigh, {}}).indexes;
   indexes->insert(std::upper_bound(indexes->begin(), indexes->end(), id.index), id.index);
 }
 
 // Reading may not reach a file open for writing; writing may reach no open
 // file and not the bound file.
-bool conflicts(FileId id, Direction direction) {
+bool conflicts(const FileId& id, Direction direction) {
   bool writing = direction == Direction::kWriting;
   if (writing && std::find(keptFiles.begin(), keptFiles.end(), id) != keptFiles.end()) return true;
   return std::any_of(openFiles.begin(), openFiles.end(), [&](const auto& f) {
@@ -308,6 +320,7 @@ void closeAllReporting(void (*onFailure)(const Failure&)) {
 void forgetEarlierRuns() {
   keptFiles.clear();
   writtenFiles.clear();
+  writtenPaths.clear();
 }
 
 }  // namespace textio

@@ -62,6 +62,10 @@ int openError(int err) {
 
 int fd(const HostFile& file) { return static_cast<int>(file.handle); }
 
+FileId idOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0, {}};
+}
+
 // An absolute name or a ".." component leaves the folder whatever the links.
 bool leavesFolderByName(std::string_view name) {
   if (name.starts_with('/')) return true;
@@ -198,7 +202,7 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
   struct stat st;
   if (::fstat(opened, &st) != 0) fail(openError(errno), where);
   HostFileInfo info;
-  info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  info.id = idOf(st);
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.empty = st.st_size == 0;
@@ -209,7 +213,7 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
 bool identityOf(const std::string& name, FileId& id) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return false;
-  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  id = idOf(st);
   return true;
 }
 

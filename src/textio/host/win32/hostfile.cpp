@@ -135,9 +135,29 @@ HANDLE createFile(const std::string& name, DWORD access, DWORD disposition) {
                        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-FileId idOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber,
-          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+// The 128-bit identity where the volume gives it (ReFS may reuse 64-bit
+// indexes), else the 64-bit index; an index of 0 (some SMB servers) is no
+// identity, and the final path, in capitals, stands for the file.
+FileId idOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& details) {
+  FileId id;
+  FILE_ID_INFO wide;
+  if (::GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide)) {
+    id.volume = wide.VolumeSerialNumber;
+    std::memcpy(&id.index, wide.FileId.Identifier, sizeof id.index);
+    std::memcpy(&id.indexHigh, wide.FileId.Identifier + sizeof id.index, sizeof id.indexHigh);
+  } else {
+    id.volume = details.dwVolumeSerialNumber;
+    id.index = static_cast<std::uint64_t>(details.nFileIndexHigh) << 32 | details.nFileIndexLow;
+  }
+  if (id.index != 0 || id.indexHigh != 0) return id;
+  std::wstring path = finalPath(handle);
+  ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr,
+                                   0, nullptr, nullptr);
+  id.path.assign(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), id.path.data(),
+                        size, nullptr, nullptr);
+  return {0, 0, 0, id.path};
 }
 
 }  // namespace
@@ -183,12 +203,12 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
   HostFileInfo info;
   BY_HANDLE_FILE_INFORMATION details;
   if (::GetFileType(opened) == FILE_TYPE_DISK && ::GetFileInformationByHandle(opened, &details)) {
-    info.id = idOf(details);
+    info.id = idOf(opened, details);
     info.directory = (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.regular = !info.directory;
     info.empty = details.nFileSizeHigh == 0 && details.nFileSizeLow == 0;
   } else {
-    info.id = {0, reinterpret_cast<std::uintptr_t>(opened)};  // a device: the same only to itself
+    info.id = {0, reinterpret_cast<std::uintptr_t>(opened), 0, {}};  // a device: only itself
   }
   return info;
 }
@@ -201,8 +221,8 @@ bool identityOf(const std::string& name, FileId& id) {
   BY_HANDLE_FILE_INFORMATION details;
   bool known =
       ::GetFileType(query) == FILE_TYPE_DISK && ::GetFileInformationByHandle(query, &details) != 0;
+  if (known) id = idOf(query, details);
   ::CloseHandle(query);
-  if (known) id = idOf(details);
   return known;
 }
 
