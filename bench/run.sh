@@ -2,8 +2,9 @@
 # Times quillmar against GNU csplit, an awk one-liner, cp and the floor (the
 # least work any splitter must do: bench/floor.cpp) on two generated bound
 # files of 200 MiB (many procedures; one long procedure), in alternating
-# rounds. Checks that quillmar's files are the bytes a reference build gives,
-# and that its peak memory stays flat.
+# rounds, and where wine and MinGW-w64 are installed, quillmar.exe under wine
+# on the long procedure too. Checks that quillmar's files are the bytes a
+# reference build gives, and that its peak memory stays flat.
 #   RUNS=5 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 bash bench/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,16 @@ rm -rf reference-src && mkdir reference-src
 git -C "$root" archive "$reference" | tar -x -C reference-src
 cmake -S reference-src -B reference-build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build reference-build -j "$(nproc)" >/dev/null
+windows=
+if command -v wine > /dev/null && command -v x86_64-w64-mingw32-g++-posix > /dev/null; then
+  cmake -S "$root" -B "$root/build-windows-release" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$root/build-windows-release" -j "$(nproc)" >/dev/null
+  windows=$root/build-windows-release/quillmar.exe
+  export WINEPREFIX=$work/wine WINEDEBUG=-all
+  wineserver -p > /dev/null 2>&1 < /dev/null  # one server for every round
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+fi
 g++ -O2 -std=c++20 -o make_bound "$root/bench/make_bound.cpp"
 g++ -O2 -std=c++20 -o floor "$root/bench/floor.cpp"
 ./make_bound many "$size" > MANY.PRG
@@ -35,8 +46,8 @@ timed() {
   /usr/bin/time -f '%e %M' -o ../time.txt "$@"
   cd .. && cat time.txt
 }
-split_with() { echo "../$2" > typed && timed sh -c "exec '$1' < ../typed > ../quillmar.out"; }
-run_quillmar() { split_with "$quillmar" "$1"; }
+split_with() { echo "../$2" > typed && timed sh -c "exec $1 < ../typed > ../quillmar.out"; }
+run_quillmar() { split_with "'$quillmar'" "$1"; }
 run_csplit() { timed csplit -s -z -f part -n 6 "../$1" '/^PROCEDURE /' '{*}'; }
 run_awk() {
   timed awk 'BEGIN { out = "PREFACE" }
@@ -45,10 +56,11 @@ run_awk() {
 }
 run_cp() { timed cp "../$1" copy; }
 run_floor() { timed ../floor "../$1"; }
+run_wine() { split_with "wine $windows" "$1"; }
 
 # The same bytes as the reference build, in every file and on standard output.
 for input in MANY.PRG ONE.PRG; do
-  split_with "$work/reference-build/quillmar" "$input" > /dev/null
+  split_with "'$work/reference-build/quillmar'" "$input" > /dev/null
   rm -rf "expected-$input" && mv out "expected-$input" && mv quillmar.out "expected-$input.out"
   run_quillmar "$input" > /dev/null
   if diff -rq "expected-$input" out > /dev/null && cmp -s "expected-$input.out" quillmar.out; then
@@ -62,9 +74,13 @@ done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-tools="quillmar csplit awk cp floor"
 declare -A seconds kib
+toolsFor() {
+  echo "quillmar csplit awk cp floor"
+  [ "$1" = ONE.PRG ] && [ -n "$windows" ] && echo wine
+}
 for input in MANY.PRG ONE.PRG; do
+  tools=$(toolsFor "$input" | xargs)
   for tool in $tools; do "run_$tool" "$input" > /dev/null; done  # warm the cache
   for tool in $tools; do : > "samples-$tool"; done
   for _ in $(seq "$runs"); do
@@ -80,7 +96,7 @@ rm -rf out samples-*
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '\n%-9s %-9s %10s %14s\n' input command "median s" "peak RSS KiB"
 for input in MANY.PRG ONE.PRG; do
-  for tool in $tools; do
+  for tool in $(toolsFor "$input"); do
     printf '%-9s %-9s %10s %14s\n' "$input" "$tool" "${seconds[$input,$tool]}" "${kib[$input,$tool]}"
   done
 done
@@ -106,5 +122,9 @@ echo "MANY.PRG quillmar < 0.85 x csplit: $(below "$m" "${seconds[MANY.PRG,csplit
 echo "MANY.PRG quillmar < 0.95 x awk: $(below "$m" "${seconds[MANY.PRG,awk]}" 0.95)"
 echo "ONE.PRG quillmar <= 1.3 x floor: $(at_most "$o" "${seconds[ONE.PRG,floor]}" 1.3)"
 echo "ONE.PRG quillmar <= 0.5 x awk: $(at_most "$o" "${seconds[ONE.PRG,awk]}" 0.5)"
+if [ -n "$windows" ]; then
+  echo "ONE.PRG quillmar.exe under wine <= 10 x quillmar: $(at_most "${seconds[ONE.PRG,wine]}" "$o" 10)" \
+    "($(ratio "${seconds[ONE.PRG,wine]}" "$o") x)"
+fi
 echo "peak RSS <= 4 MiB: $small KiB on 1 MiB, $large KiB on 200 MiB:" \
   "$(verdict "$(awk -v a="$small" -v b="$large" 'BEGIN { print (a <= 4096 && b <= 4096) }')")"

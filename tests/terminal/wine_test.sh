@@ -46,6 +46,23 @@ start edit
 cp "$examples/SAMPLE.PRG" "$scratch/edit/"
 source "$(dirname "$(realpath "$0")")/common_screens.sh"
 
+# A console narrower than 80 columns gets plain lines, which wrap as a
+# terminal does: no typed character is lost.
+mkdir -p "$scratch/narrow"
+tm new-session -d -s narrow -x 60 -y 20 -e LANG=C.UTF-8 -e WINEDEBUG=-all -e WINEPREFIX="$WINEPREFIX" \
+  "cd '$scratch/narrow'; wine cmd /c '$exe'; echo \$? > rc; sleep 600"
+waitFor "screen narrow | grep -q 'Ornavel file name:'"
+tm send-keys -t narrow "$(printf '%070d' 0 | tr 0 x)"
+waitFor "[ \$(screen narrow | tr -cd x | wc -c) -ge 70 ]"
+check "narrow console: every typed character shown, wrapped" \
+  "Ornavel file name: $(printf '%041d' 0 | tr 0 x)
+$(printf '%029d' 0 | tr 0 x)" "$(screen narrow | grep -A1 'Ornavel file name:' | sed 's/ *$//')"
+tm send-keys -t narrow Enter  # no such file: the failure waits for a key
+waitFor "screen narrow | grep -q 'Hit any key'"
+sleep 0.5  # keys typed during the pause before the wait are discarded
+tm send-keys -t narrow x
+waitFor "[ -s '$scratch/narrow/rc' ]"
+
 # Alone in its console (a double-click, a shortcut, a drop: `wine quillmar.exe`
 # in tmux is alone, `wine cmd /c` is not), every end waits for a key so that
 # the rows can be read.
@@ -60,7 +77,7 @@ cp "$examples/SAMPLE.PRG" "$scratch/alone/"
 waitFor "screen alone | grep -q 'Ornavel file name:'"
 tm send-keys -t alone sample Enter
 waitFor "screen alone | grep -q 'Hit any key to return to system'"
-sleep 0.5
+sleep 0.5  # keys typed during the pause before the wait are discarded
 check "alone: a normal end waits for a key" "" "$(cat "$scratch/alone/rc" 2>/dev/null)"
 check "alone: the rows stay to be read" "Program end
 
@@ -77,6 +94,7 @@ winpath=$(WINEDEBUG=-all winepath -w "$scratch/dropped/files/SALES.PRG" 2>/dev/n
 own dropped/home "'$winpath'"
 waitFor "screen dropped/home | grep -q 'Hit any key to return to system'"
 check "dropped: the rows" "Writing file PREFACE" "$(screen dropped/home | sed -n 10p)"
+sleep 0.5
 tm send-keys -t dropped/home x
 finished dropped/home
 check "dropped: split into the folder beside it" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
@@ -94,6 +112,7 @@ own blocked/home "'$winpath'"
 waitFor "screen blocked/home | grep -q 'Hit any key to return to system'"
 check "blocked: error 75" "Path/File access error in module QUILLMAR at address 1F3B:0071" \
   "$(screen blocked/home | grep 'in module')"
+sleep 0.5
 tm send-keys -t blocked/home x
 finished blocked/home
 check "blocked: the status" 255 "$(cat "$scratch/blocked/home/rc")"
@@ -106,6 +125,7 @@ check "/? shows the usage" "Usage: quillmar [FILE]" "$(cat "$scratch/help")"
 own mistake "a b"
 waitFor "screen mistake | grep -q 'Hit any key to return to system'"
 check "alone: a mistake in the arguments waits" "" "$(cat "$scratch/mistake/rc" 2>/dev/null)"
+sleep 0.5
 tm send-keys -t mistake x
 finished mistake
 check "alone: a mistake's status" 2 "$(cat "$scratch/mistake/rc")"
