@@ -29,6 +29,7 @@ if command -v wine > /dev/null && command -v x86_64-w64-mingw32-g++-posix > /dev
   cmake --build "$root/build-windows-release" -j "$(nproc)" >/dev/null
   windows=$root/build-windows-release/quillmar.exe
   export WINEPREFIX=$work/wine WINEDEBUG=-all
+  mkdir -p "$WINEPREFIX"
   wineserver -p > /dev/null 2>&1 < /dev/null  # one server for every round
   trap 'wineserver -k 2>/dev/null || true' EXIT
 fi
@@ -77,7 +78,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 declare -A seconds kib
 toolsFor() {
   echo "quillmar csplit awk cp floor"
-  [ "$1" = ONE.PRG ] && [ -n "$windows" ] && echo wine
+  if [ "$1" = ONE.PRG ] && [ -n "$windows" ]; then echo wine; fi
 }
 for input in MANY.PRG ONE.PRG; do
   tools=$(toolsFor "$input" | xargs)
