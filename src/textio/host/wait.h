@@ -10,6 +10,9 @@ namespace textio {
 
 enum class Waited { kReady, kInterrupted, kTimedOut };
 
+// The handle of no device: the wait is for a signal or the time alone.
+constexpr std::intptr_t kNoDevice = -1;
+
 // Until the handle can be read (or written), a signal or console event
 // arrives, or `waitMs` pass (-1: no limit). With `wakeOnSignal` off the wait
 // is only for the device: for the few milliseconds of a key's sequence.

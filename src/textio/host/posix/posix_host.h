@@ -47,7 +47,4 @@ void restoreTerminalAfterCrash();
 // Stops by the signal's default action; returns once continued.
 void stopBySignal(int signal);
 
-// The file descriptor that wakes the wait when a signal arrives.
-int wakeDescriptor();
-
 }  // namespace textio::posix

@@ -181,8 +181,6 @@ bool takeAsHangup(int descriptor) {
 
 void lookAtForeground(int descriptor) { wasInForeground = ::tcgetpgrp(descriptor) == ::getpgrp(); }
 
-int wakeDescriptor() { return wakeReading; }
-
 }  // namespace posix
 
 ProcessGuard::ProcessGuard() {

@@ -267,7 +267,7 @@ void discardTypeahead() {
 }
 
 bool pauseBriefly() {
-  // The wait on the keyboard is only for its signals: keys typed meanwhile
+  // A wait for the time alone, cut short by a signal: keys typed meanwhile
   // are discarded after the pause.
   struct timespec begun;
   ::clock_gettime(CLOCK_MONOTONIC, &begun);
@@ -276,12 +276,7 @@ bool pauseBriefly() {
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     long passedMs = (now.tv_sec - begun.tv_sec) * 1000 + (now.tv_nsec - begun.tv_nsec) / 1000000;
     if (passedMs >= kPauseMs) return true;
-    int wake = posix::wakeDescriptor();
-    if (wake < 0) {  // no self-pipe: a plain sleep, cut short by the signal itself
-      struct timespec left = {0, (kPauseMs - passedMs) * 1000000};
-      return ::nanosleep(&left, nullptr) == 0;
-    }
-    if (waitFor(wake, false, static_cast<int>(kPauseMs - passedMs)) == Waited::kInterrupted)
+    if (waitFor(kNoDevice, false, static_cast<int>(kPauseMs - passedMs)) == Waited::kInterrupted)
       return false;
   }
 }

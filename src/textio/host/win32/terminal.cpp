@@ -278,6 +278,13 @@ Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal
   if (wakeOnSignal && attentionPending()) return Waited::kInterrupted;
   // Writes are not waited for: they block in the call, which the handler cancels.
   if (writing) return Waited::kReady;
+  if (handle == kNoDevice) {
+    bool signalled = wakeOnSignal && attention != nullptr;
+    if (!signalled) ::Sleep(limit);
+    return signalled && ::WaitForSingleObject(attention, limit) == WAIT_OBJECT_0
+               ? Waited::kInterrupted
+               : Waited::kTimedOut;
+  }
   HANDLE handles[] = {reinterpret_cast<HANDLE>(handle), attention};
   DWORD count = wakeOnSignal && attention != nullptr ? 2 : 1;
   DWORD woke = ::WaitForMultipleObjects(count, handles, FALSE, limit);
@@ -444,13 +451,7 @@ void discardTypeahead() {
   if (inputConsole) ::FlushConsoleInputBuffer(input);
 }
 
-bool pauseBriefly() {
-  if (attention == nullptr) {
-    ::Sleep(kPauseMs);
-    return true;
-  }
-  return ::WaitForSingleObject(attention, kPauseMs) != WAIT_OBJECT_0;
-}
+bool pauseBriefly() { return waitFor(kNoDevice, false, kPauseMs) != Waited::kInterrupted; }
 
 PendingSignals takeSignals() {
   if (attention != nullptr) ::ResetEvent(attention);  // first: a later event sets it again
