@@ -19,8 +19,9 @@ bool isStarRow(const std::string& line) {
 void switchOutput(SplitRun& run) {
   textio::close(*run.outputFile);
   run.outputFile = nullptr;
-  run.outputFile = &textio::openForWriting(run.outputName, textio::FileRole::kNamedByBoundFile);
-  textio::printLine({"Writing file ", run.outputName});
+  run.outputFile =
+      &textio::openForWriting(run.session, run.outputName, textio::FileRole::kNamedByBoundFile);
+  textio::printLine(run.session, {"Writing file ", run.outputName});
   textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});
   reset(run.window);
 }

@@ -2,7 +2,6 @@
 
 #include "split/boundary.h"
 #include "split/split_run.h"
-#include "textio/host/hostfile.h"
 #include "textio/rules/console_io.h"
 #include "textio/rules/dos_names.h"
 #include "textio/rules/stop.h"
@@ -14,19 +13,19 @@ namespace {
 constexpr std::string_view kPrefaceName = "PREFACE";
 constexpr std::string_view kListName = "QUILLMAR.LST";
 
-void showBanner() {
-  textio::clearScreen();
-  textio::moveToColumn(25);
-  textio::printLine({"********   QUILLMAR   ********"});
-  textio::moveToColumn(25);
-  textio::printLine({"Splits ORNAVEL bound PRG files"});
-  textio::printLine({""});
-  textio::moveToColumn(14);
-  textio::printLine({"Extracts individual procedures from multi-procedure"});
-  textio::moveToColumn(14);
-  textio::printLine({"file (created by ORNAVEL) to separate program files"});
-  textio::printLine({""});
-  textio::printLine({""});
+void showBanner(textio::Session& session) {
+  textio::clearScreen(session);
+  textio::moveToColumn(session, 25);
+  textio::printLine(session, {"********   QUILLMAR   ********"});
+  textio::moveToColumn(session, 25);
+  textio::printLine(session, {"Splits ORNAVEL bound PRG files"});
+  textio::printLine(session, {""});
+  textio::moveToColumn(session, 14);
+  textio::printLine(session, {"Extracts individual procedures from multi-procedure"});
+  textio::moveToColumn(session, 14);
+  textio::printLine(session, {"file (created by ORNAVEL) to separate program files"});
+  textio::printLine(session, {""});
+  textio::printLine(session, {""});
 }
 
 }  // namespace
@@ -35,12 +34,13 @@ void openRunFiles(SplitRun& run, std::string_view typed) {
   run.boundName = normaliseBoundName(typed);
   run.outputName = kPrefaceName;
   run.listName = kListName;
-  std::string found = textio::findTypedName(boundNameAsTyped(typed));
+  textio::Session& session = run.session;
+  std::string found = session.fileSystem.findTypedName(boundNameAsTyped(typed));
   // Neither output may be the bound file: that is found out before either is emptied.
-  textio::keepFromWriting(found, {run.outputName, run.listName});
-  run.outputFile = &textio::openForWriting(run.outputName);
-  run.listFile = &textio::openForWriting(run.listName, textio::FileRole::kListing);
-  run.boundFile = &textio::openForReading(found);
+  textio::keepFromWriting(session, found, {run.outputName, run.listName});
+  run.outputFile = &textio::openForWriting(session, run.outputName);
+  run.listFile = &textio::openForWriting(session, run.listName, textio::FileRole::kListing);
+  run.boundFile = &textio::openForReading(session, found);
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
   textio::writeLine(*run.listFile, {"Unbinding Ornavel file: ", run.boundName});
   textio::writeLine(*run.listFile, {""});
@@ -69,19 +69,20 @@ std::string normaliseBoundName(std::string_view typed) {
   return textio::inCapitals(boundNameAsTyped(typed));
 }
 
-void run(const char* answer) {
-  SplitRun run;
-  showBanner();
-  textio::printText({"Ornavel file name: "});
-  std::string typed = answer != nullptr ? textio::showAnswer(answer) : textio::readTypedLine();
-  openRunFiles(run, answer != nullptr ? textio::placeForGivenFile(typed) : typed);
-  textio::printLine({""});
-  textio::printLine({"Writing file ", run.outputName});
+void run(textio::Session& session, const char* answer) {
+  SplitRun run{session};
+  showBanner(session);
+  textio::printText(session, {"Ornavel file name: "});
+  std::string typed = answer != nullptr ? textio::showAnswer(session, answer)
+                                        : textio::readTypedLine(session);
+  openRunFiles(run, answer != nullptr ? session.fileSystem.placeForGivenFile(typed) : typed);
+  textio::printLine(session, {""});
+  textio::printLine(session, {"Writing file ", run.outputName});
   copyBoundFile(run);
-  textio::closeAll();
-  textio::printLine({""});
-  textio::printLine({"Program end"});
-  textio::endNormally();
+  textio::closeAll(session);
+  textio::printLine(session, {""});
+  textio::printLine(session, {"Program end"});
+  textio::endNormally(session);
 }
 
 }  // namespace split

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/rules/session.h"
+
 namespace split {
 
 // The typed name without its outer blanks, with ".PRG" when it has no dot
@@ -22,6 +24,6 @@ void copyBoundFile(SplitRun& run);
 
 // The whole run. `answer`, when given, answers the prompt in place of the
 // keyboard: taken whole, shown where the typing would be.
-void run(const char* answer);
+void run(textio::Session& session, const char* answer);
 
 }  // namespace split

@@ -1,11 +1,12 @@
 // quillmar: splits a bound file of procedures back into one file each.
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "split/driver.h"
-#include "textio/host/terminal.h"
+#include "textio/host/process.h"
 #include "textio/rules/stop.h"
 
 namespace {
@@ -77,8 +78,9 @@ int runAsAsked(const std::vector<std::string>& arguments) {
   {
     textio::ProcessGuard guard;
     {
-      textio::TerminalSession session;
-      status = textio::runToEnd(split::run, request.boundFile, signal);
+      std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
+      std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
+      status = textio::runToEnd(*files, *terminal, split::run, request.boundFile, signal);
     }
     if (signal != 0) textio::endBySignal(signal);
   }

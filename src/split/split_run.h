@@ -4,11 +4,13 @@
 #include <string>
 
 #include "split/line_window.h"
+#include "textio/rules/session.h"
 #include "textio/rules/textfile.h"
 
 namespace split {
 
 struct SplitRun {
+  textio::Session& session;
   std::string boundName;
   std::string outputName;
   std::string listName;

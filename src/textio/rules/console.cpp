@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textio/rules/vt_codes.h"
+
 
 namespace textio {
 
@@ -12,13 +12,33 @@ constexpr unsigned char kBel = 0x07, kTab = 0x09, kLf = 0x0A, kHome = 0x0B, kFor
                         kCr = 0x0D, kRight = 0x1C, kLeft = 0x1D, kUp = 0x1E, kDown = 0x1F;
 constexpr std::size_t kAlwaysOnFreshLine = 256;
 
+void addGlyph(Console& con, unsigned char byte) {
+  addText(con.frame, ScreenOpKind::kGlyphs, {reinterpret_cast<const char*>(&byte), 1});
+}
+
+void addBytes(Console& con, std::string_view bytes) {
+  addText(con.frame, ScreenOpKind::kBytes, bytes);
+}
+
+void addClear(Console& con) {
+  ScreenOp op{ScreenOpKind::kClear, con.paintedRows};
+  op.on = con.colour;
+  addOp(con.frame, op);
+}
+
+void addCursorShown(Console& con, bool shown) {
+  ScreenOp op{ScreenOpKind::kCursor};
+  op.on = shown;
+  addOp(con.frame, op);
+}
+
 void blankCells(Console& con) {
   for (auto& cells : con.cells) cells.fill(' ');
 }
 
 void syncDeviceCursor(Console& con) {
   if (con.deviceRow == con.row && con.deviceColumn == con.column) return;
-  appendMove(con.frame, con.row, con.column);
+  addOp(con.frame, {ScreenOpKind::kMove, con.row, con.column});
   con.deviceRow = con.row;
   con.deviceColumn = con.column;
 }
@@ -26,8 +46,8 @@ void syncDeviceCursor(Console& con) {
 void scrollUp(Console& con) {
   std::move(con.cells.begin() + 1, con.cells.begin() + kScrollRows, con.cells.begin());
   con.cells[kScrollRows - 1].fill(' ');
-  appendMove(con.frame, kScrollRows, 1);
-  appendScrollUp(con.frame);
+  addOp(con.frame, {ScreenOpKind::kMove, kScrollRows, 1});
+  addOp(con.frame, {ScreenOpKind::kScrollUp});
   con.deviceRow = 0;
 }
 
@@ -43,7 +63,7 @@ void newRow(Console& con) {
 void putGlyph(Console& con, unsigned char byte) {
   if (con.wrapPending) newRow(con);
   syncDeviceCursor(con);
-  appendGlyph(con.frame, byte, con.utf8);
+  addGlyph(con, byte);
   con.cells[con.row - 1][con.column - 1] = byte;
   if (con.column == kColumns) {
     con.wrapPending = true;
@@ -105,9 +125,9 @@ void streamByte(Console& con, unsigned char byte) {
     return;
   }
   if (con.display == Display::kLines && byte != kBel && byte != kTab)
-    appendGlyph(con.frame, byte, con.utf8);
+    addGlyph(con, byte);
   else
-    con.frame += static_cast<char>(byte);
+    addBytes(con, {reinterpret_cast<const char*>(&byte), 1});
   ++con.streamColumn;
 }
 
@@ -128,7 +148,7 @@ void eraseBack(Console& con) {
     cursorLeft(con);
   con.cells[con.row - 1][con.column - 1] = ' ';
   syncDeviceCursor(con);
-  appendGlyph(con.frame, ' ', con.utf8);
+  addGlyph(con, ' ');
   con.deviceRow = 0;
 }
 
@@ -142,16 +162,15 @@ Display displayFor(const OutputTraits& traits) {
 }
 
 Console makeConsole(const OutputTraits& traits) {
-  Console con = makeConsole(displayFor(traits), traits.utf8);
+  Console con = makeConsole(displayFor(traits));
   con.colour = traits.colour;
   if (traits.rows > 0) con.paintedRows = std::min(traits.rows, kRows);
   return con;
 }
 
-Console makeConsole(Display display, bool utf8) {
+Console makeConsole(Display display) {
   Console con;
   con.display = display;
-  con.utf8 = utf8;
   blankCells(con);
   return con;
 }
@@ -160,25 +179,28 @@ void clearScreen(Console& con) {
   if (!onScreen(con)) return;
   blankCells(con);
   moveCursor(con, 1, 1);
-  appendClear(con.frame, con.colour, con.paintedRows);
+  addClear(con);
   con.deviceRow = 0;
 }
 
 void redraw(Console& con) {
   if (!onScreen(con)) return;
-  appendClear(con.frame, con.colour, con.paintedRows);
+  addClear(con);
   for (int row = 1; row <= std::min(kScrollRows, con.paintedRows); ++row) {
     const auto& cells = con.cells[row - 1];
     auto used =
         std::find_if(cells.rbegin(), cells.rend(), [](unsigned char c) { return c != ' '; });
     if (used == cells.rend()) continue;
-    appendMove(con.frame, row, 1);
-    for (auto cell = cells.begin(); cell != used.base(); ++cell)
-      appendGlyph(con.frame, *cell, con.utf8);
+    addOp(con.frame, {ScreenOpKind::kMove, row, 1});
+    for (auto cell = cells.begin(); cell != used.base(); ++cell) addGlyph(con, *cell);
   }
   con.deviceRow = 0;
   syncDeviceCursor(con);
-  if (con.typing) appendCursorShown(con.frame, true);
+  if (con.typing) addCursorShown(con, true);
+}
+
+void leaveScreen(Console& con) {
+  if (onScreen(con)) addOp(con.frame, {ScreenOpKind::kLeave, lastRowWritten(con)});
 }
 
 int lastRowWritten(const Console& con) {
@@ -206,12 +228,12 @@ void lineEnd(Console& con) {
   if (onScreen(con)) {
     newRow(con);
   } else {
-    con.frame += "\r\n";
+    addBytes(con, "\r\n");
     con.streamColumn = 1;
   }
 }
 
-void bell(Console& con) { con.frame += static_cast<char>(kBel); }
+void bell(Console& con) { addOp(con.frame, {ScreenOpKind::kBell}); }
 
 int cursorColumn(const Console& con) {
   if (!onScreen(con)) return con.streamColumn;
@@ -237,7 +259,7 @@ void beginTyping(Console& con) {
   if (!onScreen(con)) return;
   con.deviceRow = 0;
   syncDeviceCursor(con);
-  appendCursorShown(con.frame, true);
+  addCursorShown(con, true);
 }
 
 void typeKey(Console& con, std::string& held, Key key) {
@@ -259,7 +281,7 @@ void typeKey(Console& con, std::string& held, Key key) {
       if (onScreen(con)) {
         eraseBack(con);
       } else if (con.display == Display::kLines) {
-        con.frame += "\b \b";
+        addBytes(con, "\b \b");
         --con.streamColumn;
       }
       break;
@@ -273,9 +295,9 @@ void typeKey(Console& con, std::string& held, Key key) {
 void endTyping(Console& con, const std::string& held) {
   con.typing = false;
   if (onScreen(con))
-    appendCursorShown(con.frame, false);
+    addCursorShown(con, false);
   else if (con.display == Display::kStream)
-    con.frame += held;  // nothing was echoed while typing
+    addBytes(con, held);  // nothing was echoed while typing
   lineEnd(con);
 }
 

@@ -1,12 +1,14 @@
 // The console's rules: cursor, wrapping, column moves, the fit rule, control
 // characters and line editing. They keep an 80x25 picture of the screen and
-// collect, in `frame`, the bytes that bring standard output up to date; the
-// device layer (terminal.h) only writes those bytes and reads keys.
+// collect, in `frame`, the operations that bring the display up to date; the
+// terminal (terminal.h) carries them out and reads keys.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
+
+#include "textio/rules/screen.h"
 
 namespace textio {
 
@@ -31,7 +33,6 @@ struct OutputTraits {
 
 struct Console {
   Display display = Display::kStream;
-  bool utf8 = true;      // the terminal takes UTF-8 glyphs
   bool colour = true;    // the screen is grey on black
   int paintedRows = 25;  // rows of the screen the terminal has
   bool typing = false;   // the cursor is shown only while typing
@@ -42,7 +43,7 @@ struct Console {
   int deviceRow = 0;         // where the terminal's cursor is; 0 when not known
   int deviceColumn = 0;
   int streamColumn = 1;  // the column count of a redirected stream
-  std::string frame;     // bytes not yet written to standard output
+  Frame frame;           // what is not yet shown
 };
 
 enum class KeyKind { kCharacter, kEnter, kBackspace, kNoCharacter, kIgnored };
@@ -54,11 +55,13 @@ struct Key {
 
 Display displayFor(const OutputTraits& traits);
 Console makeConsole(const OutputTraits& traits);
-Console makeConsole(Display display, bool utf8);
+Console makeConsole(Display display);
 // Draws the whole screen again from the picture, with the cursor in its place.
 void redraw(Console& con);
 // The last row that holds output, for leaving the screen below it.
 int lastRowWritten(const Console& con);
+// On the screen: gives the display back below the last row written.
+void leaveScreen(Console& con);
 
 void clearScreen(Console& con);
 void moveToColumn(Console& con, int n);

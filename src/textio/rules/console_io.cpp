@@ -1,22 +1,22 @@
 #include "textio/rules/console_io.h"
 
-#include "textio/host/terminal.h"
+#include <algorithm>
+
 #include "textio/rules/interrupts.h"
-#include "textio/rules/textfile.h"
-#include "textio/rules/vt_codes.h"
 
 namespace textio {
 
 namespace {
 
 // Room for a whole redraw or a gathered block: no allocation while reporting.
-constexpr std::size_t kFrameRoom = kLargeBlock + 16 * 1024;
+constexpr std::size_t kFrameBytes = kLargeBlock + 16 * 1024;
+constexpr std::size_t kFrameOps = 512;
 
 // A key of the keyboard or a byte of the redirected input; false when a
 // signal came first.
-bool nextKey(Key& key) {
-  if (inputIsTerminal()) return readKey(key);
-  int byte = readInputByte(-1, at::kTypedLineEnd);
+bool nextKey(Terminal& terminal, Key& key) {
+  if (terminal.inputIsTerminal()) return terminal.readKey(key);
+  int byte = terminal.readInputByte(-1, at::kTypedLineEnd);
   if (byte == kInterruptedByte) return false;
   key = keyFromStreamByte(static_cast<unsigned char>(byte));
   return true;
@@ -24,95 +24,91 @@ bool nextKey(Key& key) {
 
 }  // namespace
 
-Console& processConsole() {
-  static Console con = [] {
-    Console made = makeConsole(outputTraits());
-    made.frame.reserve(kFrameRoom);
-    return made;
-  }();
+Console consoleFor(Terminal& terminal) {
+  Console con = makeConsole(terminal.outputTraits());
+  reserveFrame(con.frame, kFrameOps, kFrameBytes);
   return con;
 }
 
-void flushConsole(bool now) {
-  Console& con = processConsole();
+void flushConsole(Session& session, bool now) {
+  Console& con = session.console;
   if (con.frame.empty()) return;
-  if (!now && outputIsRegularFile() && con.frame.size() < kLargeBlock) return;
-  while (!writeOutput(con.frame, at::kConsoleWrite)) attendToSignals();
+  if (!now && session.terminal.outputIsRegularFile() && con.frame.bytes.size() < kLargeBlock)
+    return;
+  while (!session.terminal.show(con.frame, at::kConsoleWrite)) attendToSignals(session);
 }
 
-void leaveScreen() {
-  Console& con = processConsole();
-  if (con.display == Display::kScreen) appendLeave(con.frame, lastRowWritten(con));
-  writeOutputIfPossible(con.frame);
-  con.frame.clear();
+void leaveScreen(Session& session) {
+  leaveScreen(session.console);
+  session.terminal.showIfPossible(session.console.frame);
 }
 
-void attendToSignals() {
-  PendingSignals pending = takeSignals();
+void attendToSignals(Session& session) {
+  PendingSignals pending = session.terminal.takeSignals();
   if (pending.ending != 0) throw Interrupted{pending.ending};
-  Console& con = processConsole();
+  Console& con = session.console;
   if (pending.stopping != 0) {
     // The screen is redrawn whole after the stop; plain lines and a stream
     // keep what is still to be written, and go on with it.
-    if (con.display == Display::kScreen) leaveScreen();
-    stopProcess(pending.stopping);
+    if (con.display == Display::kScreen) leaveScreen(session);
+    session.terminal.stopProcess(pending.stopping);
     pending.resumed = true;
   }
   if (pending.resized) {
-    int rows = outputTraits().rows;
+    int rows = session.terminal.outputTraits().rows;
     if (rows > 0) con.paintedRows = std::min(rows, kRows);
   }
   if (pending.resumed || pending.resized) {
     redraw(con);
-    flushConsole(true);
+    flushConsole(session, true);
   }
 }
 
-void clearScreen() {
-  clearScreen(processConsole());
-  flushConsole();
+void clearScreen(Session& session) {
+  clearScreen(session.console);
+  flushConsole(session);
 }
 
-void moveToColumn(int n) {
-  moveToColumn(processConsole(), n);
-  flushConsole();
+void moveToColumn(Session& session, int n) {
+  moveToColumn(session.console, n);
+  flushConsole(session);
 }
 
-void printText(std::initializer_list<std::string_view> texts) {
-  for (std::string_view text : texts) printText(processConsole(), text);
-  flushConsole();
+void printText(Session& session, std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts) printText(session.console, text);
+  flushConsole(session);
 }
 
-void printLine(std::initializer_list<std::string_view> texts) {
-  for (std::string_view text : texts) printText(processConsole(), text);
-  lineEnd(processConsole());
-  flushConsole();
+void printLine(Session& session, std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts) printText(session.console, text);
+  lineEnd(session.console);
+  flushConsole(session);
 }
 
-std::string readTypedLine() {
-  Console& con = processConsole();
+std::string readTypedLine(Session& session) {
+  Console& con = session.console;
   std::string held;
   held.reserve(kLongestTypedLine);
   beginTyping(con);
-  flushConsole(true);
+  flushConsole(session, true);
   for (;;) {
     Key key{};
-    if (!nextKey(key)) {
-      attendToSignals();
+    if (!nextKey(session.terminal, key)) {
+      attendToSignals(session);
       continue;
     }
     if (key.kind == KeyKind::kEnter) break;
     typeKey(con, held, key);
-    flushConsole(true);  // nothing gathered waits across a read of standard input
+    flushConsole(session, true);  // nothing gathered waits across a read of standard input
   }
   endTyping(con, held);
-  flushConsole();
+  flushConsole(session);
   return held;
 }
 
-std::string showAnswer(std::string_view answer) {
-  showAnswer(processConsole(), answer);
-  flushConsole();
+std::string showAnswer(Session& session, std::string_view answer) {
+  showAnswer(session.console, answer);
+  flushConsole(session);
   return std::string(answer);
 }
 

@@ -1,29 +1,31 @@
-// The console operations of the run, on the process's own console: each
-// update goes out to standard output in one write, except that bytes for a
-// regular file are gathered into large blocks.
+// The console operations of a run, on its terminal: each update goes out in
+// one write, except that bytes for a regular file are gathered into large
+// blocks.
 #pragma once
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "textio/rules/console.h"
+#include "textio/rules/session.h"
 
 namespace textio {
 
-Console& processConsole();
-// Writes what the console holds; gathered bytes wait unless `now`.
-void flushConsole(bool now = false);
+// The run's console, for what its terminal is; room is set aside for a
+// whole redraw, so that a report allocates nothing.
+Console consoleFor(Terminal& terminal);
+// Shows what the console holds; gathered bytes wait unless `now`.
+void flushConsole(Session& session, bool now = false);
 // Gives the terminal back below the last row written; never raises.
-void leaveScreen();
+void leaveScreen(Session& session);
 
-void clearScreen();
-void moveToColumn(int n);
-void printText(std::initializer_list<std::string_view> texts);
-void printLine(std::initializer_list<std::string_view> texts);
-std::string readTypedLine();
+void clearScreen(Session& session);
+void moveToColumn(Session& session, int n);
+void printText(Session& session, std::initializer_list<std::string_view> texts);
+void printLine(Session& session, std::initializer_list<std::string_view> texts);
+std::string readTypedLine(Session& session);
 // An answer given in place of the typing: shown as the typing would leave
 // it, and returned whole.
-std::string showAnswer(std::string_view answer);
+std::string showAnswer(Session& session, std::string_view answer);
 
 }  // namespace textio

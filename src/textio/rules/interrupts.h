@@ -4,6 +4,8 @@
 
 namespace textio {
 
+struct Session;
+
 // Ends the run as a failure would, but by the signal and without a report.
 struct Interrupted {
   int signal;
@@ -13,6 +15,6 @@ struct Interrupted {
 // ending signal, stops and resumes the process around a stop signal, redraws
 // the screen after a resume or a resize. Every caller of a device that
 // answered "interrupted" calls this before it tries again.
-void attendToSignals();
+void attendToSignals(Session& session);
 
 }  // namespace textio

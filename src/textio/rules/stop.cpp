@@ -6,7 +6,7 @@
 #include <new>
 #include <string_view>
 
-#include "textio/host/terminal.h"
+#include "textio/host/process.h"
 #include "textio/rules/console_io.h"
 #include "textio/rules/interrupts.h"
 #include "textio/rules/textfile.h"
@@ -45,14 +45,14 @@ std::string_view reportLine(const Failure& failure, std::array<char, 96>& line) 
   return {line.data(), n};
 }
 
-void report(const Failure& failure) {
-  Console& con = processConsole();
+void report(Session& session, const Failure& failure) {
+  Console& con = session.console;
   std::array<char, 96> line{};
   try {
     lineEnd(con);
     printText(con, reportLine(failure, line));
     lineEnd(con);
-    flushConsole(true);
+    flushConsole(session, true);
   } catch (const Failure&) {
     con.frame.clear();
   } catch (const std::bad_alloc&) {
@@ -60,24 +60,25 @@ void report(const Failure& failure) {
   }
 }
 
-void waitForKey() {
-  Console& con = processConsole();
+void waitForKey(Session& session) {
+  Console& con = session.console;
+  Terminal& terminal = session.terminal;
   try {
     lineEnd(con);
     printText(con, "Hit any key to return to system");
-    flushConsole(true);
-    while (!pauseBriefly()) attendToSignals();
-    discardTypeahead();
-    for (Key key{}; !readKey(key);) attendToSignals();
-    discardTypeahead();
+    flushConsole(session, true);
+    while (!terminal.pauseBriefly()) attendToSignals(session);
+    terminal.discardTypeahead();
+    for (Key key{}; !terminal.readKey(key);) attendToSignals(session);
+    terminal.discardTypeahead();
     lineEnd(con);
-    flushConsole(true);
+    flushConsole(session, true);
   } catch (const Failure&) {
     con.frame.clear();
   }
 }
 
-void ignoreFailure(const Failure&) {}
+void ignoreFailure(Session&, const Failure&) {}
 
 // No console could be made: the report goes out as bare bytes.
 int reportWithoutConsole(const Failure& failure) {
@@ -87,33 +88,25 @@ int reportWithoutConsole(const Failure& failure) {
   std::copy(text.begin(), text.end(), bytes.begin() + 2);
   bytes[text.size() + 2] = '\r';
   bytes[text.size() + 3] = '\n';
-  writeOutputIfPossible({bytes.data(), text.size() + 4});
+  writeBareOutput({bytes.data(), text.size() + 4});
   return kFailureStatus;
-}
-
-bool consoleMade() {
-  try {
-    processConsole();
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 }  // namespace
 
-void stopWithError(const Failure& failure) {
-  report(failure);
-  closeAllReporting(report);
-  if (inputIsTerminal() && processConsole().display != Display::kStream) waitForKey();
+void stopWithError(Session& session, const Failure& failure) {
+  report(session, failure);
+  closeAllReporting(session, report);
+  if (session.terminal.inputIsTerminal() && session.console.display != Display::kStream)
+    waitForKey(session);
 }
 
 // What the console gathered for a regular file goes out with its errors
 // raised: a run whose last rows are lost is no success.
-void endNormally() {
-  closeAll();
-  flushConsole(true);
-  if (consoleOfItsOwn()) waitForKey();
+void endNormally(Session& session) {
+  closeAll(session);
+  flushConsole(session, true);
+  if (session.terminal.consoleOfItsOwn()) waitForKey(session);
 }
 
 bool holdMemoryReserve() noexcept {
@@ -124,30 +117,45 @@ bool holdMemoryReserve() noexcept {
 
 int endForWantOfMemory() noexcept { return reportWithoutConsole({kOutOfMemory, at::kStartMemory}); }
 
-int runToEnd(void (*body)(const char*), const char* answer, int& signal) noexcept {
-  if (reserve == nullptr || !consoleMade()) return endForWantOfMemory();
+namespace {
+
+// The session's end, whichever way the body left it.
+int endSession(Session& session, RunBody body, const char* answer, int& signal) noexcept {
   int status = 0;
   try {
     try {
-      body(answer);
+      body(session, answer);
     } catch (const Failure& failure) {
       status = kFailureStatus;
-      stopWithError(failure);
+      stopWithError(session, failure);
     } catch (const std::bad_alloc&) {
       status = kFailureStatus;
-      stopWithError({kOutOfStringSpace, at::kTextSpace});
+      stopWithError(session, {kOutOfStringSpace, at::kTextSpace});
     }
   } catch (const Interrupted& interrupted) {
     signal = interrupted.signal;
     try {
-      closeAllReporting(ignoreFailure);
+      closeAllReporting(session, ignoreFailure);
     } catch (...) {
     }
   } catch (...) {
     status = kFailureStatus;
   }
-  leaveScreen();
+  leaveScreen(session);
   return status;
+}
+
+}  // namespace
+
+int runToEnd(FileSystem& fileSystem, Terminal& terminal, RunBody body, const char* answer,
+             int& signal) noexcept {
+  if (reserve == nullptr) return endForWantOfMemory();
+  try {
+    Session session{fileSystem, terminal, consoleFor(terminal), {}};
+    return endSession(session, body, answer, signal);
+  } catch (...) {
+    return endForWantOfMemory();  // not even the console could be made
+  }
 }
 
 }  // namespace textio

@@ -1,7 +1,10 @@
 // The ways a run ends: normally, on a failure, or by a signal.
 #pragma once
 
+#include "textio/host/hostfile.h"
+#include "textio/host/terminal.h"
 #include "textio/rules/errors.h"
+#include "textio/rules/session.h"
 
 namespace textio {
 
@@ -9,10 +12,10 @@ constexpr int kFailureStatus = 255;
 
 // Reports the failure on standard output, writes out and closes every open
 // file, and waits for a key when both standard streams are the console.
-void stopWithError(const Failure& failure);
+void stopWithError(Session& session, const Failure& failure);
 
 // Writes out and closes every open file.
-void endNormally();
+void endNormally(Session& session);
 
 // Sets memory aside for the report of a failure, before anything else
 // allocates; false when there is none.
@@ -21,9 +24,12 @@ bool holdMemoryReserve() noexcept;
 // this is the exit status.
 int endForWantOfMemory() noexcept;
 
-// Runs the body with the answer and ends it whichever way it goes, leaving the screen below
-// what it wrote. Returns the exit status, or sets `signal` when a signal ended
-// the run (its files written out and closed, no report).
-int runToEnd(void (*body)(const char*), const char* answer, int& signal) noexcept;
+// Runs the body with the answer on a session of the host, and ends it
+// whichever way it goes, leaving the screen below what it wrote. Returns the
+// exit status, or sets `signal` when a signal ended the run (its files
+// written out and closed, no report).
+using RunBody = void (*)(Session&, const char*);
+int runToEnd(FileSystem& fileSystem, Terminal& terminal, RunBody body, const char* answer,
+             int& signal) noexcept;
 
 }  // namespace textio

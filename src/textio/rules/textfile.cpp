@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "textio/host/wait.h"
 #include "textio/rules/interrupts.h"
+#include "textio/rules/session.h"
 
 namespace textio {
 
@@ -17,62 +17,51 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// Every file open in this run, oldest first.
-std::vector<std::unique_ptr<TextFile>> openFiles;
-// The bound file, which no open for writing may reach.
-std::vector<FileId> keptFiles;
-// Every file opened for writing in this run: per volume (and high half of a
-// 128-bit index), sorted indexes, flat in memory even for many thousands of
-// procedures; and the paths of files that have no index.
-struct WrittenOn {
-  std::uint64_t volume, indexHigh;
-  std::vector<std::uint64_t> indexes;
-};
-std::vector<WrittenOn> writtenFiles;
-std::vector<std::string> writtenPaths;
-
-std::vector<std::uint64_t>* writtenOn(const FileId& id) {
-  for (WrittenOn& on : writtenFiles)
+std::vector<std::uint64_t>* writtenOn(FileTable& files, const FileId& id) {
+  for (WrittenOn& on : files.written)
     if (on.volume == id.volume && on.indexHigh == id.indexHigh) return &on.indexes;
   return nullptr;
 }
 
-bool wasWritten(const FileId& id) {
+bool wasWritten(FileTable& files, const FileId& id) {
   if (!id.path.empty())
-    return std::find(writtenPaths.begin(), writtenPaths.end(), id.path) != writtenPaths.end();
-  auto* indexes = writtenOn(id);
+    return std::find(files.writtenPaths.begin(), files.writtenPaths.end(), id.path) !=
+           files.writtenPaths.end();
+  auto* indexes = writtenOn(files, id);
   return indexes && std::binary_search(indexes->begin(), indexes->end(), id.index);
 }
 
-void noteWritten(const FileId& id) {
+void noteWritten(FileTable& files, const FileId& id) {
   if (!id.path.empty()) {
-    writtenPaths.push_back(id.path);
+    files.writtenPaths.push_back(id.path);
     return;
   }
-  auto* indexes = writtenOn(id);
+  auto* indexes = writtenOn(files, id);
   if (!indexes)
-    indexes = &writtenFiles.emplace_back(WrittenOn{id.volume, id.indexHigh, {}}).indexes;
+    indexes = &files.written.emplace_back(WrittenOn{id.volume, id.indexHigh, {}}).indexes;
   indexes->insert(std::upper_bound(indexes->begin(), indexes->end(), id.index), id.index);
 }
 
 // Reading may not reach a file open for writing; writing may reach no open
 // file and not the bound file.
-bool conflicts(const FileId& id, Direction direction) {
+bool conflicts(const FileTable& files, const FileId& id, Direction direction) {
   bool writing = direction == Direction::kWriting;
-  if (writing && std::find(keptFiles.begin(), keptFiles.end(), id) != keptFiles.end()) return true;
-  return std::any_of(openFiles.begin(), openFiles.end(), [&](const auto& f) {
+  if (writing && std::find(files.kept.begin(), files.kept.end(), id) != files.kept.end())
+    return true;
+  return std::any_of(files.open.begin(), files.open.end(), [&](const auto& f) {
     return f->id == id && (writing || f->direction == Direction::kWriting);
   });
 }
 
-void failIfNamedFileConflicts(const std::string& name, Direction direction) {
+void failIfNamedFileConflicts(Session& session, const std::string& name, Direction direction) {
   FileId id;
-  if (identityOf(name, id) && conflicts(id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
+  if (session.fileSystem.identityOf(name, id) && conflicts(session.files, id, direction))
+    fail(kFileAlreadyOpen, at::kOpenSameFile);
 }
 
-std::unique_ptr<TextFile> newTextFile() {
+std::unique_ptr<TextFile> newTextFile(FileTable& files) {
   try {
-    openFiles.reserve(openFiles.size() + 1);
+    files.open.reserve(files.open.size() + 1);
     return std::make_unique<TextFile>();
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory, at::kOpenBuffer);
@@ -85,43 +74,47 @@ void giveBuffer(TextFile& file, std::size_t capacity) {
   file.capacity = capacity;
 }
 
-TextFile& open(const std::string& name, Direction direction, FileRole role) {
+TextFile& open(Session& session, const std::string& name, Direction direction, FileRole role) {
+  FileTable& files = session.files;
   if (name.empty()) fail(kBadFileNameOrNumber, at::kOpenName);
   bool writing = direction == Direction::kWriting;
   // The user's names are checked before anything is opened: the bound file
   // is not open yet when the preface and the list file are.
-  if (writing && role != FileRole::kNamedByBoundFile) failIfNamedFileConflicts(name, direction);
-  std::unique_ptr<TextFile> file = newTextFile();
+  if (writing && role != FileRole::kNamedByBoundFile)
+    failIfNamedFileConflicts(session, name, direction);
+  std::unique_ptr<TextFile> file = newTextFile(files);
   Reach reach =
       role == FileRole::kNamedByBoundFile ? Reach::kBeneathWorkingFolder : Reach::kAnywhere;
   HostFileInfo info;
   try {
-    info = openHostFile(file->host, name, direction, reach,
-                        writing ? at::kOpenForWriting : at::kOpenForReading);
+    info = session.fileSystem.openFile(file->host, name, direction, reach,
+                                       writing ? at::kOpenForWriting : at::kOpenForReading);
   } catch (const Failure&) {
-    failIfNamedFileConflicts(name, direction);  // refused, but it is open in this run anyway
+    // refused, but it is open in this run anyway
+    failIfNamedFileConflicts(session, name, direction);
     throw;
   }
   // Nothing has been emptied yet: a file of this run keeps its bytes.
-  if (conflicts(info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
+  if (conflicts(files, info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
   if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);
   giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);
-  if (writing && wasWritten(info.id)) {
-    appendToHostFile(file->host, at::kOpenForWriting);
+  if (writing && wasWritten(files, info.id)) {
+    session.fileSystem.seekToEnd(file->host, at::kOpenForWriting);
   } else if (writing) {
-    if (!info.empty) emptyHostFile(file->host, at::kOpenForWriting);
-    noteWritten(info.id);
+    if (!info.empty) session.fileSystem.emptyFile(file->host, at::kOpenForWriting);
+    noteWritten(files, info.id);
   }
+  file->session = &session;
   file->name = name;
   file->direction = direction;
   file->id = info.id;
-  openFiles.push_back(std::move(file));
-  return *openFiles.back();
+  files.open.push_back(std::move(file));
+  return *files.open.back();
 }
 
 // Closes the file without writing out its buffer, and frees it.
 void dropOpenFile(TextFile& file) {
-  std::erase_if(openFiles, [&](const auto& f) { return f.get() == &file; });
+  std::erase_if(file.session->files.open, [&](const auto& f) { return f.get() == &file; });
 }
 
 // Makes unread bytes available; false when none remain. Signals are looked
@@ -129,10 +122,12 @@ void dropOpenFile(TextFile& file) {
 bool fill(TextFile& file) {
   if (file.start < file.end) return true;
   if (file.textEnded) return false;
-  if (attentionPending()) attendToSignals();
+  Session& session = *file.session;
+  if (session.terminal.attentionPending()) attendToSignals(session);
   std::size_t n = 0;
-  while (!readHostFile(file.host, file.buffer.get(), file.capacity, n, at::kReadBlock))
-    attendToSignals();
+  while (!session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n,
+                                      at::kReadBlock))
+    attendToSignals(session);
   file.start = 0;
   file.end = n;
   if (n == 0) file.textEnded = true;
@@ -147,9 +142,11 @@ void writeBuffer(TextFile& file) {
     std::memmove(file.buffer.get(), file.buffer.get() + done, file.end - done);
     file.end -= done;  // what is left to write out again
   };
+  Session& session = *file.session;
   try {
-    while (!writeHostFile(file.host, file.buffer.get(), file.end, done, at::kWriteBlock))
-      attendToSignals();
+    while (!session.fileSystem.writeFile(file.host, file.buffer.get(), file.end, done,
+                                         at::kWriteBlock))
+      attendToSignals(session);
   } catch (const Failure& failure) {
     if (failure.number == kDiskFull) {
       dropOpenFile(file);
@@ -209,23 +206,24 @@ void appendToLine(std::string& line, const char* bytes, std::size_t n) {
 
 }  // namespace
 
-TextFile& openForReading(const std::string& name) {
-  return open(name, Direction::kReading, FileRole::kUserNamed);
+TextFile& openForReading(Session& session, const std::string& name) {
+  return open(session, name, Direction::kReading, FileRole::kUserNamed);
 }
 
-TextFile& openForWriting(const std::string& name, FileRole role) {
-  return open(name, Direction::kWriting, role);
+TextFile& openForWriting(Session& session, const std::string& name, FileRole role) {
+  return open(session, name, Direction::kWriting, role);
 }
 
-void keepFromWriting(const std::string& name, std::initializer_list<std::string_view> outputs) {
+void keepFromWriting(Session& session, const std::string& name,
+                     std::initializer_list<std::string_view> outputs) {
   FileId id;
-  if (!identityOf(name, id)) return;
+  if (!session.fileSystem.identityOf(name, id)) return;
   for (std::string_view output : outputs) {
     FileId outputId;
-    if (identityOf(std::string(output), outputId) && outputId == id)
+    if (session.fileSystem.identityOf(std::string(output), outputId) && outputId == id)
       fail(kFileAlreadyOpen, at::kOpenSameFile);
   }
-  keptFiles.push_back(id);
+  session.files.kept.push_back(id);
 }
 
 bool atEnd(TextFile& file) {
@@ -290,37 +288,34 @@ void writeLine(TextFile& file, std::initializer_list<std::string_view> texts) {
 
 void close(TextFile& file) {
   if (file.direction == Direction::kWriting) writeBuffer(file);
+  FileSystem& fileSystem = file.session->fileSystem;
   HostFile host;
+  host.owner = &fileSystem;
   std::swap(host.handle, file.host.handle);
   dropOpenFile(file);
-  closeHostFile(host, at::kCloseFile);
+  fileSystem.closeFile(host, at::kCloseFile);
 }
 
-void closeAll() {
-  while (!openFiles.empty()) close(*openFiles.front());
+void closeAll(Session& session) {
+  while (!session.files.open.empty()) close(*session.files.open.front());
 }
 
-void closeAllReporting(void (*onFailure)(const Failure&)) {
-  while (!openFiles.empty()) {
-    TextFile* file = openFiles.front().get();
+void closeAllReporting(Session& session, void (*onFailure)(Session&, const Failure&)) {
+  auto& open = session.files.open;
+  while (!open.empty()) {
+    TextFile* file = open.front().get();
     auto dropIfStillOpen = [&] {
-      if (!openFiles.empty() && openFiles.front().get() == file) dropOpenFile(*file);
+      if (!open.empty() && open.front().get() == file) dropOpenFile(*file);
     };
     try {
       close(*file);
     } catch (const Failure& failure) {
       dropIfStillOpen();
-      onFailure(failure);
+      onFailure(session, failure);
     } catch (const Interrupted&) {
       dropIfStillOpen();  // a device that would keep the end waiting; the others still go out
     }
   }
-}
-
-void forgetEarlierRuns() {
-  keptFiles.clear();
-  writtenFiles.clear();
-  writtenPaths.clear();
 }
 
 }  // namespace textio

@@ -1,12 +1,14 @@
 // Text files: lines in and out with CR LF line ends, buffered blocks, and the
-// table of files open in this run.
+// table of files a run opened and wrote.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/host/hostfile.h"
 
@@ -21,7 +23,10 @@ constexpr std::size_t kLongestLine = 32766;
 // Who chose a file's name decides where it may lead and how it is buffered.
 enum class FileRole { kUserNamed, kListing, kNamedByBoundFile };
 
+struct Session;
+
 struct TextFile {
+  Session* session = nullptr;  // whose host reads and writes it
   std::string name;
   Direction direction = Direction::kReading;
   HostFile host;
@@ -33,29 +38,42 @@ struct TextFile {
   bool textEnded = false;  // reading: no byte remains, or the Ctrl-Z was reached
 };
 
+// Every file written in a run: per volume (and high half of a 128-bit
+// index), sorted indexes, flat in memory even for many thousands of
+// procedures; and the paths of files that have no index.
+struct WrittenOn {
+  std::uint64_t volume, indexHigh;
+  std::vector<std::uint64_t> indexes;
+};
+
+struct FileTable {
+  std::vector<std::unique_ptr<TextFile>> open;  // oldest first
+  std::vector<FileId> kept;                     // the bound file, which no output may reach
+  std::vector<WrittenOn> written;
+  std::vector<std::string> writtenPaths;
+};
+
 // The returned file stays valid until it is closed.
-TextFile& openForReading(const std::string& name);
+TextFile& openForReading(Session& session, const std::string& name);
 // A file this run already wrote is appended to; any other is emptied.
-TextFile& openForWriting(const std::string& name, FileRole role = FileRole::kUserNamed);
+TextFile& openForWriting(Session& session, const std::string& name,
+                         FileRole role = FileRole::kUserNamed);
 // The file the name leads to, if any, may not be opened for writing in this
 // run. When it is already one of `outputs`, that is error 55 now, before
 // any of them is opened and emptied.
-void keepFromWriting(const std::string& name, std::initializer_list<std::string_view> outputs);
+void keepFromWriting(Session& session, const std::string& name,
+                     std::initializer_list<std::string_view> outputs);
 
 bool atEnd(TextFile& file);
 void readLine(TextFile& file, std::string& line);  // reuses the string's storage
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts);
 
 void close(TextFile& file);
-void closeAll();
+void closeAll(Session& session);
 
 // For the ends of a run that failed: closes every open file, oldest first, and
 // goes on past a file that cannot be written out, after handing its failure
 // over.
-void closeAllReporting(void (*onFailure)(const Failure&));
-
-// Forgets which files an earlier run in this process kept or wrote, for a
-// caller that runs the split more than once; every file must be closed.
-void forgetEarlierRuns();
+void closeAllReporting(Session& session, void (*onFailure)(Session&, const Failure&));
 
 }  // namespace textio

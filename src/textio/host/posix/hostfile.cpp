@@ -1,7 +1,7 @@
 // Files on POSIX: descriptors, stat identities, and the walk that keeps a
 // name beneath the working folder. What only Linux has is in
 // host/linux/platform.cpp.
-#include "textio/host/hostfile.h"
+#include "textio/host/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,46 +19,19 @@
 #include "textio/host/posix/walk.h"
 #include "textio/host/wait.h"
 #include "textio/rules/dos_names.h"
+#include "textio/rules/host_errors.h"
 
 namespace textio {
 
 namespace {
 
-// Failures any kind of call can meet.
-int commonError(int err) {
+int hostError(HostCall call, int err) {
   if (int own = platform::ownErrorNumber(err)) return own;
-  switch (err) {
-    case ENOMEM: return kOutOfMemory;
-    case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    case EROFS:
-    case ETXTBSY:
-    case EPERM:
-    case EBUSY: return kPermissionDenied;
-    case EACCES:
-    case EISDIR: return kPathFileAccessError;
-    case ENXIO:
-    case ENODEV: return kDeviceUnavailable;
-    case EAGAIN:
-    case ETIMEDOUT: return kDeviceTimeout;
-    default: return kDeviceIoError;
-  }
+  return posixErrorNumber(call, err);
 }
 
-int openError(int err) {
-  switch (err) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EXDEV:  // a confined name that would leave the working folder
-    case EINVAL:
-    case EILSEQ: return kBadFileName;
-    case ENOSPC:
-    case EDQUOT: return kTooManyFiles;  // no room for a new directory entry
-    default: return commonError(err);
-  }
-}
+int openError(int err) { return hostError(HostCall::kOpen, err); }
+int writeError(int err) { return hostError(HostCall::kWrite, err); }
 
 int fd(const HostFile& file) { return static_cast<int>(file.handle); }
 
@@ -120,9 +93,7 @@ std::vector<std::string> entriesLike(const std::string& folder, std::string_view
   return like;
 }
 
-}  // namespace
-
-std::string findTypedName(const std::string& typed) {
+std::string findTypedNameOnDisk(const std::string& typed) {
   std::vector<std::string_view> parts = componentsOf(typed);
   std::string found;
   bool lost = false;
@@ -141,7 +112,7 @@ std::string findTypedName(const std::string& typed) {
   return found;
 }
 
-std::string placeForGivenFile(const std::string& given) { return given; }
+}  // namespace
 
 namespace posix {
 
@@ -171,23 +142,31 @@ int openByComponents(const std::string& name, int flags, int folderFlags) {
 
 }  // namespace posix
 
-int hostReadError(int err) { return commonError(err); }
+namespace {
 
-int hostWriteError(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return kDiskFull;
-    default: return commonError(err);
+class PosixFiles final : public FileSystem {
+ public:
+  HostFileInfo openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                        Location where) override;
+  bool identityOf(const std::string& name, FileId& id) override;
+  std::string findTypedName(const std::string& typed) override {
+    return findTypedNameOnDisk(typed);
   }
-}
+  std::string placeForGivenFile(const std::string& given) override { return given; }
+  void emptyFile(HostFile& file, Location where) override;
+  void seekToEnd(HostFile& file, Location where) override;
+  bool readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
+                Location where) override;
+  bool writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+                 Location where) override;
+  void closeFile(HostFile& file, Location where) override;
+  void releaseHandle(std::intptr_t handle) noexcept override {
+    ::close(static_cast<int>(handle));
+  }
+};
 
-HostFile::~HostFile() {
-  if (isOpen()) ::close(fd(*this));
-}
-
-HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                          Location where) {
+HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                                  Location where) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && leavesFolderByName(name)) fail(kBadFileName, at::kProcedureName);
   bool reading = direction == Direction::kReading;
@@ -199,6 +178,7 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
                         : posix::restartable([&] { return ::open(name.c_str(), flags, 0666); });
   if (opened < 0) fail(errno == ENOENT ? missingError(name, direction) : openError(errno), where);
   file.handle = opened;
+  file.owner = this;
   struct stat st;
   if (::fstat(opened, &st) != 0) fail(openError(errno), where);
   HostFileInfo info;
@@ -210,23 +190,24 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
   return info;
 }
 
-bool identityOf(const std::string& name, FileId& id) {
+bool PosixFiles::identityOf(const std::string& name, FileId& id) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return false;
   id = idOf(st);
   return true;
 }
 
-void emptyHostFile(HostFile& file, Location where) {
+void PosixFiles::emptyFile(HostFile& file, Location where) {
   if (posix::restartable([&] { return ::ftruncate(fd(file), 0); }) != 0)
     fail(openError(errno), where);
 }
 
-void appendToHostFile(HostFile& file, Location where) {
+void PosixFiles::seekToEnd(HostFile& file, Location where) {
   if (::lseek(fd(file), 0, SEEK_END) < 0) fail(openError(errno), where);
 }
 
-bool readHostFile(HostFile& file, char* into, std::size_t size, std::size_t& got, Location where) {
+bool PosixFiles::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
+                          Location where) {
   for (;;) {
     if (file.waits && waitFor(file.handle, false, -1) == Waited::kInterrupted) return false;
     ssize_t n = posix::restartable([&] { return ::read(fd(file), into, size); });
@@ -235,12 +216,12 @@ bool readHostFile(HostFile& file, char* into, std::size_t size, std::size_t& got
       return true;
     }
     if (errno == EINTR) return false;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) fail(hostReadError(errno), where);
+    if (errno != EAGAIN && errno != EWOULDBLOCK) fail(hostError(HostCall::kRead, errno), where);
   }
 }
 
-bool writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                   Location where) {
+bool PosixFiles::writeFile(HostFile& file, const char* bytes, std::size_t size,
+                           std::size_t& done, Location where) {
   // The descriptor is non-blocking: the write is tried first, and only a
   // device that takes nothing more is waited for.
   while (done < size) {
@@ -251,16 +232,20 @@ bool writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::siz
       continue;
     }
     // A short write is not a failure: the refusal comes with the next call.
-    if (n <= 0) fail(n == 0 ? kDiskFull : hostWriteError(errno), where);
+    if (n <= 0) fail(n == 0 ? kDiskFull : writeError(errno), where);
     done += static_cast<std::size_t>(n);
   }
   return true;
 }
 
-void closeHostFile(HostFile& file, Location where) {
+void PosixFiles::closeFile(HostFile& file, Location where) {
   int closing = fd(file);
   file.handle = -1;
-  if (::close(closing) != 0 && errno != EINTR) fail(hostWriteError(errno), where);
+  if (::close(closing) != 0 && errno != EINTR) fail(writeError(errno), where);
 }
+
+}  // namespace
+
+std::unique_ptr<FileSystem> systemFiles() { return std::make_unique<PosixFiles>(); }
 
 }  // namespace textio

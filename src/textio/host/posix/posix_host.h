@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "textio/host/terminal.h"
+
 namespace textio::posix {
 
 // A stop or ending signal waits: a call it cut short goes back to its caller.
@@ -43,6 +45,9 @@ void lookAtForeground(int descriptor);
 // The keyboard modes to give back from a crash handler, and whether the
 // screen's modes were taken; both only async-signal-safe calls.
 void restoreTerminalAfterCrash();
+
+// What the handlers recorded since the last call.
+PendingSignals takeSignals();
 
 // Stops by the signal's default action; returns once continued.
 void stopBySignal(int signal);

@@ -14,7 +14,7 @@
 
 #include "textio/host/posix/platform.h"
 #include "textio/host/posix/posix_host.h"
-#include "textio/host/terminal.h"
+#include "textio/host/process.h"
 #include "textio/host/wait.h"
 
 namespace textio {
@@ -218,6 +218,8 @@ bool attentionPending() {
   return endingSignal != 0 || stoppingSignal != 0 || resumed != 0 || resized != 0;
 }
 
+namespace posix {
+
 PendingSignals takeSignals() {
   drainSelfPipe();  // first: a signal from here on writes to the pipe again
   PendingSignals pending;
@@ -227,8 +229,6 @@ PendingSignals takeSignals() {
   pending.resized = resized.exchange(0) != 0;
   return pending;
 }
-
-namespace posix {
 
 // Stops by the signal's default action and comes back when continued. A
 // stop signal recorded on the way (giving the terminal back from the

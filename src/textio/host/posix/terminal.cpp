@@ -1,5 +1,5 @@
 // The terminal on POSIX: termios, terminfo's cursor addressing, signals.
-#include "textio/host/terminal.h"
+#include "textio/host/process.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -23,6 +23,8 @@
 #include "textio/host/hostfile.h"
 #include "textio/host/posix/posix_host.h"
 #include "textio/host/wait.h"
+#include "textio/rules/host_errors.h"
+#include "textio/rules/vt_render.h"
 
 namespace textio {
 
@@ -33,21 +35,19 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr int kEscapeWaitMs = 50;
 constexpr int kEndWaitMs = 2000;  // for a terminal or pipe to take the last bytes
 
-bool inputTerminal = false;
-bool outputRegular = false;
-OutputTraits traits;
+// What the crash handler must reach: the keyboard's modes, and whether the
+// screen's modes were taken.
 struct termios savedModes;
-volatile sig_atomic_t keyboardRaw = 0;  // read by the crash handler
-int pushedBack = -1;                    // a byte read after a lone Esc, still to be handled
+volatile sig_atomic_t keyboardRaw = 0;
+volatile sig_atomic_t screenTaken = 0;
 
-// The screen's modes as a crash handler can give them back: whole-screen
-// scrolling, the terminal's colours, the cursor shown, on a fresh line.
-constexpr char kCrashLeave[] = "\033[r\033[0m\033[?25h\r\n";
+int readError(int err) { return posixErrorNumber(HostCall::kRead, err); }
+int writeError(int err) { return posixErrorNumber(HostCall::kWrite, err); }
 
 // From the background, setting the modes stops the process (SIGTTOU): the
 // run attends to that, and the keyboard is taken again once it continues.
-void enterRawMode() {
-  posix::lookAtForeground(traits.terminal ? STDOUT_FILENO : STDIN_FILENO);
+void enterRawMode(bool inputTerminal, bool outputTerminal) {
+  posix::lookAtForeground(outputTerminal ? STDOUT_FILENO : STDIN_FILENO);
   if (!inputTerminal || keyboardRaw) return;
   if (posix::restartable([] { return ::tcgetattr(STDIN_FILENO, &savedModes); }) != 0) return;
   struct termios raw = savedModes;
@@ -70,7 +70,8 @@ void leaveRawMode() {
 constexpr std::size_t kAtOnce = PIPE_BUF;
 
 // Writes some of the bytes; false when a signal came first. Raises on failure.
-bool writeSome(std::string_view bytes, std::size_t& done, Location where) {
+bool writeSome(std::string_view bytes, std::size_t& done, bool outputRegular, bool outputTerminal,
+               Location where) {
   if (!outputRegular) {
     Waited waited = waitFor(STDOUT_FILENO, true, -1);
     if (waited == Waited::kInterrupted) return false;
@@ -84,8 +85,8 @@ bool writeSome(std::string_view bytes, std::size_t& done, Location where) {
   }
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // wait again
   if (n < 0 && errno == EINTR) return false;
-  if (n < 0 && errno == EIO && traits.terminal && posix::takeAsHangup(STDOUT_FILENO)) return false;
-  fail(n == 0 ? kDiskFull : hostWriteError(errno), where);
+  if (n < 0 && errno == EIO && outputTerminal && posix::takeAsHangup(STDOUT_FILENO)) return false;
+  fail(n == 0 ? kDiskFull : writeError(errno), where);
 }
 
 // Whether the terminfo entry of the terminal has cursor addressing (`cup`).
@@ -130,16 +131,74 @@ bool terminalAddresses() {
   return false;
 }
 
-void readSize() {
+void readSize(OutputTraits& traits) {
   struct winsize size {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
   traits.rows = size.ws_row;
   traits.columns = size.ws_col;
 }
 
+// A byte of a key's sequence: it follows within a few milliseconds, and a
+// signal is attended to once the key is whole.
+int sequenceByte() {
+  if (waitFor(STDIN_FILENO, false, kEscapeWaitMs, false) != Waited::kReady) return kNoByte;
+  unsigned char byte;
+  ssize_t n = posix::restartable([&] { return ::read(STDIN_FILENO, &byte, 1); });
+  return n == 1 ? byte : kNoByte;
+}
+
+// The ends of a run: an ending signal is what is being carried out, so only
+// the device is waited on, and not for long; a stop gives up the rest.
+void writeAtTheEnd(std::string_view bytes, bool outputRegular) noexcept {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (!outputRegular && waitFor(STDOUT_FILENO, true, kEndWaitMs, false) != Waited::kReady) return;
+    std::size_t size = bytes.size() - done;
+    if (!outputRegular) size = std::min(size, kAtOnce);
+    ssize_t n = posix::restartable(
+        [&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); }, posix::GiveWay::kToStop);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return;
+  }
+}
+
+class PosixTerminal final : public Terminal {
+ public:
+  PosixTerminal();
+  ~PosixTerminal() override { leaveRawMode(); }
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  bool inputIsTerminal() override { return inputTerminal; }
+  OutputTraits outputTraits() override {
+    if (traits.terminal) readSize(traits);
+    return traits;
+  }
+  bool outputIsRegularFile() override { return outputRegular; }
+  bool consoleOfItsOwn() override { return false; }
+  bool show(Frame& frame, Location where) override;
+  void showIfPossible(Frame& frame) noexcept override;
+  int readInputByte(int waitMs, Location where) override;
+  bool readKey(Key& key) override;
+  void discardTypeahead() override;
+  bool pauseBriefly() override;
+  bool attentionPending() override { return textio::attentionPending(); }
+  PendingSignals takeSignals() override { return posix::takeSignals(); }
+  void stopProcess(int signal) override;
+
+ private:
+  void render(Frame& frame);
+
+  bool inputTerminal = false;
+  bool outputRegular = false;
+  OutputTraits traits;
+  int pushedBack = -1;  // a byte read after a lone Esc, still to be handled
+  std::string unwritten;  // the bytes of frames shown, not yet taken by standard output
+};
+
 }  // namespace
 
-TerminalSession::TerminalSession() {
+PosixTerminal::PosixTerminal() {
   inputTerminal = ::isatty(STDIN_FILENO);
   traits.terminal = ::isatty(STDOUT_FILENO);
   struct stat st;
@@ -154,12 +213,13 @@ TerminalSession::TerminalSession() {
     }
     const char* noColour = std::getenv("NO_COLOR");
     traits.colour = noColour == nullptr || *noColour == '\0';
-    readSize();
+    readSize(traits);
   }
-  enterRawMode();
+  // A whole redraw's bytes: none is allocated while a failure is reported.
+  unwritten.reserve(128 * 1024);
+  screenTaken = traits.terminal && traits.addressable;
+  enterRawMode(inputTerminal, traits.terminal);
 }
-
-TerminalSession::~TerminalSession() { leaveRawMode(); }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return {argv + 1, argv + argc};
@@ -167,52 +227,50 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 
 bool asksForHelp(std::string_view argument) { return argument == "--help"; }
 
-bool consoleOfItsOwn() { return false; }
-
 void awaitKeyInOwnConsole() {}
 
-bool inputIsTerminal() { return inputTerminal; }
+std::unique_ptr<Terminal> systemTerminal() { return std::make_unique<PosixTerminal>(); }
 
-OutputTraits outputTraits() {
-  if (traits.terminal) readSize();
-  return traits;
+void PosixTerminal::render(Frame& frame) {
+  renderVt(frame, traits.utf8, unwritten);
+  frame.clear();
 }
 
-bool outputIsRegularFile() { return outputRegular; }
-
-bool writeOutput(std::string& bytes, Location where) {
+bool PosixTerminal::show(Frame& frame, Location where) {
+  render(frame);
   std::size_t done = 0;
   try {
-    while (done < bytes.size()) {
-      if (!writeSome(bytes, done, where)) {
-        bytes.erase(0, done);
+    while (done < unwritten.size()) {
+      if (!writeSome(unwritten, done, outputRegular, traits.terminal, where)) {
+        unwritten.erase(0, done);
         return false;
       }
     }
   } catch (const Failure&) {
-    bytes.clear();
+    unwritten.clear();
     throw;
   }
-  bytes.clear();
+  unwritten.clear();
   return true;
 }
 
-// The ends of a run: an ending signal is what is being carried out, so only
-// the device is waited on, and not for long; a stop gives up the rest.
-void writeOutputIfPossible(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (!outputRegular && waitFor(STDOUT_FILENO, true, kEndWaitMs, false) != Waited::kReady) return;
-    std::size_t size = bytes.size() - done;
-    if (!outputRegular) size = std::min(size, kAtOnce);
-    ssize_t n = posix::restartable(
-        [&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); }, posix::GiveWay::kToStop);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return;
-  }
+void writeBareOutput(std::string_view bytes) noexcept {
+  struct stat st;
+  bool regular = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  writeAtTheEnd(bytes, regular);
 }
 
-int readInputByte(int waitMs, Location where) {
+void PosixTerminal::showIfPossible(Frame& frame) noexcept {
+  try {
+    render(frame);
+  } catch (...) {
+    frame.clear();
+  }
+  writeAtTheEnd(unwritten, outputRegular);
+  unwritten.clear();
+}
+
+int PosixTerminal::readInputByte(int waitMs, Location where) {
   for (;;) {
     Waited waited = waitFor(STDIN_FILENO, false, waitMs);
     if (waited == Waited::kInterrupted) return kInterruptedByte;
@@ -225,20 +283,11 @@ int readInputByte(int waitMs, Location where) {
     bool gone = n == 0 || errno == EIO;
     if (inputTerminal && gone && posix::takeAsHangup(STDIN_FILENO)) return kInterruptedByte;
     if (n == 0) fail(kInputPastEnd, where);
-    fail(hostReadError(errno), where);
+    fail(readError(errno), where);
   }
 }
 
-// A byte of a key's sequence: it follows within a few milliseconds, and a
-// signal is attended to once the key is whole.
-int sequenceByte() {
-  if (waitFor(STDIN_FILENO, false, kEscapeWaitMs, false) != Waited::kReady) return kNoByte;
-  unsigned char byte;
-  ssize_t n = posix::restartable([&] { return ::read(STDIN_FILENO, &byte, 1); });
-  return n == 1 ? byte : kNoByte;
-}
-
-bool readKey(Key& key) {
+bool PosixTerminal::readKey(Key& key) {
   int byte = pushedBack >= 0 ? std::exchange(pushedBack, -1) : readInputByte(-1, at::kKeyRead);
   if (byte == kInterruptedByte) return false;
   if (byte != kEsc) {
@@ -261,12 +310,12 @@ bool readKey(Key& key) {
   return true;
 }
 
-void discardTypeahead() {
+void PosixTerminal::discardTypeahead() {
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   pushedBack = -1;
 }
 
-bool pauseBriefly() {
+bool PosixTerminal::pauseBriefly() {
   // A wait for the time alone, cut short by a signal: keys typed meanwhile
   // are discarded after the pause.
   struct timespec begun;
@@ -281,10 +330,10 @@ bool pauseBriefly() {
   }
 }
 
-void stopProcess(int signal) {
+void PosixTerminal::stopProcess(int signal) {
   leaveRawMode();
   posix::stopBySignal(signal);
-  enterRawMode();
+  enterRawMode(inputTerminal, traits.terminal);
 }
 
 namespace posix {
@@ -292,8 +341,8 @@ namespace posix {
 void restoreTerminalAfterCrash() {
   if (keyboardRaw) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   keyboardRaw = 0;
-  if (traits.terminal && traits.addressable) [[maybe_unused]]
-    auto n = ::write(STDOUT_FILENO, kCrashLeave, sizeof kCrashLeave - 1);
+  if (screenTaken) [[maybe_unused]]
+    auto n = ::write(STDOUT_FILENO, kVtCrashLeave, std::strlen(kVtCrashLeave));
 }
 
 }  // namespace posix

@@ -1,0 +1,45 @@
+// The process on its system: what comes before and after a run, and the
+// system's own host for it. One implementation per platform in a folder of
+// its own (host/posix with its platform file, host/win32).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/host/hostfile.h"
+#include "textio/host/terminal.h"
+
+namespace textio {
+
+// Sets the signal handlers (or the console's control handler), before
+// anything else can fail; undoes them at scope end.
+struct ProcessGuard {
+  ProcessGuard();
+  ~ProcessGuard();
+  ProcessGuard(const ProcessGuard&) = delete;
+  ProcessGuard& operator=(const ProcessGuard&) = delete;
+};
+
+// The system's file system.
+std::unique_ptr<FileSystem> systemFiles();
+// The system's terminal: it records once what the standard streams are and
+// puts the keyboard in raw mode; it gives both back when it is destroyed.
+std::unique_ptr<Terminal> systemTerminal();
+
+// The command line's arguments as bytes of the names they give (on Windows
+// code page 437, read from the wide command line).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+// Whether an argument asks for the usage: --help, and /? on Windows.
+bool asksForHelp(std::string_view argument);
+// Outside a run, such as after a mistake in the arguments: in a console of
+// its own, "Hit any key to return to system" and one key.
+void awaitKeyInOwnConsole();
+// Bytes to standard output when there is no terminal to show them (no
+// memory for one); never raises.
+void writeBareOutput(std::string_view bytes) noexcept;
+// Ends the process by the signal, once everything else is undone.
+[[noreturn]] void endBySignal(int signal);
+
+}  // namespace textio
