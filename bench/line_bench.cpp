@@ -1,10 +1,10 @@
 // The user-time part of a split, apart from the kernel: the line reader over
-// a fixed buffer, and the pending-line window writing into a file's buffer.
+// a file in memory, and the pending-line window writing into a file's buffer.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
+#include "fake_host/memory_host.h"
 #include "split/line_window.h"
 #include "textio/rules/textfile.h"
 
@@ -22,46 +22,43 @@ std::string boundText() {
   return text;
 }
 
-// A file for reading whose whole text is already in its buffer.
-void holdInBuffer(textio::TextFile& file, const std::string& text) {
-  file.buffer.reset(new char[text.size()]);
-  std::memcpy(file.buffer.get(), text.data(), text.size());
-  file.capacity = file.end = text.size();
-  file.start = 0;
-  file.textEnded = true;  // nothing more to read from the host
-}
+// A session on the in-memory host with the text as its bound file, and an
+// output that costs nothing.
+struct Bench {
+  explicit Bench(const std::string& text) { files.files["BOUND"] = text; files.sinks = {"OUT"}; }
+  fake::MemoryFiles files;
+  fake::ScriptedTerminal terminal;
+  textio::Session session{files, terminal, {}, {}};
+};
 
 void lineReader(benchmark::State& state) {
-  const std::string text = boundText();
-  textio::TextFile file;
+  Bench bench(boundText());
   std::string line;
   for (auto _ : state) {
-    holdInBuffer(file, text);
+    textio::TextFile& file = textio::openForReading(bench.session, "BOUND");
     while (!textio::atEnd(file)) textio::readLine(file, line);
+    textio::close(file);
     benchmark::DoNotOptimize(line.data());
   }
-  state.SetBytesProcessed(static_cast<long>(state.iterations() * text.size()));
+  state.SetBytesProcessed(static_cast<long>(state.iterations() * bench.files.files["BOUND"].size()));
 }
 BENCHMARK(lineReader);
 
 void readerAndWindow(benchmark::State& state) {
-  const std::string text = boundText();
-  // Written out in large blocks, as a regular file is, to a device that costs nothing.
-  textio::TextFile& out = textio::openForWriting("/dev/null");
-  out.buffer.reset(new char[textio::kLargeBlock]);
-  out.capacity = textio::kLargeBlock;
-  textio::TextFile file;
+  Bench bench(boundText());
+  textio::TextFile& out = textio::openForWriting(bench.session, "OUT");
   split::LineWindow window;
   for (auto _ : state) {
-    holdInBuffer(file, text);
+    textio::TextFile& file = textio::openForReading(bench.session, "BOUND");
     while (!textio::atEnd(file)) {
       textio::readLine(file, split::vacantSlot(window));
       split::pushVacant(window, out);
     }
     split::drain(window, out);
+    textio::close(file);
   }
-  textio::closeAll();
-  state.SetBytesProcessed(static_cast<long>(state.iterations() * text.size()));
+  textio::closeAll(bench.session);
+  state.SetBytesProcessed(static_cast<long>(state.iterations() * bench.files.files["BOUND"].size()));
 }
 BENCHMARK(readerAndWindow);
 

@@ -1,5 +1,7 @@
-// The console's rules, driven on the in-memory screen.
+// The console's rules, driven on the in-memory screen; what they ask of the
+// display is seen as a terminal's bytes.
 #include "textio/rules/console.h"
+#include "textio/rules/vt_render.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,15 @@ std::string rowText(const Console& con, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// The frame as the bytes a terminal gets.
+std::string vt(const Console& con, bool utf8 = true) {
+  std::string out;
+  renderVt(con.frame, utf8, out);
+  return out;
+}
+
 Console freshScreen() {
-  Console con = makeConsole(Display::kScreen, true);
+  Console con = makeConsole(Display::kScreen);
   clearScreen(con);
   con.frame.clear();
   return con;
@@ -110,7 +119,7 @@ TEST(Console, ControlCharactersActOnTheScreen) {
   EXPECT_EQ(rowText(con, 1).substr(0, 4), "H  U");
   con.frame.clear();
   printText(con, "\x07");
-  EXPECT_EQ(con.frame, "\x07");
+  EXPECT_EQ(vt(con), "\x07");
   printText(con, "\x0c");
   EXPECT_EQ(rowText(con, 1), "");
   EXPECT_EQ(con.row, 1);
@@ -127,29 +136,29 @@ TEST(Console, OtherBytesAreGlyphsNeverControlSequences) {
   Console con = freshScreen();
   printText(con, "\x1b[2J\x01\xb0\x7f");
   EXPECT_EQ(rowText(con, 1), "\x1b[2J\x01\xb0\x7f");
-  EXPECT_EQ(con.frame.find('\x1b' + std::string("[2J")), std::string::npos);
-  EXPECT_NE(con.frame.find("←[2J☺░⌂"), std::string::npos);
+  EXPECT_EQ(vt(con).find('\x1b' + std::string("[2J")), std::string::npos);
+  EXPECT_NE(vt(con).find("←[2J☺░⌂"), std::string::npos);
 
-  Console ascii = makeConsole(Display::kScreen, false);
+  Console ascii = makeConsole(Display::kScreen);
   clearScreen(ascii);
   ascii.frame.clear();
   printText(ascii, "\x1b\xe9");
-  EXPECT_EQ(ascii.frame, "\x1b[1;1H??");  // the painted clear leaves the cursor's place unknown
+  EXPECT_EQ(vt(ascii, false), "\x1b[1;1H??");  // the painted clear leaves the cursor's place unknown
 }
 
 TEST(Console, RedirectedOutputIsPlainBytesWithCrLf) {
-  Console con = makeConsole(Display::kStream, false);
+  Console con = makeConsole(Display::kStream);
   clearScreen(con);
   moveToColumn(con, 25);
   printText(con, "ab\x07\tc\nd\re");
   lineEnd(con);
-  EXPECT_EQ(con.frame, std::string(24, ' ') + "ab\x07\tc\r\nd\r\ne\r\n");
+  EXPECT_EQ(vt(con), std::string(24, ' ') + "ab\x07\tc\r\nd\r\ne\r\n");
 
   con.frame.clear();
   printText(con, std::string(100, 'x'));  // no wrapping
   printText(con, "y");                    // but the fit rule counts on
   moveToColumn(con, 4);
-  EXPECT_EQ(con.frame, std::string(100, 'x') + "\r\ny  ");
+  EXPECT_EQ(vt(con), std::string(100, 'x') + "\r\ny  ");
 }
 
 TEST(Console, TypingEchoesAndEdits) {
@@ -194,36 +203,36 @@ TEST(Console, TypedLineHolds255CharactersAndBellsAtTheNext) {
   con.frame.clear();
   type(con, held, "r");
   EXPECT_EQ(held, std::string(255, 'q'));
-  EXPECT_EQ(con.frame, "\x07");
+  EXPECT_EQ(vt(con), "\x07");
   typeKey(con, held, {KeyKind::kNoCharacter});
-  EXPECT_EQ(con.frame, "\x07\x07");
+  EXPECT_EQ(vt(con), "\x07\x07");
 }
 
 TEST(Console, RedirectedTypingWritesTheLineAfterEnter) {
-  Console con = makeConsole(Display::kStream, false);
+  Console con = makeConsole(Display::kStream);
   std::string held;
   printText(con, "Ornavel file name: ");
   type(con, held, "ab\x08z");
-  EXPECT_EQ(con.frame, "Ornavel file name: ");
+  EXPECT_EQ(vt(con), "Ornavel file name: ");
   endTyping(con, held);
-  EXPECT_EQ(con.frame, "Ornavel file name: az\r\n");
+  EXPECT_EQ(vt(con), "Ornavel file name: az\r\n");
 }
 
 TEST(Console, PlainLinesOnATerminalEchoTypingAndShowFileBytesAsGlyphs) {
-  Console con = makeConsole(Display::kLines, true);
+  Console con = makeConsole(Display::kLines);
   clearScreen(con);
   printText(con, "Writing file \x1b[31mRED\x07\t");
   lineEnd(con);
-  EXPECT_EQ(con.frame, "Writing file ←[31mRED\x07\t\r\n");  // BEL and TAB do no harm
+  EXPECT_EQ(vt(con), "Writing file ←[31mRED\x07\t\r\n");  // BEL and TAB do no harm
 
   con.frame.clear();
   std::string held;
   printText(con, "Ornavel file name: ");
   beginTyping(con);
   type(con, held, "ab\x08z");
-  EXPECT_EQ(con.frame, "Ornavel file name: ab\b \bz");
+  EXPECT_EQ(vt(con), "Ornavel file name: ab\b \bz");
   endTyping(con, held);
-  EXPECT_EQ(con.frame, "Ornavel file name: ab\b \bz\r\n");
+  EXPECT_EQ(vt(con), "Ornavel file name: ab\b \bz\r\n");
   EXPECT_EQ(held, "az");
 }
 
@@ -272,24 +281,24 @@ TEST(Console, ClearAndScrollPaintTheirCellsWithWrittenBlanks) {
   // A terminal without background-colour erase shows erased cells in its own
   // colours: the screen's blanks are written, grey on black.
   const std::string blanks(80, ' ');
-  Console con = makeConsole(Display::kScreen, true);
+  Console con = makeConsole(Display::kScreen);
   con.paintedRows = 24;
   clearScreen(con);
-  EXPECT_NE(con.frame.find("\x1b[0;37;40m\x1b[1;1H" + blanks), std::string::npos);
-  EXPECT_NE(con.frame.find("\x1b[24;1H" + blanks), std::string::npos);
-  EXPECT_EQ(con.frame.find("\x1b[25;1H"), std::string::npos);  // the terminal has no row 25
+  EXPECT_NE(vt(con).find("\x1b[0;37;40m\x1b[1;1H" + blanks), std::string::npos);
+  EXPECT_NE(vt(con).find("\x1b[24;1H" + blanks), std::string::npos);
+  EXPECT_EQ(vt(con).find("\x1b[25;1H"), std::string::npos);  // the terminal has no row 25
   for (int i = 0; i < 24; ++i) lineEnd(con);
   con.frame.clear();
   lineEnd(con);
-  EXPECT_EQ(con.frame,
+  EXPECT_EQ(vt(con),
             "\x1b[24;1H\x1b"
             "D\r" +
                 blanks);
 
-  Console plain = makeConsole(Display::kScreen, true);
+  Console plain = makeConsole(Display::kScreen);
   plain.colour = false;
   clearScreen(plain);
-  EXPECT_EQ(plain.frame.find("37;40"), std::string::npos);
+  EXPECT_EQ(vt(plain).find("37;40"), std::string::npos);
 }
 
 }  // namespace

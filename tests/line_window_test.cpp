@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "fake_host/memory_host.h"
 #include "support/scratch.h"
+#include "textio/host/process.h"
 #include "textio/rules/textfile.h"
 
 using namespace split;
@@ -15,23 +17,23 @@ namespace {
 
 class LineWindowTest : public ::testing::Test {
  protected:
-  ~LineWindowTest() override {
-    textio::closeAll();
-    textio::forgetEarlierRuns();
-  }
+  ~LineWindowTest() override { textio::closeAll(session); }
   // What the window has written so far.
   std::string written() {
     textio::close(*out);
     std::string bytes = readFile(dir / std::to_string(part));
-    out = &textio::openForWriting(dir / std::to_string(++part));
+    out = &textio::openForWriting(session, dir / std::to_string(++part));
     return bytes;
   }
   void pushLines(int from, int to) {
     for (int i = from; i <= to; ++i) push(window, "L" + std::to_string(i), *out);
   }
   ScratchDir dir;
+  std::unique_ptr<textio::FileSystem> system = textio::systemFiles();
+  fake::ScriptedTerminal terminal;
+  textio::Session session{*system, terminal, {}, {}};
   int part = 0;
-  textio::TextFile* out = &textio::openForWriting(dir / "0");
+  textio::TextFile* out = &textio::openForWriting(session, dir / "0");
   LineWindow window;
 };
 

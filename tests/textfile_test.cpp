@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_host/memory_host.h"
 #include "support/scratch.h"
+#include "textio/host/process.h"
 #include "textio/rules/errors.h"
 
 using namespace textio;
@@ -21,11 +23,11 @@ namespace {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  ~TextFileTest() override {
-    closeAllReporting([](const Failure&) {});
-    forgetEarlierRuns();
-  }
+  ~TextFileTest() override { closeAllReporting(session, [](Session&, const Failure&) {}); }
   ScratchDir dir;
+  std::unique_ptr<FileSystem> system = systemFiles();
+  fake::ScriptedTerminal terminal;
+  Session session{*system, terminal, {}, {}};
 };
 
 std::string nextLine(TextFile& file) {
@@ -34,8 +36,8 @@ std::string nextLine(TextFile& file) {
   return line;
 }
 
-std::vector<std::string> readAllLines(const std::string& path) {
-  TextFile& file = openForReading(path);
+std::vector<std::string> readAllLines(Session& session, const std::string& path) {
+  TextFile& file = openForReading(session, path);
   std::vector<std::string> lines;
   while (!atEnd(file)) lines.push_back(nextLine(file));
   close(file);
@@ -79,23 +81,23 @@ TEST_F(TextFileTest, ReadsLinesByTheLineEndRules) {
   };
   for (const ReadCase& c : cases) {
     writeFile(dir / "in", c.bytes);
-    EXPECT_EQ(readAllLines(dir / "in"), c.lines) << c.what;
+    EXPECT_EQ(readAllLines(session, dir / "in"), c.lines) << c.what;
   }
 }
 
 TEST_F(TextFileTest, LineEndAcrossTheBlockBoundaryIsOneLineEnd) {
   std::string first(511, 'x');
   writeFile(dir / "in", first + "\r\ny\r\n");
-  EXPECT_EQ(readAllLines(dir / "in"), (std::vector<std::string>{first, "y"}));
+  EXPECT_EQ(readAllLines(session, dir / "in"), (std::vector<std::string>{first, "y"}));
 }
 
 TEST_F(TextFileTest, LongestLineIs32766Bytes) {
   std::string longest(kLongestLine, 'x');
   writeFile(dir / "ok", longest + "\r\n");
-  EXPECT_EQ(readAllLines(dir / "ok"), std::vector<std::string>{longest});
+  EXPECT_EQ(readAllLines(session, dir / "ok"), std::vector<std::string>{longest});
 
   writeFile(dir / "long", longest + "x\r\n");
-  TextFile& file = openForReading(dir / "long");
+  TextFile& file = openForReading(session, dir / "long");
   EXPECT_EQ(failureOf([&] { nextLine(file); }), kIllegalFunctionCall);
 }
 
@@ -103,7 +105,7 @@ TEST_F(TextFileTest, ReadingPastTheEndFails) {
   writeFile(dir / "in",
             "a\x1a"
             "b");
-  TextFile& file = openForReading(dir / "in");
+  TextFile& file = openForReading(session, dir / "in");
   EXPECT_EQ(nextLine(file), "a");
   EXPECT_TRUE(atEnd(file));
   EXPECT_TRUE(atEnd(file));
@@ -111,7 +113,7 @@ TEST_F(TextFileTest, ReadingPastTheEndFails) {
 }
 
 TEST_F(TextFileTest, WritesBytesUnchangedWithCrLf) {
-  TextFile& file = openForWriting(dir / "out");
+  TextFile& file = openForWriting(session, dir / "out");
   std::string raw("\x1a\x00\x80\xff\n\r", 6);
   writeLine(file, {"label: ", raw});
   writeLine(file, {""});
@@ -128,7 +130,7 @@ TEST_F(TextFileTest, FullBufferGoesOutWhenTheNextByteArrives) {
   } cases[] = {{FileRole::kListing, 512}, {FileRole::kUserNamed, kLargeBlock}};
   for (const auto& c : cases) {
     std::string path = dir / ("out" + std::to_string(c.block));
-    TextFile& file = openForWriting(path, c.role);
+    TextFile& file = openForWriting(session, path, c.role);
     writeLine(file, {std::string(c.block - 2, 'a')});
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
     writeLine(file, {"b"});
@@ -140,7 +142,7 @@ TEST_F(TextFileTest, FullBufferGoesOutWhenTheNextByteArrives) {
 
 TEST_F(TextFileTest, WritingReplacesOldContent) {
   writeFile(dir / "out", std::string(2000, 'o'));
-  TextFile& file = openForWriting(dir / "out");
+  TextFile& file = openForWriting(session, dir / "out");
   writeLine(file, {"new"});
   close(file);
   EXPECT_EQ(readFile(dir / "out"), "new\r\n");
@@ -149,56 +151,56 @@ TEST_F(TextFileTest, WritingReplacesOldContent) {
 TEST_F(TextFileTest, OpenFailuresByNumber) {
   writeFile(dir / "exists", "x\r\n");
   std::filesystem::create_directory(dir / "folder");
-  EXPECT_EQ(failureOf([&] { openForReading(""); }), kBadFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { openForWriting(""); }), kBadFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { openForReading(dir / "missing"); }), kFileNotFound);
-  EXPECT_EQ(failureOf([&] { openForReading(dir / "nodir/file"); }), kPathNotFound);
-  EXPECT_EQ(failureOf([&] { openForWriting(dir / "nodir/file"); }), kPathNotFound);
-  EXPECT_EQ(failureOf([&] { openForReading(dir / "exists/file"); }), kPathNotFound);
-  EXPECT_EQ(failureOf([&] { openForReading(dir / "folder"); }), kPathFileAccessError);
-  EXPECT_EQ(failureOf([&] { openForWriting(dir / "folder"); }), kPathFileAccessError);
-  EXPECT_EQ(failureOf([&] { openForWriting(dir / std::string(300, 'n')); }), kBadFileName);
+  EXPECT_EQ(failureOf([&] { openForReading(session, ""); }), kBadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { openForWriting(session, ""); }), kBadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { openForReading(session, dir / "missing"); }), kFileNotFound);
+  EXPECT_EQ(failureOf([&] { openForReading(session, dir / "nodir/file"); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { openForWriting(session, dir / "nodir/file"); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { openForReading(session, dir / "exists/file"); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { openForReading(session, dir / "folder"); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { openForWriting(session, dir / "folder"); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { openForWriting(session, dir / std::string(300, 'n')); }), kBadFileName);
 }
 
 TEST_F(TextFileTest, SameFileMayNotBeOpenTwiceForWriting) {
   writeFile(dir / "bound", "keep\r\n");
   std::filesystem::create_symlink(dir / "bound", dir / "alias");
-  TextFile& out = openForWriting(dir / "out");
+  TextFile& out = openForWriting(session, dir / "out");
   writeLine(out, {"line"});
-  openForReading(dir / "bound");
+  openForReading(session, dir / "bound");
 
-  EXPECT_EQ(failureOf([&] { openForWriting(dir / "out"); }), kFileAlreadyOpen);
-  EXPECT_EQ(failureOf([&] { openForReading(dir / "out"); }), kFileAlreadyOpen);
-  EXPECT_EQ(failureOf([&] { openForWriting(dir / "alias"); }), kFileAlreadyOpen);
-  EXPECT_EQ(failureOf([&] { openForWriting(dir.path.string() + "/./bound"); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { openForWriting(session, dir / "out"); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { openForReading(session, dir / "out"); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { openForWriting(session, dir / "alias"); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { openForWriting(session, dir.path.string() + "/./bound"); }), kFileAlreadyOpen);
   // A file open for reading may be opened for reading again.
-  EXPECT_EQ(failureOf([&] { openForReading(dir / "alias"); }), 0);
-  closeAll();
+  EXPECT_EQ(failureOf([&] { openForReading(session, dir / "alias"); }), 0);
+  closeAll(session);
   EXPECT_EQ(readFile(dir / "bound"), "keep\r\n");
   EXPECT_EQ(readFile(dir / "out"), "line\r\n");
 }
 
 TEST_F(TextFileTest, DiskFullClosesTheFileAndLosesItsBuffer) {
-  TextFile& full = openForWriting("/dev/full");
-  TextFile& other = openForWriting(dir / "other");
+  TextFile& full = openForWriting(session, "/dev/full");
+  TextFile& other = openForWriting(session, dir / "other");
   writeLine(other, {"kept"});
   EXPECT_EQ(failureOf([&] { writeLine(full, {std::string(600, 'x')}); }), kDiskFull);
   std::vector<int> later;
   static std::vector<int>* seen;
   seen = &later;
-  closeAllReporting([](const Failure& f) { seen->push_back(f.number); });
+  closeAllReporting(session, [](Session&, const Failure& f) { seen->push_back(f.number); });
   EXPECT_TRUE(later.empty());  // the full file was closed already; nothing left to fail
   EXPECT_EQ(readFile(dir / "other"), "kept\r\n");
 }
 
 TEST_F(TextFileTest, CloseAllGoesOnPastAFileThatCannotBeWrittenOut) {
-  TextFile& full = openForWriting("/dev/full");
-  TextFile& other = openForWriting(dir / "other");
+  TextFile& full = openForWriting(session, "/dev/full");
+  TextFile& other = openForWriting(session, dir / "other");
   writeLine(full, {"lost"});
   writeLine(other, {"kept"});
   static std::vector<int> seen;
   seen.clear();
-  closeAllReporting([](const Failure& f) { seen.push_back(f.number); });
+  closeAllReporting(session, [](Session&, const Failure& f) { seen.push_back(f.number); });
   EXPECT_EQ(seen, std::vector<int>{kDiskFull});
   EXPECT_EQ(readFile(dir / "other"), "kept\r\n");
 }

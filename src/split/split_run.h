@@ -10,6 +10,7 @@
 namespace split {
 
 struct SplitRun {
+  explicit SplitRun(textio::Session& session) : session(session) {}
   textio::Session& session;
   std::string boundName;
   std::string outputName;

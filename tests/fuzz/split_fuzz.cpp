@@ -1,42 +1,37 @@
-// Fuzzes the split over arbitrary bound-file bytes in a scratch folder and
+// Fuzzes the split over arbitrary bound-file bytes on the in-memory host and
 // checks what must hold of any run: every output file is empty or ends in
 // CR LF, and read in list order the files hold the bound file's lines in
 // order, with only procedure lines and separator lines left out, and never a
 // whole separator block.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fake_host/memory_host.h"
 #include "split/driver.h"
 #include "split/split_run.h"
 #include "textio/rules/errors.h"
 #include "textio/rules/textfile.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr int kBlockLines = 6;
-fs::path scratch;
+using Files = std::map<std::string, std::string>;
 
 struct Segment {
   std::string name;  // "PREFACE", then each procedure's name
   std::vector<std::string> lines;
 };
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+const Files* files = nullptr;  // the run's, as it left them
+
+std::string readAll(const std::string& name) {
+  auto found = files->find(name);
+  return found == files->end() ? std::string() : found->second;
 }
 
 void require(bool holds, const char* what) {
@@ -130,9 +125,8 @@ void checkSegmentFile(const Segment& segment, bool procedureFollows) {
 }
 
 void checkRun(const std::string& bound, bool failed) {
-  for (const auto& entry : fs::directory_iterator(".")) {
-    if (!entry.is_regular_file() || entry.path().filename() == "BOUND.PRG") continue;
-    std::string bytes = readAll(entry.path());
+  for (const auto& [name, bytes] : *files) {
+    if (name == "BOUND.PRG") continue;
     require(bytes.empty() || bytes.ends_with("\r\n"), "a file that does not end in CR LF");
   }
   if (failed) return;
@@ -152,40 +146,25 @@ void checkRun(const std::string& bound, bool failed) {
 
 }  // namespace
 
-void removeScratch() {
-  std::error_code ignored;
-  fs::current_path(fs::temp_directory_path(), ignored);
-  fs::remove_all(scratch, ignored);
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string folder = (fs::temp_directory_path() / "quillmar-fuzz-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr || ::chdir(folder.c_str()) != 0) abort();
-  scratch = folder;
-  std::atexit(removeScratch);
-  int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);  // the progress rows
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
-  std::ofstream("BOUND.PRG", std::ios::binary)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-
-  textio::forgetEarlierRuns();
-  split::SplitRun run;
+  std::string bound(reinterpret_cast<const char*>(data), size);
+  fake::MemoryFiles memory;
+  memory.files["BOUND.PRG"] = bound;
+  fake::ScriptedTerminal terminal;
+  textio::Session session{memory, terminal, {}, {}};
+  split::SplitRun run(session);
   bool failed = false;
   try {
     split::openRunFiles(run, "BOUND.PRG");
     split::copyBoundFile(run);
-    textio::closeAll();
+    textio::closeAll(session);
   } catch (const textio::Failure&) {
     failed = true;
-    textio::closeAllReporting([](const textio::Failure&) {});
+    textio::closeAllReporting(session, [](textio::Session&, const textio::Failure&) {});
   }
-  std::string bound(reinterpret_cast<const char*>(data), size);
+  files = &memory.files;
   require(readAll("BOUND.PRG") == bound, "the bound file changed");
+  require(memory.openHandles() == 0, "a file left open");
   checkRun(bound, failed);
   return 0;
 }

@@ -37,8 +37,7 @@ int openError(int err) {
     case EXDEV:  // a confined name that would leave the working folder
     case EINVAL:
     case EILSEQ: return kBadFileName;
-    case ENOSPC:
-    case EDQUOT: return kTooManyFiles;  // no room for a new directory entry
+    case ENOSPC: return kTooManyFiles;  // no room for a new directory entry
     default: return commonError(err);
   }
 }
@@ -46,7 +45,6 @@ int openError(int err) {
 int writeError(int err) {
   switch (err) {
     case ENOSPC:
-    case EDQUOT:
     case EFBIG: return kDiskFull;
     default: return commonError(err);
   }

@@ -9,8 +9,9 @@ namespace textio {
 
 enum class HostCall { kOpen, kRead, kWrite };
 
-// A POSIX errno after the call. Codes only one system has are its platform
-// file's, asked first.
+// A POSIX errno after the call, by the names of <cerrno>. The host turns
+// codes that C++ does not name into these first: EDQUOT is ENOSPC, and
+// codes only one system has are its platform file's.
 int posixErrorNumber(HostCall call, int err);
 // A Windows system error code (GetLastError), for any call.
 int windowsErrorNumber(std::uint32_t code);

@@ -25,13 +25,8 @@ namespace textio {
 
 namespace {
 
-int hostError(HostCall call, int err) {
-  if (int own = platform::ownErrorNumber(err)) return own;
-  return posixErrorNumber(call, err);
-}
-
-int openError(int err) { return hostError(HostCall::kOpen, err); }
-int writeError(int err) { return hostError(HostCall::kWrite, err); }
+int openError(int err) { return posix::errorNumber(HostCall::kOpen, err); }
+int writeError(int err) { return posix::errorNumber(HostCall::kWrite, err); }
 
 int fd(const HostFile& file) { return static_cast<int>(file.handle); }
 
@@ -115,6 +110,11 @@ std::string findTypedNameOnDisk(const std::string& typed) {
 }  // namespace
 
 namespace posix {
+
+int errorNumber(HostCall call, int err) {
+  if (int own = platform::ownErrorNumber(err)) return own;
+  return posixErrorNumber(call, err == EDQUOT ? ENOSPC : err);  // over quota: no room
+}
 
 int openByComponents(const std::string& name, int flags, int folderFlags) {
   // Empty components count for nothing, and a trailing slash names a folder,
@@ -216,7 +216,7 @@ bool PosixFiles::readFile(HostFile& file, char* into, std::size_t size, std::siz
       return true;
     }
     if (errno == EINTR) return false;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) fail(hostError(HostCall::kRead, errno), where);
+    if (errno != EAGAIN && errno != EWOULDBLOCK) fail(posix::errorNumber(HostCall::kRead, errno), where);
   }
 }
 

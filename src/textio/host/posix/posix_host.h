@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "textio/host/terminal.h"
+#include "textio/rules/host_errors.h"
 
 namespace textio::posix {
 
@@ -31,6 +32,9 @@ auto restartable(Call call, GiveWay giveWay = GiveWay::kToStopOrEnd) {
     if (giveWay == GiveWay::kToStopOrEnd ? runMustAttend() : stopPending()) return result;
   }
 }
+
+// The error number of a failed call's errno on this system.
+int errorNumber(HostCall call, int err);
 
 // Records a signal as its handler would, from the run itself.
 void recordSignal(int number);

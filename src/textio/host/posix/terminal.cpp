@@ -41,8 +41,8 @@ struct termios savedModes;
 volatile sig_atomic_t keyboardRaw = 0;
 volatile sig_atomic_t screenTaken = 0;
 
-int readError(int err) { return posixErrorNumber(HostCall::kRead, err); }
-int writeError(int err) { return posixErrorNumber(HostCall::kWrite, err); }
+int readError(int err) { return posix::errorNumber(HostCall::kRead, err); }
+int writeError(int err) { return posix::errorNumber(HostCall::kWrite, err); }
 
 // From the background, setting the modes stops the process (SIGTTOU): the
 // run attends to that, and the keyboard is taken again once it continues.

@@ -1,6 +1,6 @@
 // Files on Windows: the wide file API, names in code page 437, identities by
 // volume serial number and file index.
-#include "textio/host/hostfile.h"
+#include "textio/host/process.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "textio/host/terminal.h"
 #include "textio/host/win32/names.h"
+#include "textio/rules/host_errors.h"
 #include "textio/rules/windows_rules.h"
 
 namespace textio {
@@ -20,49 +20,11 @@ namespace {
 std::string givenName;
 std::wstring givenWideName;
 
-// The host's errors and their numbers in the error table.
-struct ErrorMapping {
-  DWORD host;
-  int number;
-};
-constexpr ErrorMapping kErrors[] = {
-    {ERROR_FILE_NOT_FOUND, kFileNotFound},
-    {ERROR_PATH_NOT_FOUND, kPathNotFound},
-    {ERROR_BAD_NETPATH, kPathNotFound},
-    {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles},
-    {ERROR_ACCESS_DENIED, kPathFileAccessError},
-    {ERROR_INVALID_NAME, kBadFileName},
-    {ERROR_BAD_PATHNAME, kBadFileName},
-    {ERROR_FILENAME_EXCED_RANGE, kBadFileName},
-    {ERROR_DIRECTORY, kBadFileName},
-    {ERROR_SHARING_VIOLATION, kPermissionDenied},
-    {ERROR_LOCK_VIOLATION, kPermissionDenied},
-    {ERROR_WRITE_PROTECT, kPermissionDenied},
-    {ERROR_DISK_FULL, kDiskFull},
-    {ERROR_HANDLE_DISK_FULL, kDiskFull},
-    {ERROR_INVALID_DRIVE, kDeviceUnavailable},
-    {ERROR_DEV_NOT_EXIST, kDeviceUnavailable},
-    {ERROR_NOT_READY, kDiskNotReady},
-    {ERROR_CRC, kDiskMediaError},
-    {ERROR_SECTOR_NOT_FOUND, kDiskMediaError},
-    {ERROR_NOT_ENOUGH_MEMORY, kOutOfMemory},
-    {ERROR_OUTOFMEMORY, kOutOfMemory},
-    {ERROR_SEM_TIMEOUT, kDeviceTimeout},
-    {ERROR_WRITE_FAULT, kDeviceFault},
-    {ERROR_READ_FAULT, kDeviceIoError},
-    {ERROR_OUT_OF_PAPER, kOutOfPaper},
-    {ERROR_NO_MEDIA_IN_DRIVE, kDiskNotReady},
-    {ERROR_UNRECOGNIZED_MEDIA, kDiskMediaError},
-    {ERROR_NOT_DOS_DISK, kDiskMediaError},
-    {1295, kDiskFull},                   // ERROR_DISK_QUOTA_EXCEEDED, which MinGW does not name
-    {ERROR_CANNOT_MAKE, kTooManyFiles},  // the directory is full, as ENOSPC at an open
-};
+// The error tables are plain numbers: the names of <winerror.h> must agree.
+static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_DISK_FULL == 112 && ERROR_CANNOT_MAKE == 82 &&
+              ERROR_NO_MEDIA_IN_DRIVE == 1112 && ERROR_UNRECOGNIZED_MEDIA == 1785);
 
-int errorNumber(DWORD host) {
-  for (const ErrorMapping& e : kErrors)
-    if (e.host == host) return e.number;
-  return kDeviceIoError;
-}
+int errorNumber(DWORD host) { return windowsErrorNumber(host); }
 
 }  // namespace
 
@@ -162,15 +124,34 @@ FileId idOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& details) {
 
 }  // namespace
 
-int hostReadError(int hostError) { return errorNumber(static_cast<DWORD>(hostError)); }
-int hostWriteError(int hostError) { return errorNumber(static_cast<DWORD>(hostError)); }
+namespace {
 
-HostFile::~HostFile() {
-  if (isOpen()) ::CloseHandle(handleOf(*this));
-}
+class Win32Files final : public FileSystem {
+ public:
+  HostFileInfo openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                        Location where) override;
+  bool identityOf(const std::string& name, FileId& id) override;
+  // Windows never tells capitals from small letters: the name finds its file.
+  std::string findTypedName(const std::string& typed) override { return typed; }
+  std::string placeForGivenFile(const std::string& given) override;
+  void emptyFile(HostFile& file, Location where) override;
+  void seekToEnd(HostFile& file, Location where) override;
+  bool readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
+                Location where) override;
+  bool writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+                 Location where) override;
+  void closeFile(HostFile& file, Location where) override;
+  void releaseHandle(std::intptr_t handle) noexcept override {
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+  }
+};
 
-HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                          Location where) {
+}  // namespace
+
+std::unique_ptr<FileSystem> systemFiles() { return std::make_unique<Win32Files>(); }
+
+HostFileInfo Win32Files::openFile(HostFile& file, const std::string& name, Direction direction,
+                                  Reach reach, Location where) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && (windows::refusesName(name) || passesThroughLink(name)))
     fail(kBadFileName, at::kProcedureName);
@@ -191,6 +172,7 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
   }
   if (opened == INVALID_HANDLE_VALUE) fail(errorNumber(::GetLastError()), where);
   file.handle = reinterpret_cast<std::intptr_t>(opened);
+  file.owner = this;
   if (confined && !liesBeneathWorkingFolder(opened)) {
     // Made and then refused (a link out, a path too long to check): taken
     // back, or the removal's own failure is the error.
@@ -213,7 +195,7 @@ HostFileInfo openHostFile(HostFile& file, const std::string& name, Direction dir
   return info;
 }
 
-bool identityOf(const std::string& name, FileId& id) {
+bool Win32Files::identityOf(const std::string& name, FileId& id) {
   HANDLE query = ::CreateFileW(wideName(name).c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -226,11 +208,8 @@ bool identityOf(const std::string& name, FileId& id) {
   return known;
 }
 
-// Windows never tells capitals from small letters: the name finds its file.
-std::string findTypedName(const std::string& typed) { return typed; }
-
-std::string placeForGivenFile(const std::string& given) {
-  if (!consoleOfItsOwn()) return given;
+std::string Win32Files::placeForGivenFile(const std::string& given) {
+  if (!aloneInConsole()) return given;
   std::wstring wide = wideName(given);
   wchar_t full[MAX_PATH * 4];
   DWORD length = ::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr);
@@ -251,14 +230,14 @@ std::string placeForGivenFile(const std::string& given) {
   return name;
 }
 
-void emptyHostFile(HostFile& file, Location where) {
+void Win32Files::emptyFile(HostFile& file, Location where) {
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) ||
       !::SetEndOfFile(handleOf(file)))
     fail(errorNumber(::GetLastError()), where);
 }
 
-void appendToHostFile(HostFile& file, Location where) {
+void Win32Files::seekToEnd(HostFile& file, Location where) {
   LARGE_INTEGER none{};
   if (!::SetFilePointerEx(handleOf(file), none, nullptr, FILE_END))
     fail(errorNumber(::GetLastError()), where);
@@ -266,7 +245,8 @@ void appendToHostFile(HostFile& file, Location where) {
 
 // A console event cancels a call that blocks (a pipe), which then answers
 // "interrupted".
-bool readHostFile(HostFile& file, char* into, std::size_t size, std::size_t& got, Location where) {
+bool Win32Files::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
+                          Location where) {
   DWORD n = 0;
   got = 0;
   if (::ReadFile(handleOf(file), into, static_cast<DWORD>(size), &n, nullptr)) {
@@ -279,8 +259,8 @@ bool readHostFile(HostFile& file, char* into, std::size_t size, std::size_t& got
   fail(errorNumber(error), where);
 }
 
-bool writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                   Location where) {
+bool Win32Files::writeFile(HostFile& file, const char* bytes, std::size_t size,
+                           std::size_t& done, Location where) {
   while (done < size) {
     DWORD n = 0;
     if (!::WriteFile(handleOf(file), bytes + done, static_cast<DWORD>(size - done), &n, nullptr)) {
@@ -294,7 +274,7 @@ bool writeHostFile(HostFile& file, const char* bytes, std::size_t size, std::siz
   return true;
 }
 
-void closeHostFile(HostFile& file, Location where) {
+void Win32Files::closeFile(HostFile& file, Location where) {
   HANDLE closing = handleOf(file);
   file.handle = -1;
   if (!::CloseHandle(closing)) fail(errorNumber(::GetLastError()), where);

@@ -1,5 +1,5 @@
-// Names between the wide file API and the program's code page 437 bytes,
-// shared by the Windows files of the device layer.
+// What the Windows files of the host share: names between the wide file API
+// and the program's code page 437 bytes, and the process's console.
 #pragma once
 
 #include <string>
@@ -10,5 +10,7 @@ namespace textio {
 std::string narrowName(const std::wstring& wide);
 // The name given on the command line is opened by its wide form.
 void rememberWideName(const std::string& name, const std::wstring& wide);
+// No other process shares the console (started from Explorer, a shortcut or a drop).
+bool aloneInConsole();
 
 }  // namespace textio

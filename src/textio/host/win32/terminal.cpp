@@ -1,14 +1,13 @@
 // The terminal on Windows: the console API, a console control handler in
-// place of signals. The screen's escape sequences (vt_codes.cpp) are carried
-// out here by console calls, so the screen is the same on every Windows
-// console, with or without virtual-terminal processing.
-#include "textio/host/terminal.h"
-
+// place of signals. The screen's operations are carried out by console
+// calls, so the screen is the same on every Windows console, with or without
+// virtual-terminal processing.
 #include <windows.h>
 // after windows.h, which it needs
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <iterator>
@@ -17,9 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/host/hostfile.h"
+#include "textio/host/process.h"
 #include "textio/host/wait.h"
 #include "textio/host/win32/names.h"
+#include "textio/rules/glyphs.h"
+#include "textio/rules/host_errors.h"
+#include "textio/rules/vt_render.h"
 #include "textio/rules/windows_rules.h"
 
 namespace textio {
@@ -29,18 +31,7 @@ namespace {
 constexpr DWORD kPauseMs = 300;
 constexpr int kConsoleClosed = 1;              // the ending "signal" of a closed console
 constexpr DWORD kEndedByConsole = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-
-HANDLE input = INVALID_HANDLE_VALUE;
-HANDLE output = INVALID_HANDLE_VALUE;
-bool inputConsole = false;
-bool outputRegular = false;
-OutputTraits traits;
-DWORD savedInputMode = 0;
-DWORD savedOutputMode = 0;
-UINT savedOutputCodePage = 0;
-bool inputModeSet = false;
-bool outputModeSet = false;
-WORD ownAttribute = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+constexpr WORD kGreyOnBlack = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 
 // Set by the control handler's thread, taken by the run. The flags are set
 // before the event, and the run resets the event before it reads them, so
@@ -74,14 +65,227 @@ BOOL WINAPI onControl(DWORD event) {
   }
 }
 
-void readSize() {
+int errorOf(DWORD code) { return windowsErrorNumber(code); }
+
+// The console's wide characters for the console's bytes.
+std::array<wchar_t, 256> wideGlyphs() {
+  std::array<wchar_t, 256> wide{};
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string_view glyph = utf8Glyph(static_cast<unsigned char>(byte));
+    ::MultiByteToWideChar(CP_UTF8, 0, glyph.data(), static_cast<int>(glyph.size()), &wide[byte],
+                          1);
+  }
+  return wide;
+}
+
+// Carries out the screen's operations by console calls. An update's cells
+// are drawn into a copy of the 80x25 screen at the window's top and written
+// with one WriteConsoleOutputW; then the cursor is placed and shown or hidden.
+class ConsoleScreen {
+ public:
+  ConsoleScreen(HANDLE output, WORD own) : output(output), own(own), attribute(own) {}
+  void show(const Frame& frame);
+
+ private:
+  static constexpr int kWidth = 80, kHeight = 25;
+  CHAR_INFO& cell(int row, int column) { return cells[(row - 1) * kWidth + column - 1]; }
+  void touch(int from, int to) {
+    dirtyTop = std::min(dirtyTop, from);
+    dirtyBottom = std::max(dirtyBottom, to);
+  }
+  void blankRows(int from, int to, WORD colours);
+  void draw(std::string_view bytes);
+  void clear(int paintedRows, bool colour);
+  void scrollUp();
+  void writeCells();
+  void leave(int lastRow);
+  void placeCursor();
+
+  HANDLE output;
+  WORD own;
+  WORD attribute;
+  std::array<wchar_t, 256> glyphs = wideGlyphs();
+  std::array<CHAR_INFO, kWidth * kHeight> cells{};
+  int top = 0;  // the window's first row in the buffer
+  int row = 1, column = 1;
+  int dirtyTop = kHeight + 1, dirtyBottom = 0;
+  bool cursorShown = true;
+  bool cursorChanged = false;
+  bool bell = false;
+};
+
+void ConsoleScreen::blankRows(int from, int to, WORD colours) {
+  for (int r = from; r <= to; ++r)
+    for (int c = 1; c <= kWidth; ++c) cell(r, c) = CHAR_INFO{{L' '}, colours};
+}
+
+void ConsoleScreen::draw(std::string_view bytes) {
+  for (char byte : bytes) {
+    cell(row, column) = CHAR_INFO{{glyphs[static_cast<unsigned char>(byte)]}, attribute};
+    touch(row, row);
+    if (column < kWidth) ++column;
+  }
+}
+
+// The whole window is blanked in the console's own colours, then the
+// screen's rows are painted.
+void ConsoleScreen::clear(int paintedRows, bool colour) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ::GetConsoleScreenBufferInfo(output, &info);
+  DWORD width = static_cast<DWORD>(info.dwSize.X);
+  DWORD rows = static_cast<DWORD>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  COORD from{0, info.srWindow.Top};
+  DWORD done;
+  ::FillConsoleOutputCharacterW(output, L' ', rows * width, from, &done);
+  ::FillConsoleOutputAttribute(output, own, rows * width, from, &done);
+  top = info.srWindow.Top;
+  attribute = colour ? kGreyOnBlack : own;
+  blankRows(1, kHeight, own);
+  blankRows(1, paintedRows, attribute);
+  dirtyTop = kHeight + 1;
+  dirtyBottom = 0;
+  touch(1, paintedRows);
+  cursorShown = false;
+  cursorChanged = true;
+}
+
+void ConsoleScreen::scrollUp() {
+  std::move(cells.begin() + kWidth, cells.begin() + 24 * kWidth, cells.begin());
+  blankRows(24, 24, attribute);
+  touch(1, 24);
+  column = 1;
+}
+
+void ConsoleScreen::writeCells() {
+  if (dirtyTop > dirtyBottom) return;
+  SMALL_RECT area{0, static_cast<SHORT>(top + dirtyTop - 1), kWidth - 1,
+                  static_cast<SHORT>(top + dirtyBottom - 1)};
+  COORD size{kWidth, kHeight};
+  COORD from{0, static_cast<SHORT>(dirtyTop - 1)};
+  dirtyTop = kHeight + 1;
+  dirtyBottom = 0;
+  if (!::WriteConsoleOutputW(output, cells.data(), size, from, &area))
+    fail(errorOf(::GetLastError()), at::kConsoleWrite);
+}
+
+// A line end from the last row written, so that the console moves its
+// window when that row is its last; then all below is erased.
+void ConsoleScreen::leave(int lastRow) {
+  writeCells();
+  ::SetConsoleTextAttribute(output, own);
+  ::SetConsoleCursorPosition(output, COORD{0, static_cast<SHORT>(top + lastRow - 1)});
+  DWORD done;
+  ::WriteConsoleW(output, L"\r\n", 2, &done, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ::GetConsoleScreenBufferInfo(output, &info);
+  DWORD width = static_cast<DWORD>(info.dwSize.X);
+  DWORD rows = static_cast<DWORD>(info.srWindow.Bottom - info.dwCursorPosition.Y + 1);
+  ::FillConsoleOutputCharacterW(output, L' ', rows * width, info.dwCursorPosition, &done);
+  ::FillConsoleOutputAttribute(output, own, rows * width, info.dwCursorPosition, &done);
+  cursorShown = true;
+  cursorChanged = true;
+  row = 0;  // the cursor is the console's again
+}
+
+void ConsoleScreen::placeCursor() {
+  if (row > 0)
+    ::SetConsoleCursorPosition(
+        output, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(top + row - 1)});
+  if (!cursorChanged) return;
+  CONSOLE_CURSOR_INFO info;
+  if (::GetConsoleCursorInfo(output, &info)) {
+    info.bVisible = cursorShown;
+    ::SetConsoleCursorInfo(output, &info);
+  }
+  cursorChanged = false;
+}
+
+void ConsoleScreen::show(const Frame& frame) {
+  for (const ScreenOp& op : frame.ops) {
+    switch (op.kind) {
+      case ScreenOpKind::kGlyphs:
+      case ScreenOpKind::kBytes: draw(frame.textOf(op)); break;
+      case ScreenOpKind::kMove:
+        row = std::clamp(op.row, 1, kHeight);
+        column = std::clamp(op.column, 1, kWidth);
+        break;
+      case ScreenOpKind::kClear: clear(op.row, op.on); break;
+      case ScreenOpKind::kScrollUp: scrollUp(); break;
+      case ScreenOpKind::kCursor:
+        cursorShown = op.on;
+        cursorChanged = true;
+        break;
+      case ScreenOpKind::kBell: bell = true; break;
+      case ScreenOpKind::kLeave: leave(op.row); break;
+    }
+  }
+  writeCells();
+  placeCursor();
+  if (bell) {
+    DWORD done;
+    ::WriteConsoleW(output, L"\a", 1, &done, nullptr);
+    bell = false;
+  }
+}
+
+class Win32Terminal final : public Terminal {
+ public:
+  Win32Terminal();
+  ~Win32Terminal() override;
+  Win32Terminal(const Win32Terminal&) = delete;
+  Win32Terminal& operator=(const Win32Terminal&) = delete;
+
+  bool inputIsTerminal() override { return inputConsole; }
+  OutputTraits outputTraits() override {
+    if (traits.terminal) readSize();
+    return traits;
+  }
+  bool outputIsRegularFile() override { return outputRegular; }
+  bool consoleOfItsOwn() override { return aloneInConsole(); }
+  bool show(Frame& frame, Location where) override;
+  void showIfPossible(Frame& frame) noexcept override;
+  int readInputByte(int waitMs, Location where) override;
+  bool readKey(Key& key) override;
+  void discardTypeahead() override;
+  bool pauseBriefly() override;
+  bool attentionPending() override { return textio::attentionPending(); }
+  PendingSignals takeSignals() override;
+  void stopProcess(int) override {}  // no job control on Windows
+
+ private:
+  void readSize();
+  void takeConsoleOutput();
+  void takeConsoleInput();
+  void writeText(const Frame& frame);
+  bool writeStream(Location where);
+
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  bool inputConsole = false;
+  bool outputRegular = false;
+  OutputTraits traits;
+  DWORD savedInputMode = 0;
+  DWORD savedOutputMode = 0;
+  UINT savedOutputCodePage = 0;
+  bool inputModeSet = false;
+  bool outputModeSet = false;
+  WORD ownAttribute = kGreyOnBlack;
+  std::optional<ConsoleScreen> screen;  // the console shows the 80x25 screen
+  std::array<wchar_t, 256> glyphs = wideGlyphs();
+  std::wstring wide;       // plain lines on the console
+  std::string unwritten;  // a stream's bytes not yet taken
+};
+
+}  // namespace
+
+void Win32Terminal::readSize() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!::GetConsoleScreenBufferInfo(output, &info)) return;
   traits.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   traits.columns = info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void takeConsoleOutput() {
+void Win32Terminal::takeConsoleOutput() {
   DWORD mode;
   traits.terminal = ::GetConsoleMode(output, &mode) != 0;
   if (!traits.terminal) return;
@@ -105,142 +309,162 @@ void takeConsoleOutput() {
     ::SetConsoleMode(output, screenMode | ENABLE_WRAP_AT_EOL_OUTPUT);
 }
 
-void takeConsoleInput() {
+void Win32Terminal::takeConsoleInput() {
   inputConsole = ::GetConsoleMode(input, &savedInputMode) != 0;
   if (!inputConsole) return;
   // Keys one at a time, no echo, Ctrl-C a key like any other.
   inputModeSet = ::SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS) != 0;
 }
 
-// Carries out the screen's bytes on the console: text, CR, LF, BEL and the
-// few sequences of vt_codes.cpp.
-struct ConsoleScreen {
-  WORD attribute = ownAttribute;
-  int regionTop = 0, regionBottom = -1;  // rows of the window; -1: no region
-  std::string text;                      // UTF-8 not yet written
-
-  // The window, the cursor and the buffer's width, as the console has them now.
-  static CONSOLE_SCREEN_BUFFER_INFO state() {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    ::GetConsoleScreenBufferInfo(output, &info);
-    return info;
-  }
-  static SMALL_RECT window() { return state().srWindow; }
-  void flushText() {
-    if (text.empty()) return;
-    int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          size);
-    DWORD written;
-    if (!::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-      fail(hostWriteError(static_cast<int>(::GetLastError())), at::kConsoleWrite);
-    text.clear();
-  }
-  void moveTo(int row, int column) {  // 1-based, in the window
-    SMALL_RECT w = window();
-    COORD at{static_cast<SHORT>(column - 1), static_cast<SHORT>(w.Top + row - 1)};
-    ::SetConsoleCursorPosition(output, at);
-  }
-  void blank(COORD from, DWORD cells) {
-    DWORD done;
-    ::FillConsoleOutputCharacterW(output, L' ', cells, from, &done);
-    ::FillConsoleOutputAttribute(output, attribute, cells, from, &done);
-  }
-  void eraseFrom(COORD from) {
-    CONSOLE_SCREEN_BUFFER_INFO info = state();
-    DWORD width = static_cast<DWORD>(info.dwSize.X);
-    DWORD rows = static_cast<DWORD>(info.srWindow.Bottom - from.Y) + 1;
-    blank(from, rows * width - static_cast<DWORD>(from.X));
-  }
-  void scrollRegionUp() {
-    SMALL_RECT w = window();
-    SMALL_RECT moved{0, static_cast<SHORT>(w.Top + regionTop + 1), static_cast<SHORT>(w.Right),
-                     static_cast<SHORT>(w.Top + regionBottom)};
-    COORD to{0, static_cast<SHORT>(w.Top + regionTop)};
-    CHAR_INFO fill;
-    fill.Char.UnicodeChar = L' ';
-    fill.Attributes = attribute;
-    ::ScrollConsoleScreenBufferW(output, &moved, nullptr, to, &fill);
-  }
-  void lineFeed() {
-    CONSOLE_SCREEN_BUFFER_INFO info = state();
-    COORD at = info.dwCursorPosition;
-    SMALL_RECT w = info.srWindow;
-    if (regionBottom >= 0 && at.Y == w.Top + regionBottom) {
-      scrollRegionUp();
-    } else if (at.Y >= w.Bottom) {
-      text += '\n';  // the console moves its window down
-      flushText();
-    } else {
-      ::SetConsoleCursorPosition(output, COORD{at.X, static_cast<SHORT>(at.Y + 1)});
-    }
-  }
-  void showCursor(bool shown) {
-    CONSOLE_CURSOR_INFO info;
-    if (::GetConsoleCursorInfo(output, &info)) {
-      info.bVisible = shown;
-      ::SetConsoleCursorInfo(output, &info);
-    }
-  }
-  void sequence(char final, const std::string& parameters) {
-    int numbers[2] = {0, 0};
-    int count = 0;
-    for (char c : parameters) {
-      if (c == ';' && count < 1) ++count;
-      if (c >= '0' && c <= '9') numbers[count] = numbers[count] * 10 + (c - '0');
-    }
-    switch (final) {
-      case 'H': moveTo(std::max(numbers[0], 1), std::max(numbers[1], 1)); break;
-      case 'J':
-        eraseFrom(parameters == "2" ? COORD{0, window().Top} : state().dwCursorPosition);
-        break;
-      case 'r':
-        regionTop = parameters.empty() ? 0 : numbers[0] - 1;
-        regionBottom = parameters.empty() ? -1 : numbers[1] - 1;
-        moveTo(1, 1);
-        break;
-      case 'm':
-        attribute = parameters == "0;37;40"
-                        ? static_cast<WORD>(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE)
-                        : ownAttribute;
-        ::SetConsoleTextAttribute(output, attribute);
-        break;
-      case 'h':
-      case 'l': showCursor(final == 'h'); break;
-    }
-  }
-  void render(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      char c = bytes[i];
-      if (c == '\x1b' && i + 1 < bytes.size()) {
-        flushText();
-        if (bytes[++i] == 'D') {
-          lineFeed();
-          continue;
-        }
-        std::string parameters;
-        while (++i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E))
-          if (bytes[i] != '?') parameters += bytes[i];
-        if (i < bytes.size()) sequence(bytes[i], parameters);
-      } else if (c == '\n') {
-        flushText();
-        lineFeed();
-      } else {
-        text += c;  // CR and BEL the console carries out itself
-      }
-    }
-    flushText();
-  }
-};
-
-ConsoleScreen& consoleScreen() {
-  static ConsoleScreen screen;
-  return screen;
+Win32Terminal::Win32Terminal() {
+  outputRegular = ::GetFileType(output) == FILE_TYPE_DISK;
+  takeConsoleOutput();
+  takeConsoleInput();
+  if (traits.addressable && displayFor(traits) == Display::kScreen) screen.emplace(output, ownAttribute);
+  unwritten.reserve(128 * 1024);
+  wide.reserve(64 * 1024);
 }
 
-}  // namespace
+Win32Terminal::~Win32Terminal() {
+  if (inputModeSet) ::SetConsoleMode(input, savedInputMode);
+  if (outputModeSet) ::SetConsoleMode(output, savedOutputMode);
+  if (savedOutputCodePage != 0) ::SetConsoleOutputCP(savedOutputCodePage);
+}
+
+// Plain lines on the console: glyphs and bytes as wide characters, in one write.
+void Win32Terminal::writeText(const Frame& frame) {
+  wide.clear();
+  for (const ScreenOp& op : frame.ops) {
+    if (op.kind == ScreenOpKind::kBell) wide += L'\a';
+    if (op.kind == ScreenOpKind::kGlyphs)
+      for (char byte : frame.textOf(op)) wide += glyphs[static_cast<unsigned char>(byte)];
+    if (op.kind == ScreenOpKind::kBytes)
+      for (char byte : frame.textOf(op)) wide += static_cast<wchar_t>(static_cast<unsigned char>(byte));
+  }
+  DWORD written;
+  if (!wide.empty() &&
+      !::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+    fail(errorOf(::GetLastError()), at::kConsoleWrite);
+}
+
+// A redirected standard output: the stream's bytes. A closed console
+// cancels a write to a pipe, which then answers "interrupted".
+bool Win32Terminal::writeStream(Location where) {
+  std::size_t done = 0;
+  while (done < unwritten.size()) {
+    DWORD n = 0;
+    BOOL written = ::WriteFile(output, unwritten.data() + done,
+                               static_cast<DWORD>(unwritten.size() - done), &n, nullptr);
+    if (!written && ::GetLastError() == ERROR_OPERATION_ABORTED) {
+      unwritten.erase(0, done);
+      return false;
+    }
+    if (!written || n == 0) {
+      int error = written ? kDiskFull : errorOf(::GetLastError());
+      unwritten.clear();
+      fail(error, where);
+    }
+    done += n;
+  }
+  unwritten.clear();
+  return true;
+}
+
+bool Win32Terminal::show(Frame& frame, Location where) {
+  if (traits.terminal) {
+    try {
+      if (screen)
+        screen->show(frame);
+      else
+        writeText(frame);
+    } catch (const Failure&) {
+      frame.clear();
+      throw;
+    }
+    frame.clear();
+    return true;
+  }
+  renderVt(frame, false, unwritten);
+  frame.clear();
+  return writeStream(where);
+}
+
+void Win32Terminal::showIfPossible(Frame& frame) noexcept {
+  try {
+    if (!traits.terminal) {
+      renderVt(frame, false, unwritten);
+      frame.clear();
+      writeStream(at::kConsoleWrite);
+      return;
+    }
+    show(frame, at::kConsoleWrite);
+  } catch (...) {
+  }
+  frame.clear();
+  unwritten.clear();
+}
+
+// A redirected standard input is a file or a pipe: a read of a pipe is
+// cancelled by a closed console.
+int Win32Terminal::readInputByte(int waitMs, Location where) {
+  if (attentionPending()) return kInterruptedByte;
+  if (waitMs >= 0 && ::WaitForSingleObject(input, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0)
+    return kNoByte;
+  unsigned char byte;
+  DWORD n = 0;
+  BOOL read = ::ReadFile(input, &byte, 1, &n, nullptr);
+  if (read && n == 1) return byte;
+  DWORD error = read ? ERROR_HANDLE_EOF : ::GetLastError();
+  if (error == ERROR_OPERATION_ABORTED) return kInterruptedByte;
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) fail(kInputPastEnd, where);
+  fail(errorOf(error), where);
+}
+
+bool Win32Terminal::readKey(Key& key) {
+  for (;;) {
+    if (breakPressed.exchange(false)) {  // Ctrl-Break rings
+      key = {KeyKind::kNoCharacter};
+      return true;
+    }
+    if (waitFor(reinterpret_cast<std::intptr_t>(input), false, -1) == Waited::kInterrupted) {
+      if (breakPressed) continue;
+      return false;
+    }
+    INPUT_RECORD record;
+    DWORD n = 0;
+    if (!::PeekConsoleInputW(input, &record, 1, &n) || n == 0) continue;
+    if (!::ReadConsoleInputW(input, &record, 1, &n))
+      fail(errorOf(::GetLastError()), at::kKeyRead);
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      resized = true;
+      return false;
+    }
+    if (record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    std::optional<Key> pressed =
+        windows::keyOf(event.bKeyDown != 0, event.uChar.UnicodeChar, event.wVirtualKeyCode);
+    if (pressed) {
+      key = *pressed;
+      return true;
+    }
+  }
+}
+
+void Win32Terminal::discardTypeahead() {
+  breakPressed = false;
+  if (inputConsole) ::FlushConsoleInputBuffer(input);
+}
+
+bool Win32Terminal::pauseBriefly() { return waitFor(kNoDevice, false, kPauseMs) != Waited::kInterrupted; }
+
+PendingSignals Win32Terminal::takeSignals() {
+  if (attention != nullptr) ::ResetEvent(attention);  // first: a later event sets it again
+  PendingSignals pending;
+  pending.ending = endingEvent;  // stays set: every later wait answers at once
+  pending.resized = resized.exchange(false);
+  if (pending.ending != 0 && attention != nullptr) ::SetEvent(attention);
+  return pending;
+}
 
 // Without its events the handler can still keep Ctrl-C from ending the
 // run; a closed console then ends it without the files written out.
@@ -259,19 +483,7 @@ ProcessGuard::~ProcessGuard() {
   if (runEnded != nullptr) ::SetEvent(runEnded);
 }
 
-TerminalSession::TerminalSession() {
-  input = ::GetStdHandle(STD_INPUT_HANDLE);
-  output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  outputRegular = ::GetFileType(output) == FILE_TYPE_DISK;
-  takeConsoleOutput();
-  takeConsoleInput();
-}
-
-TerminalSession::~TerminalSession() {
-  if (inputModeSet) ::SetConsoleMode(input, savedInputMode);
-  if (outputModeSet) ::SetConsoleMode(output, savedOutputMode);
-  if (savedOutputCodePage != 0) ::SetConsoleOutputCP(savedOutputCodePage);
-}
+std::unique_ptr<Terminal> systemTerminal() { return std::make_unique<Win32Terminal>(); }
 
 Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal) {
   DWORD limit = waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs);
@@ -313,18 +525,18 @@ std::vector<std::string> commandLineArguments(int, char**) {
 
 bool asksForHelp(std::string_view argument) { return argument == "--help" || argument == "/?"; }
 
-bool consoleOfItsOwn() {
-  static const bool own = [] {
+bool aloneInConsole() {
+  static const bool alone = [] {
     DWORD processes[2];
     return ::GetConsoleProcessList(processes, 2) == 1;
   }();
-  return own;
+  return alone;
 }
 
 void awaitKeyInOwnConsole() {
   HANDLE keys = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode;
-  if (!consoleOfItsOwn() || !::GetConsoleMode(keys, &mode)) return;
+  if (!aloneInConsole() || !::GetConsoleMode(keys, &mode)) return;
   static const wchar_t kLine[] = L"\r\nHit any key to return to system";
   DWORD written;
   ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), kLine, DWORD{std::size(kLine) - 1}, &written,
@@ -341,128 +553,18 @@ void awaitKeyInOwnConsole() {
   ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), L"\r\n", 2, &written, nullptr);
 }
 
-bool inputIsTerminal() { return inputConsole; }
-
-OutputTraits outputTraits() {
-  if (traits.terminal) readSize();
-  return traits;
-}
-
-bool outputIsRegularFile() { return outputRegular; }
-
-bool writeOutput(std::string& bytes, Location where) {
-  if (traits.addressable) {
-    try {
-      consoleScreen().render(bytes);
-    } catch (const Failure&) {
-      bytes.clear();
-      throw;
-    }
-    bytes.clear();
-    return true;
-  }
+void writeBareOutput(std::string_view bytes) noexcept {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD n = 0;
-    BOOL written = ::WriteFile(output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                               &n, nullptr);
-    if (!written && ::GetLastError() == ERROR_OPERATION_ABORTED) {
-      bytes.erase(0, done);
-      return false;
-    }
-    if (!written || n == 0) {
-      int error = written ? kDiskFull : hostWriteError(static_cast<int>(::GetLastError()));
-      bytes.clear();
-      fail(error, where);
-    }
-    done += n;
-  }
-  bytes.clear();
-  return true;
-}
-
-void writeOutputIfPossible(std::string_view bytes) {
-  if (traits.addressable) {
-    try {
-      consoleScreen().render(bytes);
-    } catch (...) {
-    }
-    return;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD n = 0;
-    if (!::WriteFile(output, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+    if (!::WriteFile(out, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
                      nullptr) ||
         n == 0)
       return;
     done += n;
   }
 }
-
-// A redirected standard input is a file or a pipe: a read of a pipe is
-// cancelled by a closed console.
-int readInputByte(int waitMs, Location where) {
-  if (attentionPending()) return kInterruptedByte;
-  if (waitMs >= 0 && ::WaitForSingleObject(input, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0)
-    return kNoByte;
-  unsigned char byte;
-  DWORD n = 0;
-  BOOL read = ::ReadFile(input, &byte, 1, &n, nullptr);
-  if (read && n == 1) return byte;
-  DWORD error = read ? ERROR_HANDLE_EOF : ::GetLastError();
-  if (error == ERROR_OPERATION_ABORTED) return kInterruptedByte;
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) fail(kInputPastEnd, where);
-  fail(hostReadError(static_cast<int>(error)), where);
-}
-
-bool readKey(Key& key) {
-  for (;;) {
-    if (breakPressed.exchange(false)) {  // Ctrl-Break rings
-      key = {KeyKind::kNoCharacter};
-      return true;
-    }
-    if (waitFor(reinterpret_cast<std::intptr_t>(input), false, -1) == Waited::kInterrupted) {
-      if (breakPressed) continue;
-      return false;
-    }
-    INPUT_RECORD record;
-    DWORD n = 0;
-    if (!::PeekConsoleInputW(input, &record, 1, &n) || n == 0) continue;
-    if (!::ReadConsoleInputW(input, &record, 1, &n))
-      fail(hostReadError(static_cast<int>(::GetLastError())), at::kKeyRead);
-    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      resized = true;
-      return false;
-    }
-    if (record.EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-    std::optional<Key> pressed =
-        windows::keyOf(event.bKeyDown != 0, event.uChar.UnicodeChar, event.wVirtualKeyCode);
-    if (pressed) {
-      key = *pressed;
-      return true;
-    }
-  }
-}
-
-void discardTypeahead() {
-  breakPressed = false;
-  if (inputConsole) ::FlushConsoleInputBuffer(input);
-}
-
-bool pauseBriefly() { return waitFor(kNoDevice, false, kPauseMs) != Waited::kInterrupted; }
-
-PendingSignals takeSignals() {
-  if (attention != nullptr) ::ResetEvent(attention);  // first: a later event sets it again
-  PendingSignals pending;
-  pending.ending = endingEvent;  // stays set: every later wait answers at once
-  pending.resized = resized.exchange(false);
-  if (pending.ending != 0 && attention != nullptr) ::SetEvent(attention);
-  return pending;
-}
-
-void stopProcess(int) {}  // no job control on Windows
 
 void endBySignal(int) {
   ::SetEvent(runEnded);

@@ -1,0 +1,120 @@
+// The in-memory host: files in a map, keys from a script, the screen's
+// operations kept as a terminal's bytes, and a failure or a signal at a
+// chosen step. The console, stop and split rules run on it with no terminal
+// and no preload.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "textio/host/hostfile.h"
+#include "textio/host/terminal.h"
+#include "textio/rules/session.h"
+
+namespace fake {
+
+// The calls a step can be chosen among.
+enum class Call { kOpen, kRead, kWrite, kClose, kShow };
+
+// At the `nth` call of its kind (1 the first) on the file `name` (any file
+// when empty; the terminal for kShow): raise `error`, or, when `error` is 0,
+// run `then` before the call goes ahead (a signal arriving there).
+struct Step {
+  Call call;
+  int nth;
+  int error = 0;
+  std::string name = {};
+  std::function<void()> then = {};
+};
+
+class MemoryFiles final : public textio::FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+  // Files that are devices: read and written in small blocks.
+  std::vector<std::string> devices;
+  // Files whose bytes are taken and dropped, as by /dev/null.
+  std::vector<std::string> sinks;
+  // How many bytes a read gives at most (a pipe's share).
+  std::size_t readLimit = SIZE_MAX;
+  std::vector<Step> steps;
+
+  textio::HostFileInfo openFile(textio::HostFile& file, const std::string& name,
+                                textio::Direction direction, textio::Reach reach,
+                                textio::Location where) override;
+  bool identityOf(const std::string& name, textio::FileId& id) override;
+  std::string findTypedName(const std::string& typed) override;
+  std::string placeForGivenFile(const std::string& given) override { return given; }
+  void emptyFile(textio::HostFile& file, textio::Location where) override;
+  void seekToEnd(textio::HostFile& file, textio::Location where) override;
+  bool readFile(textio::HostFile& file, char* into, std::size_t size, std::size_t& got,
+                textio::Location where) override;
+  bool writeFile(textio::HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+                 textio::Location where) override;
+  void closeFile(textio::HostFile& file, textio::Location where) override;
+  void releaseHandle(std::intptr_t handle) noexcept override;
+
+  int openHandles() const;
+
+ private:
+  struct Open {
+    std::string name;
+    std::size_t position = 0;
+    bool live = false;
+  };
+  void take(Call call, const std::string& name, textio::Location where);
+  Open& openOf(const textio::HostFile& file) { return open[static_cast<std::size_t>(file.handle)]; }
+  std::vector<Open> open;
+  std::map<std::string, std::uint64_t> ids;
+  std::map<std::pair<Call, std::string>, int> counts;
+};
+
+class ScriptedTerminal final : public textio::Terminal {
+ public:
+  textio::OutputTraits traits;  // a redirected stream unless set
+  bool keyboard = false;        // standard input is the keyboard
+  bool regularOutput = false;
+  bool ownConsole = false;
+  std::string input;  // the keys, or the redirected input's bytes
+  std::string shown;  // everything shown, as a terminal's bytes (UTF-8 glyphs)
+  textio::PendingSignals pending;
+  int stops = 0;  // the times the process was stopped
+  std::vector<Step> steps;
+  // Before the key at this index (0 the first) is read, `beforeKey` runs.
+  std::size_t keyIndex = 0;
+  std::function<void(std::size_t)> beforeKey;
+
+  bool inputIsTerminal() override { return keyboard; }
+  textio::OutputTraits outputTraits() override { return traits; }
+  bool outputIsRegularFile() override { return regularOutput; }
+  bool consoleOfItsOwn() override { return ownConsole; }
+  bool show(textio::Frame& frame, textio::Location where) override;
+  void showIfPossible(textio::Frame& frame) noexcept override;
+  int readInputByte(int waitMs, textio::Location where) override;
+  bool readKey(textio::Key& key) override;
+  void discardTypeahead() override {}
+  bool pauseBriefly() override { return !attentionPending(); }
+  bool attentionPending() override;
+  textio::PendingSignals takeSignals() override;
+  void stopProcess(int) override { ++stops; }
+
+  // The screen display of an 80x25 terminal with UTF-8.
+  void beScreen(int rows = 25);
+
+ private:
+  int nextByte(textio::Location where);
+  int shows = 0;
+};
+
+// A whole run of the program on the host: its exit status and the signal
+// that ended it, if any.
+struct Outcome {
+  int status = 0;
+  int signal = 0;
+};
+Outcome runProgram(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer = nullptr);
+
+}  // namespace fake
