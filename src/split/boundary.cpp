@@ -8,7 +8,6 @@ namespace split {
 
 namespace {
 
-constexpr std::string_view kKeyword = "PROCEDURE ";
 constexpr std::string_view kHeadingStart = "*    ";
 constexpr int kBlockLines = 6;
 
@@ -38,14 +37,14 @@ bool fitsSeparator(int position, const std::string& line) {
 }
 
 void afterPush(SplitRun& run, const std::string& line) {
-  if (line.starts_with(kKeyword)) handleBoundary(run);
+  if (line.starts_with(kProcedureKeyword)) handleBoundary(run);
 }
 
 // Walks back from the procedure line over the block's lines, nearest first;
 // a line that breaks the block stays in the current file with all before it.
 void handleBoundary(SplitRun& run) {
   int cursor = newest(run.window);
-  run.outputName = line(run.window, cursor).substr(kKeyword.size());
+  run.outputName = line(run.window, cursor).substr(kProcedureKeyword.size());
   for (int position = kBlockLines; position >= 1; --position) {
     if (isOldest(run.window, cursor)) break;
     cursor = before(cursor);

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "split/split_run.h"
 
 namespace split {
+
+constexpr std::string_view kProcedureKeyword = "PROCEDURE ";
 
 // Called for every line right after it has been pushed into the window.
 void afterPush(SplitRun& run, const std::string& line);

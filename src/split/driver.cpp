@@ -47,8 +47,20 @@ void openRunFiles(SplitRun& run, std::string_view typed) {
   textio::writeLine(*run.listFile, {"Preface file: ", run.outputName});
 }
 
+// A run of lines that need no change, and that the window need not see (all
+// but the last seven before whatever comes next), goes to a regular output
+// as one block of bytes; the window's lines, which are older, go first.
+void copyPlainLines(SplitRun& run) {
+  if (!textio::writesLargeBlocks(*run.outputFile)) return;
+  std::string_view lines = textio::takePlainLines(*run.boundFile, kProcedureKeyword, kSlots - 1);
+  if (lines.empty()) return;
+  drain(run.window, *run.outputFile);
+  textio::writeLines(*run.outputFile, lines);
+}
+
 void copyBoundFile(SplitRun& run) {
   while (!textio::atEnd(*run.boundFile)) {
+    copyPlainLines(run);
     textio::readLine(*run.boundFile, vacantSlot(run.window));
     pushVacant(run.window, *run.outputFile);
     afterPush(run, line(run.window, newest(run.window)));

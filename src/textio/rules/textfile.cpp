@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -17,18 +18,44 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-std::vector<std::uint64_t>* writtenOn(FileTable& files, const FileId& id) {
+std::vector<IndexRange>* writtenOn(FileTable& files, const FileId& id) {
   for (WrittenOn& on : files.written)
-    if (on.volume == id.volume && on.indexHigh == id.indexHigh) return &on.indexes;
+    if (on.volume == id.volume && on.indexHigh == id.indexHigh) return &on.ranges;
   return nullptr;
+}
+
+// The first range that ends at or after the index.
+auto rangeFrom(std::vector<IndexRange>& ranges, std::uint64_t index) {
+  return std::lower_bound(ranges.begin(), ranges.end(), index,
+                          [](const IndexRange& r, std::uint64_t i) { return r.last < i; });
 }
 
 bool wasWritten(FileTable& files, const FileId& id) {
   if (!id.path.empty())
     return std::find(files.writtenPaths.begin(), files.writtenPaths.end(), id.path) !=
            files.writtenPaths.end();
-  auto* indexes = writtenOn(files, id);
-  return indexes && std::binary_search(indexes->begin(), indexes->end(), id.index);
+  auto* ranges = writtenOn(files, id);
+  if (!ranges) return false;
+  auto range = rangeFrom(*ranges, id.index);
+  return range != ranges->end() && range->first <= id.index;
+}
+
+// Joins the index to a range it touches, or makes one; never called for an
+// index already in the set.
+void addIndex(std::vector<IndexRange>& ranges, std::uint64_t index) {
+  auto next = rangeFrom(ranges, index);
+  bool joinsPrevious = next != ranges.begin() && std::prev(next)->last + 1 == index;
+  bool joinsNext = next != ranges.end() && index + 1 == next->first;
+  if (joinsPrevious && joinsNext) {
+    std::prev(next)->last = next->last;
+    ranges.erase(next);
+  } else if (joinsPrevious) {
+    std::prev(next)->last = index;
+  } else if (joinsNext) {
+    next->first = index;
+  } else {
+    ranges.insert(next, {index, index});
+  }
 }
 
 void noteWritten(FileTable& files, const FileId& id) {
@@ -36,10 +63,9 @@ void noteWritten(FileTable& files, const FileId& id) {
     files.writtenPaths.push_back(id.path);
     return;
   }
-  auto* indexes = writtenOn(files, id);
-  if (!indexes)
-    indexes = &files.written.emplace_back(WrittenOn{id.volume, id.indexHigh, {}}).indexes;
-  indexes->insert(std::upper_bound(indexes->begin(), indexes->end(), id.index), id.index);
+  auto* ranges = writtenOn(files, id);
+  if (!ranges) ranges = &files.written.emplace_back(WrittenOn{id.volume, id.indexHigh, {}}).ranges;
+  addIndex(*ranges, id.index);
 }
 
 // Reading may not reach a file open for writing; writing may reach no open
@@ -173,27 +199,26 @@ void writeBytes(TextFile& file, std::string_view bytes) {
 
 constexpr bool isSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
-// The first CR, LF, NUL or Ctrl-Z. All four are below 20h, so eight bytes
-// at a time are first tested for any control byte at all; only a word that
-// holds one (say a tab) is looked at byte by byte.
+// Sixteen bytes at a time: a vector of the compiler's own (SSE2 on x86-64,
+// NEON on ARM, words elsewhere), with no header of any platform.
+using Bytes16 = char __attribute__((vector_size(16)));
+
+// The first CR, LF, NUL or Ctrl-Z.
 const char* nextSpecial(const char* from, const char* to) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-  while (to - from >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from, 8);
-    std::uint64_t marks = (word - kOnes * 0x20) & ~word & kHighs;  // exact up to the first
-    if (marks == 0) {
-      from += 8;
+  while (to - from >= 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from, 16);
+    Bytes16 marks = (bytes == '\r') | (bytes == '\n') | (bytes == '\0') | (bytes == kCtrlZ);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, 16);
+    if ((halves[0] | halves[1]) == 0) {
+      from += 16;
       continue;
     }
-    if constexpr (std::endian::native == std::endian::little) {
-      from += std::countr_zero(marks) / 8;
-      if (isSpecial(*from)) return from;
-      ++from;  // another control byte, such as a tab
-      continue;
-    }
-    for (const char* end = from + 8; from != end; ++from)
-      if (isSpecial(*from)) return from;
+    if constexpr (std::endian::native == std::endian::little)
+      return from + (halves[0] != 0 ? std::countr_zero(halves[0]) / 8
+                                    : 8 + std::countr_zero(halves[1]) / 8);
+    break;
   }
   while (from != to && !isSpecial(*from)) ++from;
   return from;
@@ -273,6 +298,37 @@ void readLine(TextFile& file, std::string& line) {
     afterLineFeed = c == '\n';
   }
 }
+
+std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep) {
+  const char* begin = file.buffer.get() + file.start;
+  const char* end = file.buffer.get() + file.end;
+  constexpr std::size_t kRing = 8;
+  const char* starts[kRing];  // where the last lines began
+  std::size_t count = 0;
+  for (const char* at = begin; at < end;) {
+    if (static_cast<std::size_t>(end - at) >= stop.size() &&
+        std::memcmp(at, stop.data(), stop.size()) == 0)
+      break;
+    const char* lineEnd = nextSpecial(at, end);
+    if (end - lineEnd < 2 || lineEnd[0] != '\r' || lineEnd[1] != '\n' ||
+        static_cast<std::size_t>(lineEnd - at) >= kLongestLine)
+      break;
+    starts[count++ % kRing] = at;
+    at = lineEnd + 2;
+  }
+  if (keep < 0 || static_cast<std::size_t>(keep) >= kRing || count <= static_cast<std::size_t>(keep))
+    return {};
+  const char* kept = starts[(count - static_cast<std::size_t>(keep)) % kRing];
+  auto taken = static_cast<std::size_t>(kept - begin);
+  file.start += taken;
+  return {begin, taken};
+}
+
+bool writesLargeBlocks(const TextFile& file) {
+  return file.direction == Direction::kWriting && file.capacity == kLargeBlock;
+}
+
+void writeLines(TextFile& file, std::string_view lines) { writeBytes(file, lines); }
 
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts) {
   if (texts.size() == 1 && texts.begin()->size() + 2 <= file.capacity - file.end) {

@@ -39,11 +39,15 @@ struct TextFile {
 };
 
 // Every file written in a run: per volume (and high half of a 128-bit
-// index), sorted indexes, flat in memory even for many thousands of
-// procedures; and the paths of files that have no index.
+// index), sorted ranges of indexes; and the paths of files that have no
+// index. New files mostly get the next index, so many thousands of
+// procedures take a few ranges.
+struct IndexRange {
+  std::uint64_t first, last;
+};
 struct WrittenOn {
   std::uint64_t volume, indexHigh;
-  std::vector<std::uint64_t> indexes;
+  std::vector<IndexRange> ranges;
 };
 
 struct FileTable {
@@ -67,6 +71,18 @@ void keepFromWriting(Session& session, const std::string& name,
 bool atEnd(TextFile& file);
 void readLine(TextFile& file, std::string& line);  // reuses the string's storage
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts);
+
+// Most lines need no change: whole in the buffer, ending in CR LF, with no
+// NUL, Ctrl-Z, lone CR or other LF, shorter than the limit. The run of such
+// lines at the start of the unread bytes, up to the first that starts with
+// `stop`, but for its last `keep` lines (fewer than 8), is taken as it is:
+// readLine goes on after it. Empty when the run is no longer than `keep`.
+std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep);
+// Writes bytes that are already whole lines, as writeLine would have.
+void writeLines(TextFile& file, std::string_view lines);
+// Written in large blocks: a regular file other than the list file, whose
+// blocks cannot be seen.
+bool writesLargeBlocks(const TextFile& file);
 
 void close(TextFile& file);
 void closeAll(Session& session);
