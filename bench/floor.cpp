@@ -1,17 +1,16 @@
 // The floor for splitting a bound file on this machine: the least work any
-// splitter must do. It reads the bound file in large blocks, cuts it at each
-// line that starts with "PROCEDURE ", and creates each output file once with
-// one write. No window, no console, no separator blocks taken out.
+// splitter must do. It maps the bound file, cuts it at each line that starts
+// with "PROCEDURE ", and creates each output file once, with one write
+// straight from the mapping. No window, no console, no separator blocks
+// taken out.
 //   floor BOUND
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,23 +33,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
     std::perror(argv[1]);
     return 1;
   }
-  // The whole file in one buffer of its size, read in blocks of 1 MiB.
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return 1;
   auto size = static_cast<std::size_t>(st.st_size);
-  std::unique_ptr<char[]> bytes(new char[size]);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, bytes.get() + done, std::min<std::size_t>(size - done, 1 << 20));
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  void* mapped = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) {
+    std::perror(argv[1]);
+    return 1;
   }
   ::close(fd);
-  std::string_view text(bytes.get(), done);
+  std::string_view text(static_cast<const char*>(mapped), size);
   constexpr std::string_view kKeyword = "\nPROCEDURE ";
   std::string name = "PREFACE";
   std::size_t from = 0;

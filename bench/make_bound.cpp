@@ -2,6 +2,7 @@
 // for the same arguments on every machine:
 //   make_bound many SIZE   procedures of a few hundred bytes to tens of kilobytes
 //   make_bound one SIZE    one long procedure
+//   make_bound tiny COUNT  COUNT procedures of one line each
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -44,13 +45,24 @@ void emit(const std::string& bytes, std::uint64_t& written) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "many") != 0 && std::strcmp(argv[1], "one") != 0)) {
-    std::fprintf(stderr, "usage: make_bound many|one SIZE\n");
+  bool known = argc == 3 && (std::strcmp(argv[1], "many") == 0 ||
+                             std::strcmp(argv[1], "one") == 0 || std::strcmp(argv[1], "tiny") == 0);
+  if (!known) {
+    std::fprintf(stderr, "usage: make_bound many|one SIZE, or make_bound tiny COUNT\n");
     return 2;
+  }
+  std::uint64_t written = 0;
+  if (std::strcmp(argv[1], "tiny") == 0) {
+    emit("* bound by the benchmark\r\n", written);
+    for (std::uint64_t procedure = 1, count = std::strtoull(argv[2], nullptr, 10);
+         procedure <= count; ++procedure) {
+      std::string name = "P" + std::to_string(procedure);
+      emit(block(name) + "PROCEDURE " + name + "\r\n" + codeLine() + "\r\n", written);
+    }
+    return 0;
   }
   bool many = std::strcmp(argv[1], "many") == 0;
   std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
-  std::uint64_t written = 0;
   emit("* bound by the benchmark\r\nSET TALK OFF\r\n", written);
   for (unsigned procedure = 1; written < size; ++procedure) {
     std::string name = "P" + std::to_string(procedure);

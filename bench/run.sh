@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Times quillmar against GNU csplit, an awk one-liner, cp and the floor (the
-# least work any splitter must do: bench/floor.cpp) on two generated bound
-# files of 200 MiB (many procedures; one long procedure), in alternating
-# rounds, and where wine and MinGW-w64 are installed, quillmar.exe under wine
-# on the long procedure too. Checks that quillmar's files are the bytes a
-# reference build gives, and that its peak memory stays flat.
-#   RUNS=5 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 bash bench/run.sh
+# least work any splitter must do: bench/floor.cpp) in alternating rounds on
+# generated bound files: two of SIZE_MIB (many procedures; one long
+# procedure), and 200,000 and 1,000,000 procedures of one line each; where
+# wine and MinGW-w64 are installed, quillmar.exe under wine on the long
+# procedure too. Checks that quillmar's files are the bytes a reference build
+# gives, and prints each target as met or not met.
+#   RUNS=9 SIZE_MIB=60 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 bash bench/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-/tmp/quillmar-bench}
-runs=${RUNS:-5}
+runs=${RUNS:-9}
 reference=${REFERENCE:-a95e651}
-size=$((200 * 1024 * 1024))
+size=$((${SIZE_MIB:-60} * 1024 * 1024))
 mkdir -p "$work"
 cd "$work"
 
@@ -38,7 +39,11 @@ g++ -O2 -std=c++20 -o floor "$root/bench/floor.cpp"
 ./make_bound many "$size" > MANY.PRG
 ./make_bound one "$size" > ONE.PRG
 ./make_bound many $((1024 * 1024)) > SMALL.PRG
-echo "inputs: MANY.PRG $(grep -c '^PROCEDURE ' MANY.PRG) procedures, ONE.PRG 1, SMALL.PRG (1 MiB)" \
+./make_bound tiny 200000 > T200K.PRG
+./make_bound tiny 1000000 > T1M.PRG
+inputs="MANY.PRG ONE.PRG T200K.PRG T1M.PRG"
+echo "inputs: $((size / 1048576)) MiB MANY.PRG $(grep -c '^PROCEDURE ' MANY.PRG) procedures," \
+  "ONE.PRG 1; T200K.PRG and T1M.PRG one line each; SMALL.PRG (1 MiB)" \
   "$(grep -c '^PROCEDURE ' SMALL.PRG) procedures"
 
 # One timed run in an empty folder: prints "seconds peak-KiB".
@@ -60,7 +65,7 @@ run_floor() { timed ../floor "../$1"; }
 run_wine() { split_with "wine $windows" "$1"; }
 
 # The same bytes as the reference build, in every file and on standard output.
-for input in MANY.PRG ONE.PRG; do
+for input in $inputs; do
   split_with "'$work/reference-build/quillmar'" "$input" > /dev/null
   rm -rf "expected-$input" && mv out "expected-$input" && mv quillmar.out "expected-$input.out"
   run_quillmar "$input" > /dev/null
@@ -77,10 +82,13 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 declare -A seconds kib
 toolsFor() {
-  echo "quillmar csplit awk cp floor"
+  case $1 in
+    T*) echo "quillmar floor" ;;  # a million files each: the floor is the measure
+    *) echo "quillmar csplit awk cp floor" ;;
+  esac
   if [ "$1" = ONE.PRG ] && [ -n "$windows" ]; then echo wine; fi
 }
-for input in MANY.PRG ONE.PRG; do
+for input in $inputs; do
   tools=$(toolsFor "$input" | xargs)
   for tool in $tools; do "run_$tool" "$input" > /dev/null; done  # warm the cache
   for tool in $tools; do : > "samples-$tool"; done
@@ -96,14 +104,18 @@ rm -rf out samples-*
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '\n%-9s %-9s %10s %14s\n' input command "median s" "peak RSS KiB"
-for input in MANY.PRG ONE.PRG; do
+for input in $inputs; do
   for tool in $(toolsFor "$input"); do
     printf '%-9s %-9s %10s %14s\n' "$input" "$tool" "${seconds[$input,$tool]}" "${kib[$input,$tool]}"
   done
 done
 echo
-for input in MANY.PRG ONE.PRG; do
+for input in $inputs; do
   q=${seconds[$input,quillmar]}
+  if [ "${input#T}" != "$input" ]; then
+    echo "$input: quillmar/floor $(ratio "$q" "${seconds[$input,floor]}")"
+    continue
+  fi
   echo "$input: quillmar/floor $(ratio "$q" "${seconds[$input,floor]}")," \
     "quillmar/csplit $(ratio "$q" "${seconds[$input,csplit]}")," \
     "quillmar/awk $(ratio "$q" "${seconds[$input,awk]}")"
@@ -111,21 +123,26 @@ done
 
 small=$(run_quillmar SMALL.PRG | cut -d' ' -f2)
 rm -rf out
-large=${kib[MANY.PRG,quillmar]}
 verdict() { if [ "$1" = 1 ]; then echo met; else echo "not met"; fi; }
 at_most() { verdict "$(awk -v q="$1" -v f="$2" -v t="$3" 'BEGIN { print (q <= f * t) }')"; }
 below() { verdict "$(awk -v q="$1" -v f="$2" -v t="$3" 'BEGIN { print (q < f * t) }')"; }
 m=${seconds[MANY.PRG,quillmar]}
 o=${seconds[ONE.PRG,quillmar]}
+t=${seconds[T1M.PRG,quillmar]}
 echo
 echo "MANY.PRG quillmar <= 1.15 x floor: $(at_most "$m" "${seconds[MANY.PRG,floor]}" 1.15)"
 echo "MANY.PRG quillmar < 0.85 x csplit: $(below "$m" "${seconds[MANY.PRG,csplit]}" 0.85)"
 echo "MANY.PRG quillmar < 0.95 x awk: $(below "$m" "${seconds[MANY.PRG,awk]}" 0.95)"
 echo "ONE.PRG quillmar <= 1.3 x floor: $(at_most "$o" "${seconds[ONE.PRG,floor]}" 1.3)"
 echo "ONE.PRG quillmar <= 0.5 x awk: $(at_most "$o" "${seconds[ONE.PRG,awk]}" 0.5)"
+echo "ONE.PRG quillmar <= 0.5 x csplit: $(at_most "$o" "${seconds[ONE.PRG,csplit]}" 0.5)"
+echo "T1M.PRG quillmar <= 1.1 x floor: $(at_most "$t" "${seconds[T1M.PRG,floor]}" 1.1)"
 if [ -n "$windows" ]; then
   echo "ONE.PRG quillmar.exe under wine <= 10 x quillmar: $(at_most "${seconds[ONE.PRG,wine]}" "$o" 10)" \
     "($(ratio "${seconds[ONE.PRG,wine]}" "$o") x)"
 fi
-echo "peak RSS <= 4 MiB: $small KiB on 1 MiB, $large KiB on 200 MiB:" \
-  "$(verdict "$(awk -v a="$small" -v b="$large" 'BEGIN { print (a <= 4096 && b <= 4096) }')")"
+peaks="$small ${kib[MANY.PRG,quillmar]} ${kib[ONE.PRG,quillmar]} ${kib[T200K.PRG,quillmar]}"
+echo "peak RSS <= 4 MiB up to 200,000 procedures (KiB: SMALL $small, MANY" \
+  "${kib[MANY.PRG,quillmar]}, ONE ${kib[ONE.PRG,quillmar]}, T200K ${kib[T200K.PRG,quillmar]}):" \
+  "$(verdict "$(echo "$peaks" | awk '{ ok = 1; for (i = 1; i <= NF; ++i) if ($i > 4096) ok = 0; print ok }')")"
+echo "peak RSS at 1,000,000 procedures: ${kib[T1M.PRG,quillmar]} KiB"

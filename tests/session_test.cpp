@@ -2,10 +2,13 @@
 // scripted keys, files in memory, a failure or a signal at a chosen step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "fake_host/memory_host.h"
 #include "textio/rules/errors.h"
+#include "textio/rules/textfile.h"
 
 using fake::Call;
 using fake::MemoryFiles;
@@ -168,6 +171,83 @@ TEST_F(SessionTest, InAConsoleOfItsOwnTheEndWaitsForAKey) {
   EXPECT_NE(end, std::string::npos);
   EXPECT_NE(terminal.shown.find("Hit any key to return to system", end), std::string::npos);
   EXPECT_EQ(terminal.keyIndex, terminal.input.size());  // the key was read
+}
+
+}  // namespace
+
+namespace {
+
+// Lines "line00001" to the count, eleven bytes each with their CR LF.
+std::string numberedLines(int count) {
+  std::string bytes;
+  char line[16];
+  for (int i = 1; i <= count; ++i) {
+    std::snprintf(line, sizeof line, "line%05d\r\n", i);
+    bytes += line;
+  }
+  return bytes;
+}
+
+// A run that a read error or an ending signal cuts short leaves the last
+// seven whole lines read unwritten, as the window held them, however the
+// lines before them went out: by the window, one at a time (reads of 64
+// bytes), or as runs of plain lines (reads of 4 KiB and more).
+TEST(InterruptedRuns, LeaveTheLastSevenLinesReadUnwritten) {
+  const std::string bound = numberedLines(20000);
+  for (std::size_t readLimit : {64u, 4096u, 65536u}) {
+    for (int failingRead : {3, 4}) {
+      for (bool bySignal : {false, true}) {
+        MemoryFiles files;
+        ScriptedTerminal terminal;
+        files.files["TEST.PRG"] = bound;
+        files.readLimit = readLimit;
+        terminal.input = "test\r";
+        fake::Step step{Call::kRead, failingRead, textio::kDeviceIoError, "TEST.PRG"};
+        if (bySignal) step = {Call::kRead, failingRead, 0, "TEST.PRG",
+                              [&] { terminal.pending.ending = 15; }};
+        files.steps = {step};
+        fake::Outcome outcome = fake::runProgram(files, terminal);
+        // By a signal the failing read itself goes through, and the next block waits.
+        std::size_t bytesRead = std::min(bound.size(), readLimit * (failingRead - (bySignal ? 0 : 1)));
+        std::size_t written = bytesRead / 11 - 7;
+        std::string what = std::to_string(readLimit) + " bytes a read, read " +
+                           std::to_string(failingRead) + (bySignal ? ", SIGTERM" : ", error 57");
+        EXPECT_EQ(outcome.status, bySignal ? 0 : 255) << what;
+        EXPECT_EQ(outcome.signal, bySignal ? 15 : 0) << what;
+        const std::string& preface = files.files["PREFACE"];
+        EXPECT_EQ(preface.size(), written * 11) << what;
+        EXPECT_TRUE(bound.starts_with(preface)) << what;
+      }
+    }
+  }
+}
+
+// Files this run wrote are appended to when their names come again, however
+// their identities fall: the set keeps ranges that grow, join and split.
+TEST(WrittenFiles, AreKnownAgainInAnyOrderOfIdentities) {
+  MemoryFiles files;
+  ScriptedTerminal terminal;
+  const char* names[] = {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8"};
+  for (const char* name : names) {
+    files.files[name] = "old\r\n";
+    textio::FileId id;
+    files.identityOf(name, id);  // identities 1 to 8, in this order
+  }
+  textio::Session session{files, terminal, {}, {}};
+  // Ranges made, grown at either end and joined: 1-5 and 7-8 at the end.
+  for (int index : {5, 1, 3, 2, 8, 7, 4}) {
+    textio::TextFile& file = textio::openForWriting(session, names[index - 1]);
+    textio::writeLine(file, {"first"});
+    textio::close(file);
+  }
+  for (int index : {1, 2, 3, 4, 5, 6, 7, 8}) {
+    textio::TextFile& file = textio::openForWriting(session, names[index - 1]);
+    textio::writeLine(file, {"again"});
+    textio::close(file);
+  }
+  for (int index : {1, 2, 3, 4, 5, 7, 8})
+    EXPECT_EQ(files.files[names[index - 1]], "first\r\nagain\r\n") << index;
+  EXPECT_EQ(files.files["N6"], "again\r\n");  // not written before in this run: emptied first
 }
 
 }  // namespace
