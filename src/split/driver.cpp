@@ -47,6 +47,8 @@ void openRunFiles(SplitRun& run, std::string_view typed) {
   textio::writeLine(*run.listFile, {"Preface file: ", run.outputName});
 }
 
+namespace {
+
 // A run of lines that need no change, and that the window need not see (all
 // but the last seven before whatever comes next), goes to a regular output
 // as one block of bytes; the window's lines, which are older, go first.
@@ -57,6 +59,8 @@ void copyPlainLines(SplitRun& run) {
   drain(run.window, *run.outputFile);
   textio::writeLines(*run.outputFile, lines);
 }
+
+}  // namespace
 
 void copyBoundFile(SplitRun& run) {
   while (!textio::atEnd(*run.boundFile)) {

@@ -306,7 +306,7 @@ std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep)
   const char* starts[kRing];  // where the last lines began
   std::size_t count = 0;
   for (const char* at = begin; at < end;) {
-    if (static_cast<std::size_t>(end - at) >= stop.size() &&
+    if (*at == stop.front() && static_cast<std::size_t>(end - at) >= stop.size() &&
         std::memcmp(at, stop.data(), stop.size()) == 0)
       break;
     const char* lineEnd = nextSpecial(at, end);

@@ -75,7 +75,7 @@ void writeLine(TextFile& file, std::initializer_list<std::string_view> texts);
 // Most lines need no change: whole in the buffer, ending in CR LF, with no
 // NUL, Ctrl-Z, lone CR or other LF, shorter than the limit. The run of such
 // lines at the start of the unread bytes, up to the first that starts with
-// `stop`, but for its last `keep` lines (fewer than 8), is taken as it is:
+// `stop` (not empty), but for its last `keep` lines (fewer than 8), is taken as it is:
 // readLine goes on after it. Empty when the run is no longer than `keep`.
 std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep);
 // Writes bytes that are already whole lines, as writeLine would have.
