@@ -25,7 +25,10 @@ std::string boundText() {
 // A session on the in-memory host with the text as its bound file, and an
 // output that costs nothing.
 struct Bench {
-  explicit Bench(const std::string& text) { files.files["BOUND"] = text; files.sinks = {"OUT"}; }
+  explicit Bench(const std::string& text) {
+    files.files["BOUND"] = text;
+    files.sinks = {"OUT"};
+  }
   fake::MemoryFiles files;
   fake::ScriptedTerminal terminal;
   textio::Session session{files, terminal, {}, {}};
@@ -40,7 +43,8 @@ void lineReader(benchmark::State& state) {
     textio::close(file);
     benchmark::DoNotOptimize(line.data());
   }
-  state.SetBytesProcessed(static_cast<long>(state.iterations() * bench.files.files["BOUND"].size()));
+  state.SetBytesProcessed(
+      static_cast<long>(state.iterations() * bench.files.files["BOUND"].size()));
 }
 BENCHMARK(lineReader);
 
@@ -58,7 +62,8 @@ void readerAndWindow(benchmark::State& state) {
     textio::close(file);
   }
   textio::closeAll(bench.session);
-  state.SetBytesProcessed(static_cast<long>(state.iterations() * bench.files.files["BOUND"].size()));
+  state.SetBytesProcessed(
+      static_cast<long>(state.iterations() * bench.files.files["BOUND"].size()));
 }
 BENCHMARK(readerAndWindow);
 

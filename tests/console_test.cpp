@@ -1,11 +1,12 @@
 // The console's rules, driven on the in-memory screen; what they ask of the
 // display is seen as a terminal's bytes.
 #include "textio/rules/console.h"
-#include "textio/rules/vt_render.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "textio/rules/vt_render.h"
 
 using namespace textio;
 
@@ -143,7 +144,8 @@ TEST(Console, OtherBytesAreGlyphsNeverControlSequences) {
   clearScreen(ascii);
   ascii.frame.clear();
   printText(ascii, "\x1b\xe9");
-  EXPECT_EQ(vt(ascii, false), "\x1b[1;1H??");  // the painted clear leaves the cursor's place unknown
+  EXPECT_EQ(vt(ascii, false),
+            "\x1b[1;1H??");  // the painted clear leaves the cursor's place unknown
 }
 
 TEST(Console, RedirectedOutputIsPlainBytesWithCrLf) {

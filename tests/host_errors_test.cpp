@@ -19,16 +19,17 @@ TEST(HostErrors, PosixCodesGiveTheNumbersOfTheirCalls) {
     int err;
     int number;
   } cases[] = {
-      {HostCall::kOpen, ENOENT, kFileNotFound},   {HostCall::kOpen, ENOTDIR, kPathNotFound},
-      {HostCall::kOpen, EXDEV, kBadFileName},     {HostCall::kOpen, ENOSPC, kTooManyFiles},
-      {HostCall::kWrite, ENOSPC, kDiskFull},      {HostCall::kWrite, EFBIG, kDiskFull},
-      {HostCall::kRead, ENOSPC, kDeviceIoError},  {HostCall::kRead, EACCES, kPathFileAccessError},
+      {HostCall::kOpen, ENOENT, kFileNotFound},     {HostCall::kOpen, ENOTDIR, kPathNotFound},
+      {HostCall::kOpen, EXDEV, kBadFileName},       {HostCall::kOpen, ENOSPC, kTooManyFiles},
+      {HostCall::kWrite, ENOSPC, kDiskFull},        {HostCall::kWrite, EFBIG, kDiskFull},
+      {HostCall::kRead, ENOSPC, kDeviceIoError},    {HostCall::kRead, EACCES, kPathFileAccessError},
       {HostCall::kWrite, EROFS, kPermissionDenied}, {HostCall::kRead, ENXIO, kDeviceUnavailable},
-      {HostCall::kRead, EAGAIN, kDeviceTimeout},  {HostCall::kOpen, EMFILE, kTooManyFiles},
-      {HostCall::kRead, ENOMEM, kOutOfMemory},    {HostCall::kRead, EIO, kDeviceIoError},
+      {HostCall::kRead, EAGAIN, kDeviceTimeout},    {HostCall::kOpen, EMFILE, kTooManyFiles},
+      {HostCall::kRead, ENOMEM, kOutOfMemory},      {HostCall::kRead, EIO, kDeviceIoError},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(posixErrorNumber(c.call, c.err), c.number) << static_cast<int>(c.call) << " " << c.err;
+    EXPECT_EQ(posixErrorNumber(c.call, c.err), c.number)
+        << static_cast<int>(c.call) << " " << c.err;
   for (int err = 0; err < 200; ++err)
     for (HostCall call : {HostCall::kOpen, HostCall::kRead, HostCall::kWrite})
       EXPECT_TRUE(inErrorTable(posixErrorNumber(call, err))) << err;
@@ -39,9 +40,9 @@ TEST(HostErrors, WindowsCodesGiveTheirNumbers) {
     std::uint32_t code;
     int number;
   } cases[] = {
-      {2, kFileNotFound},  {3, kPathNotFound},   {5, kPathFileAccessError}, {32, kPermissionDenied},
-      {112, kDiskFull},    {1295, kDiskFull},    {82, kTooManyFiles},       {1112, kDiskNotReady},
-      {28, kOutOfPaper},   {29, kDeviceFault},   {123, kBadFileName},       {9999, kDeviceIoError},
+      {2, kFileNotFound}, {3, kPathNotFound}, {5, kPathFileAccessError}, {32, kPermissionDenied},
+      {112, kDiskFull},   {1295, kDiskFull},  {82, kTooManyFiles},       {1112, kDiskNotReady},
+      {28, kOutOfPaper},  {29, kDeviceFault}, {123, kBadFileName},       {9999, kDeviceIoError},
   };
   for (const auto& c : cases) EXPECT_EQ(windowsErrorNumber(c.code), c.number) << c.code;
   for (std::uint32_t code = 0; code < 2000; ++code)

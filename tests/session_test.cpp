@@ -23,8 +23,8 @@ std::string block(const std::string& name) {
 }
 
 // A preface line, then procedures A and B, each after its block.
-const std::string kBound = "* preface\r\n" + block("A") + "PROCEDURE A\r\na body\r\n" +
-                           block("B") + "PROCEDURE B\r\nb body\r\n";
+const std::string kBound = "* preface\r\n" + block("A") + "PROCEDURE A\r\na body\r\n" + block("B") +
+                           "PROCEDURE B\r\nb body\r\n";
 
 const std::string kListHead =
     "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: TEST.PRG\r\n\r\n"
@@ -50,8 +50,7 @@ TEST_F(SessionTest, AWholeRunSplitsTheBoundFileAndShowsItsProgress) {
   EXPECT_EQ(files.files["PREFACE"], "* preface\r\n");
   EXPECT_EQ(files.files["A"], "a body\r\n");
   EXPECT_EQ(files.files["B"], "b body\r\n");
-  EXPECT_EQ(files.files["QUILLMAR.LST"],
-            kListHead + "Procedure file: A\r\nProcedure file: B\r\n");
+  EXPECT_EQ(files.files["QUILLMAR.LST"], kListHead + "Procedure file: A\r\nProcedure file: B\r\n");
   EXPECT_EQ(files.files["TEST.PRG"], kBound);
   EXPECT_NE(terminal.shown.find("Ornavel file name: test\r\n\r\nWriting file PREFACE\r\n"
                                 "Writing file A\r\nWriting file B\r\n\r\nProgram end\r\n"),
@@ -69,17 +68,25 @@ TEST_F(SessionTest, AFailureAtAChosenStepIsReportedAndTheOpenFilesWrittenOut) {
     std::string report;
     std::string list;
   } cases[] = {
-      {"A's block on a full disk", {Call::kWrite, 1, textio::kDiskFull, "A"},
-       reportLine("Disk full", "1F3B:0207"), kListHead + "Procedure file: A\r\n"},
-      {"B refused", {Call::kOpen, 1, textio::kPermissionDenied, "B"},
-       reportLine("Permission denied", "1F3B:005D"), kListHead + "Procedure file: A\r\n"},
-      {"the bound file unreadable", {Call::kRead, 1, textio::kDeviceIoError, "TEST.PRG"},
-       reportLine("Device I/O error", "1F3B:011E"), kListHead},
+      {"A's block on a full disk",
+       {Call::kWrite, 1, textio::kDiskFull, "A"},
+       reportLine("Disk full", "1F3B:0207"),
+       kListHead + "Procedure file: A\r\n"},
+      {"B refused",
+       {Call::kOpen, 1, textio::kPermissionDenied, "B"},
+       reportLine("Permission denied", "1F3B:005D"),
+       kListHead + "Procedure file: A\r\n"},
+      {"the bound file unreadable",
+       {Call::kRead, 1, textio::kDeviceIoError, "TEST.PRG"},
+       reportLine("Device I/O error", "1F3B:011E"),
+       kListHead},
       // On a stream the banner's clear shows nothing: its eleven rows and
       // moves, the prompt, the echo, a blank row, PREFACE's row, then A's.
       // A is open, and not in the list yet.
-      {"A's progress row lost", {Call::kShow, 16, textio::kDeviceFault},
-       reportLine("Device fault", "1C2A:0112"), kListHead},
+      {"A's progress row lost",
+       {Call::kShow, 16, textio::kDeviceFault},
+       reportLine("Device fault", "1C2A:0112"),
+       kListHead},
   };
   for (const auto& c : cases) {
     MemoryFiles files;
@@ -134,8 +141,7 @@ TEST_F(SessionTest, AStopAtThePromptGivesTheScreenBackAndRedrawsIt) {
   ASSERT_TRUE(after.starts_with(leave)) << after;
   std::string redraw = after.substr(leave.size());
   EXPECT_TRUE(redraw.starts_with("\x1b[?25l\x1b[0m\x1b[1;24r\x1b[2J")) << redraw;
-  EXPECT_NE(redraw.find("\x1b[8;1HOrnavel file name: te\x1b[8;22H\x1b[?25h"),
-            std::string::npos)
+  EXPECT_NE(redraw.find("\x1b[8;1HOrnavel file name: te\x1b[8;22H\x1b[?25h"), std::string::npos)
       << redraw;
   EXPECT_EQ(files.files["A"], "a body\r\n");
 }
@@ -203,12 +209,13 @@ TEST(InterruptedRuns, LeaveTheLastSevenLinesReadUnwritten) {
         files.readLimit = readLimit;
         terminal.input = "test\r";
         fake::Step step{Call::kRead, failingRead, textio::kDeviceIoError, "TEST.PRG"};
-        if (bySignal) step = {Call::kRead, failingRead, 0, "TEST.PRG",
-                              [&] { terminal.pending.ending = 15; }};
+        if (bySignal)
+          step = {Call::kRead, failingRead, 0, "TEST.PRG", [&] { terminal.pending.ending = 15; }};
         files.steps = {step};
         fake::Outcome outcome = fake::runProgram(files, terminal);
         // By a signal the failing read itself goes through, and the next block waits.
-        std::size_t bytesRead = std::min(bound.size(), readLimit * (failingRead - (bySignal ? 0 : 1)));
+        std::size_t bytesRead =
+            std::min(bound.size(), readLimit * (failingRead - (bySignal ? 0 : 1)));
         std::size_t written = bytesRead / 11 - 7;
         std::string what = std::to_string(readLimit) + " bytes a read, read " +
                            std::to_string(failingRead) + (bySignal ? ", SIGTERM" : ", error 57");

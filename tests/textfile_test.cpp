@@ -23,7 +23,9 @@ namespace {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  ~TextFileTest() override { closeAllReporting(session, [](Session&, const Failure&) {}); }
+  ~TextFileTest() override {
+    closeAllReporting(session, [](Session&, const Failure&) {});
+  }
   ScratchDir dir;
   std::unique_ptr<FileSystem> system = systemFiles();
   fake::ScriptedTerminal terminal;
@@ -172,7 +174,8 @@ TEST_F(TextFileTest, SameFileMayNotBeOpenTwiceForWriting) {
   EXPECT_EQ(failureOf([&] { openForWriting(session, dir / "out"); }), kFileAlreadyOpen);
   EXPECT_EQ(failureOf([&] { openForReading(session, dir / "out"); }), kFileAlreadyOpen);
   EXPECT_EQ(failureOf([&] { openForWriting(session, dir / "alias"); }), kFileAlreadyOpen);
-  EXPECT_EQ(failureOf([&] { openForWriting(session, dir.path.string() + "/./bound"); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { openForWriting(session, dir.path.string() + "/./bound"); }),
+            kFileAlreadyOpen);
   // A file open for reading may be opened for reading again.
   EXPECT_EQ(failureOf([&] { openForReading(session, dir / "alias"); }), 0);
   closeAll(session);

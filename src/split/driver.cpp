@@ -89,8 +89,8 @@ void run(textio::Session& session, const char* answer) {
   SplitRun run{session};
   showBanner(session);
   textio::printText(session, {"Ornavel file name: "});
-  std::string typed = answer != nullptr ? textio::showAnswer(session, answer)
-                                        : textio::readTypedLine(session);
+  std::string typed =
+      answer != nullptr ? textio::showAnswer(session, answer) : textio::readTypedLine(session);
   openRunFiles(run, answer != nullptr ? session.fileSystem.placeForGivenFile(typed) : typed);
   textio::printLine(session, {""});
   textio::printLine(session, {"Writing file ", run.outputName});

@@ -76,8 +76,8 @@ bool MemoryFiles::readFile(HostFile& file, char* into, std::size_t size, std::si
   return true;
 }
 
-bool MemoryFiles::writeFile(HostFile& file, const char* bytes, std::size_t size,
-                            std::size_t& done, Location where) {
+bool MemoryFiles::writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+                            Location where) {
   Open& writing = openOf(file);
   take(Call::kWrite, writing.name, where);
   if (std::find(sinks.begin(), sinks.end(), writing.name) != sinks.end()) {
@@ -103,12 +103,11 @@ void MemoryFiles::releaseHandle(std::intptr_t handle) noexcept {
 }
 
 int MemoryFiles::openHandles() const {
-  return static_cast<int>(std::count_if(open.begin(), open.end(), [](const Open& o) { return o.live; }));
+  return static_cast<int>(
+      std::count_if(open.begin(), open.end(), [](const Open& o) { return o.live; }));
 }
 
-void ScriptedTerminal::beScreen(int rows) {
-  traits = {true, true, true, true, rows, 80};
-}
+void ScriptedTerminal::beScreen(int rows) { traits = {true, true, true, true, rows, 80}; }
 
 bool ScriptedTerminal::show(Frame& frame, Location where) {
   ++shows;

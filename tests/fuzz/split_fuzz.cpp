@@ -146,25 +146,41 @@ void checkRun(const std::string& bound, bool failed) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bound(reinterpret_cast<const char*>(data), size);
-  fake::MemoryFiles memory;
-  memory.files["BOUND.PRG"] = bound;
+namespace {
+
+// One split on the in-memory host, the bound file read `readLimit` bytes at a
+// time; false when it failed.
+bool splitInMemory(fake::MemoryFiles& memory) {
   fake::ScriptedTerminal terminal;
   textio::Session session{memory, terminal, {}, {}};
   split::SplitRun run(session);
-  bool failed = false;
   try {
     split::openRunFiles(run, "BOUND.PRG");
     split::copyBoundFile(run);
     textio::closeAll(session);
+    return true;
   } catch (const textio::Failure&) {
-    failed = true;
     textio::closeAllReporting(session, [](textio::Session&, const textio::Failure&) {});
+    return false;
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bound(reinterpret_cast<const char*>(data), size);
+  fake::MemoryFiles memory;
+  memory.files["BOUND.PRG"] = bound;
+  bool failed = !splitInMemory(memory);
   files = &memory.files;
   require(readAll("BOUND.PRG") == bound, "the bound file changed");
   require(memory.openHandles() == 0, "a file left open");
   checkRun(bound, failed);
+  // However the reads cut the bound file, the files are the same bytes.
+  fake::MemoryFiles inPieces;
+  inPieces.files["BOUND.PRG"] = bound;
+  inPieces.readLimit = 1 + size % 61;
+  bool piecesFailed = !splitInMemory(inPieces);
+  require(piecesFailed == failed && inPieces.files == memory.files, "reads in pieces differ");
   return 0;
 }

@@ -12,26 +12,26 @@ namespace textio {
 
 // The error table: each error's number and message, in one place. A new
 // error is one line here, its name then raised where its step fails.
-#define QUILLMAR_ERRORS(X)                              \
-  X(kIllegalFunctionCall, 5, "Illegal function call")   \
-  X(kOutOfMemory, 7, "Out of memory")                   \
-  X(kOutOfStringSpace, 14, "Out of string space")       \
-  X(kDeviceTimeout, 24, "Device timeout")               \
-  X(kDeviceFault, 25, "Device fault")                   \
-  X(kOutOfPaper, 27, "Out of paper")                    \
+#define QUILLMAR_ERRORS(X)                               \
+  X(kIllegalFunctionCall, 5, "Illegal function call")    \
+  X(kOutOfMemory, 7, "Out of memory")                    \
+  X(kOutOfStringSpace, 14, "Out of string space")        \
+  X(kDeviceTimeout, 24, "Device timeout")                \
+  X(kDeviceFault, 25, "Device fault")                    \
+  X(kOutOfPaper, 27, "Out of paper")                     \
   X(kBadFileNameOrNumber, 52, "Bad file name or number") \
-  X(kFileNotFound, 53, "File not found")                \
-  X(kFileAlreadyOpen, 55, "File already open")          \
-  X(kDeviceIoError, 57, "Device I/O error")             \
-  X(kDiskFull, 61, "Disk full")                         \
-  X(kInputPastEnd, 62, "Input past end of file")        \
-  X(kBadFileName, 64, "Bad file name")                  \
-  X(kTooManyFiles, 67, "Too many files")                \
-  X(kDeviceUnavailable, 68, "Device unavailable")       \
-  X(kPermissionDenied, 70, "Permission denied")         \
-  X(kDiskNotReady, 71, "Disk not ready")                \
-  X(kDiskMediaError, 72, "Disk-media error")            \
-  X(kPathFileAccessError, 75, "Path/File access error") \
+  X(kFileNotFound, 53, "File not found")                 \
+  X(kFileAlreadyOpen, 55, "File already open")           \
+  X(kDeviceIoError, 57, "Device I/O error")              \
+  X(kDiskFull, 61, "Disk full")                          \
+  X(kInputPastEnd, 62, "Input past end of file")         \
+  X(kBadFileName, 64, "Bad file name")                   \
+  X(kTooManyFiles, 67, "Too many files")                 \
+  X(kDeviceUnavailable, 68, "Device unavailable")        \
+  X(kPermissionDenied, 70, "Permission denied")          \
+  X(kDiskNotReady, 71, "Disk not ready")                 \
+  X(kDiskMediaError, 72, "Disk-media error")             \
+  X(kPathFileAccessError, 75, "Path/File access error")  \
   X(kPathNotFound, 76, "Path not found")
 
 enum ErrorNumber : int {

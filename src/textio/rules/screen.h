@@ -43,7 +43,9 @@ struct Frame {
     ops.clear();
     bytes.clear();
   }
-  std::string_view textOf(const ScreenOp& op) const { return {bytes.data() + op.offset, op.length}; }
+  std::string_view textOf(const ScreenOp& op) const {
+    return {bytes.data() + op.offset, op.length};
+  }
 };
 
 // Text joins the operation before it when that is of the same kind.

@@ -151,8 +151,8 @@ bool fill(TextFile& file) {
   Session& session = *file.session;
   if (session.terminal.attentionPending()) attendToSignals(session);
   std::size_t n = 0;
-  while (!session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n,
-                                      at::kReadBlock))
+  while (
+      !session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n, at::kReadBlock))
     attendToSignals(session);
   file.start = 0;
   file.end = n;
@@ -316,7 +316,8 @@ std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep)
     starts[count++ % kRing] = at;
     at = lineEnd + 2;
   }
-  if (keep < 0 || static_cast<std::size_t>(keep) >= kRing || count <= static_cast<std::size_t>(keep))
+  if (keep < 0 || static_cast<std::size_t>(keep) >= kRing ||
+      count <= static_cast<std::size_t>(keep))
     return {};
   const char* kept = starts[(count - static_cast<std::size_t>(keep)) % kRing];
   auto taken = static_cast<std::size_t>(kept - begin);

@@ -1,8 +1,6 @@
 // Files on POSIX: descriptors, stat identities, and the walk that keeps a
 // name beneath the working folder. What only Linux has is in
 // host/linux/platform.cpp.
-#include "textio/host/process.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include "textio/host/posix/platform.h"
 #include "textio/host/posix/posix_host.h"
 #include "textio/host/posix/walk.h"
+#include "textio/host/process.h"
 #include "textio/host/wait.h"
 #include "textio/rules/dos_names.h"
 #include "textio/rules/host_errors.h"
@@ -160,13 +159,11 @@ class PosixFiles final : public FileSystem {
   bool writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
                  Location where) override;
   void closeFile(HostFile& file, Location where) override;
-  void releaseHandle(std::intptr_t handle) noexcept override {
-    ::close(static_cast<int>(handle));
-  }
+  void releaseHandle(std::intptr_t handle) noexcept override { ::close(static_cast<int>(handle)); }
 };
 
-HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                                  Location where) {
+HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction,
+                                  Reach reach, Location where) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && leavesFolderByName(name)) fail(kBadFileName, at::kProcedureName);
   bool reading = direction == Direction::kReading;
@@ -216,12 +213,13 @@ bool PosixFiles::readFile(HostFile& file, char* into, std::size_t size, std::siz
       return true;
     }
     if (errno == EINTR) return false;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) fail(posix::errorNumber(HostCall::kRead, errno), where);
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      fail(posix::errorNumber(HostCall::kRead, errno), where);
   }
 }
 
-bool PosixFiles::writeFile(HostFile& file, const char* bytes, std::size_t size,
-                           std::size_t& done, Location where) {
+bool PosixFiles::writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+                           Location where) {
   // The descriptor is non-blocking: the write is tried first, and only a
   // device that takes nothing more is waited for.
   while (done < size) {

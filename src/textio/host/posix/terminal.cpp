@@ -1,6 +1,4 @@
 // The terminal on POSIX: termios, terminfo's cursor addressing, signals.
-#include "textio/host/process.h"
-
 #include <fcntl.h>
 #include <langinfo.h>
 #include <limits.h>
@@ -22,6 +20,7 @@
 
 #include "textio/host/hostfile.h"
 #include "textio/host/posix/posix_host.h"
+#include "textio/host/process.h"
 #include "textio/host/wait.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/vt_render.h"
@@ -192,7 +191,7 @@ class PosixTerminal final : public Terminal {
   bool inputTerminal = false;
   bool outputRegular = false;
   OutputTraits traits;
-  int pushedBack = -1;  // a byte read after a lone Esc, still to be handled
+  int pushedBack = -1;    // a byte read after a lone Esc, still to be handled
   std::string unwritten;  // the bytes of frames shown, not yet taken by standard output
 };
 

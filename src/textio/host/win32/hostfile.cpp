@@ -1,13 +1,12 @@
 // Files on Windows: the wide file API, names in code page 437, identities by
 // volume serial number and file index.
-#include "textio/host/process.h"
-
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "textio/host/process.h"
 #include "textio/host/win32/names.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/windows_rules.h"
@@ -259,8 +258,8 @@ bool Win32Files::readFile(HostFile& file, char* into, std::size_t size, std::siz
   fail(errorNumber(error), where);
 }
 
-bool Win32Files::writeFile(HostFile& file, const char* bytes, std::size_t size,
-                           std::size_t& done, Location where) {
+bool Win32Files::writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
+                           Location where) {
   while (done < size) {
     DWORD n = 0;
     if (!::WriteFile(handleOf(file), bytes + done, static_cast<DWORD>(size - done), &n, nullptr)) {

@@ -72,8 +72,7 @@ std::array<wchar_t, 256> wideGlyphs() {
   std::array<wchar_t, 256> wide{};
   for (int byte = 0; byte < 256; ++byte) {
     std::string_view glyph = utf8Glyph(static_cast<unsigned char>(byte));
-    ::MultiByteToWideChar(CP_UTF8, 0, glyph.data(), static_cast<int>(glyph.size()), &wide[byte],
-                          1);
+    ::MultiByteToWideChar(CP_UTF8, 0, glyph.data(), static_cast<int>(glyph.size()), &wide[byte], 1);
   }
   return wide;
 }
@@ -272,7 +271,7 @@ class Win32Terminal final : public Terminal {
   WORD ownAttribute = kGreyOnBlack;
   std::optional<ConsoleScreen> screen;  // the console shows the 80x25 screen
   std::array<wchar_t, 256> glyphs = wideGlyphs();
-  std::wstring wide;       // plain lines on the console
+  std::wstring wide;      // plain lines on the console
   std::string unwritten;  // a stream's bytes not yet taken
 };
 
@@ -320,7 +319,8 @@ Win32Terminal::Win32Terminal() {
   outputRegular = ::GetFileType(output) == FILE_TYPE_DISK;
   takeConsoleOutput();
   takeConsoleInput();
-  if (traits.addressable && displayFor(traits) == Display::kScreen) screen.emplace(output, ownAttribute);
+  if (traits.addressable && displayFor(traits) == Display::kScreen)
+    screen.emplace(output, ownAttribute);
   unwritten.reserve(128 * 1024);
   wide.reserve(64 * 1024);
 }
@@ -339,7 +339,8 @@ void Win32Terminal::writeText(const Frame& frame) {
     if (op.kind == ScreenOpKind::kGlyphs)
       for (char byte : frame.textOf(op)) wide += glyphs[static_cast<unsigned char>(byte)];
     if (op.kind == ScreenOpKind::kBytes)
-      for (char byte : frame.textOf(op)) wide += static_cast<wchar_t>(static_cast<unsigned char>(byte));
+      for (char byte : frame.textOf(op))
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(byte));
   }
   DWORD written;
   if (!wide.empty() &&
@@ -433,8 +434,7 @@ bool Win32Terminal::readKey(Key& key) {
     INPUT_RECORD record;
     DWORD n = 0;
     if (!::PeekConsoleInputW(input, &record, 1, &n) || n == 0) continue;
-    if (!::ReadConsoleInputW(input, &record, 1, &n))
-      fail(errorOf(::GetLastError()), at::kKeyRead);
+    if (!::ReadConsoleInputW(input, &record, 1, &n)) fail(errorOf(::GetLastError()), at::kKeyRead);
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
       resized = true;
       return false;
@@ -455,7 +455,9 @@ void Win32Terminal::discardTypeahead() {
   if (inputConsole) ::FlushConsoleInputBuffer(input);
 }
 
-bool Win32Terminal::pauseBriefly() { return waitFor(kNoDevice, false, kPauseMs) != Waited::kInterrupted; }
+bool Win32Terminal::pauseBriefly() {
+  return waitFor(kNoDevice, false, kPauseMs) != Waited::kInterrupted;
+}
 
 PendingSignals Win32Terminal::takeSignals() {
   if (attention != nullptr) ::ResetEvent(attention);  // first: a later event sets it again
