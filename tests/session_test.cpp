@@ -258,3 +258,48 @@ TEST(WrittenFiles, AreKnownAgainInAnyOrderOfIdentities) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines that need a change take the line reader's path, however many plain
+// lines stand around them, and a LF outside CR LF takes a following
+// procedure line into its own line.
+TEST(SpecialLines, KeepTheirRulesAmongRunsOfPlainLines) {
+  std::string plain;
+  for (int i = 0; i < 20; ++i) plain += "plain line " + std::to_string(i) + "\r\n";
+  const std::string procedureA = block("A") + "PROCEDURE A\r\nbody\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string preface;
+    bool fileA;
+    int status = 0;
+  } cases[] = {
+      {"a LF alone", plain + "x\n\r\nPROCEDURE A\r\nbody\r\n",
+       plain + "x\n\r\nPROCEDURE A\r\nbody\r\n", false},
+      {"a NUL", plain + std::string("a\0b\r\n", 5) + plain + procedureA, plain + "ab\r\n" + plain,
+       true},
+      {"a CR alone", plain + "a\rb\r\n" + plain + procedureA, plain + "a\r\nb\r\n" + plain, true},
+      {"a Ctrl-Z", plain + "a\r\n\x1a" + plain + procedureA, plain + "a\r\n", false},
+      {"a line of 32766 bytes", plain + std::string(32766, 'w') + "\r\n" + plain + procedureA,
+       plain + std::string(32766, 'w') + "\r\n" + plain, true},
+      // Error 5, the seven lines before it still pending.
+      {"a line of 32767 bytes", plain + std::string(32767, 'w') + "\r\n" + plain + procedureA,
+       plain.substr(0, plain.find("plain line 13")), false, 255},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    files.files["TEST.PRG"] = c.bytes;
+    terminal.input = "test\r";
+    fake::Outcome outcome = fake::runProgram(files, terminal);
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    EXPECT_EQ(files.files["PREFACE"], c.preface) << c.what;
+    EXPECT_EQ(files.files.contains("A"), c.fileA) << c.what;
+    if (c.fileA) {
+      EXPECT_EQ(files.files["A"], "body\r\n") << c.what;
+    }
+  }
+}
+
+}  // namespace
