@@ -186,7 +186,7 @@ namespace {
 // Lines "line00001" to the count, eleven bytes each with their CR LF.
 std::string numberedLines(int count) {
   std::string bytes;
-  char line[16];
+  char line[24];
   for (int i = 1; i <= count; ++i) {
     std::snprintf(line, sizeof line, "line%05d\r\n", i);
     bytes += line;
