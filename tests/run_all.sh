@@ -32,6 +32,9 @@ cmake --build build-windows -j "$jobs"
 bash tests/install/zip_test.sh build-windows
 prefix=$(mktemp -d)
 export WINEPREFIX=$prefix WINEDEBUG=-all
+# The prefix is made whole first: a run while wine still sets it up can fail.
+wineboot --init > /dev/null 2>&1 < /dev/null
+wineserver -w
 wineserver -p  # one server for every run: none starts while another stops
 QUILLMAR_PROGRAM=$(pwd)/build-windows/quillmar.exe QUILLMAR_WRAPPER=wine \
   ./build/tests/quillmar_tests --gtest_filter='Run.*:Boundaries.*:Trust.*:Windows.*' --gtest_brief=1
