@@ -37,8 +37,8 @@ HostFileInfo MemoryFiles::openFile(HostFile& file, const std::string& name, Dire
   identityOf(name, info.id);
   info.regular = std::find(devices.begin(), devices.end(), name) == devices.end();
   info.empty = files[name].empty();
-  open.push_back({name, 0, true});
-  file.handle = static_cast<std::intptr_t>(open.size() - 1);
+  handles.push_back({name, 0, true});
+  file.handle = static_cast<std::intptr_t>(handles.size() - 1);
   file.owner = this;
   file.waits = !info.regular;
   return info;
@@ -99,12 +99,12 @@ void MemoryFiles::closeFile(HostFile& file, Location where) {
 }
 
 void MemoryFiles::releaseHandle(std::intptr_t handle) noexcept {
-  open[static_cast<std::size_t>(handle)].live = false;
+  handles[static_cast<std::size_t>(handle)].live = false;
 }
 
 int MemoryFiles::openHandles() const {
   return static_cast<int>(
-      std::count_if(open.begin(), open.end(), [](const Open& o) { return o.live; }));
+      std::count_if(handles.begin(), handles.end(), [](const Open& o) { return o.live; }));
 }
 
 void ScriptedTerminal::beScreen(int rows) { traits = {true, true, true, true, rows, 80}; }

@@ -66,8 +66,10 @@ class MemoryFiles final : public textio::FileSystem {
     bool live = false;
   };
   void take(Call call, const std::string& name, textio::Location where);
-  Open& openOf(const textio::HostFile& file) { return open[static_cast<std::size_t>(file.handle)]; }
-  std::vector<Open> open;
+  Open& openOf(const textio::HostFile& file) {
+    return handles[static_cast<std::size_t>(file.handle)];
+  }
+  std::vector<Open> handles;
   std::map<std::string, std::uint64_t> ids;
   std::map<std::pair<Call, std::string>, int> counts;
 };

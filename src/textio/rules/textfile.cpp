@@ -74,7 +74,7 @@ bool conflicts(const FileTable& files, const FileId& id, Direction direction) {
   bool writing = direction == Direction::kWriting;
   if (writing && std::find(files.kept.begin(), files.kept.end(), id) != files.kept.end())
     return true;
-  return std::any_of(files.open.begin(), files.open.end(), [&](const auto& f) {
+  return std::any_of(files.opened.begin(), files.opened.end(), [&](const auto& f) {
     return f->id == id && (writing || f->direction == Direction::kWriting);
   });
 }
@@ -87,7 +87,7 @@ void failIfNamedFileConflicts(Session& session, const std::string& name, Directi
 
 std::unique_ptr<TextFile> newTextFile(FileTable& files) {
   try {
-    files.open.reserve(files.open.size() + 1);
+    files.opened.reserve(files.opened.size() + 1);
     return std::make_unique<TextFile>();
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory, at::kOpenBuffer);
@@ -100,7 +100,8 @@ void giveBuffer(TextFile& file, std::size_t capacity) {
   file.capacity = capacity;
 }
 
-TextFile& open(Session& session, const std::string& name, Direction direction, FileRole role) {
+TextFile& openTextFile(Session& session, const std::string& name, Direction direction,
+                       FileRole role) {
   FileTable& files = session.files;
   if (name.empty()) fail(kBadFileNameOrNumber, at::kOpenName);
   bool writing = direction == Direction::kWriting;
@@ -134,13 +135,13 @@ TextFile& open(Session& session, const std::string& name, Direction direction, F
   file->name = name;
   file->direction = direction;
   file->id = info.id;
-  files.open.push_back(std::move(file));
-  return *files.open.back();
+  files.opened.push_back(std::move(file));
+  return *files.opened.back();
 }
 
 // Closes the file without writing out its buffer, and frees it.
 void dropOpenFile(TextFile& file) {
-  std::erase_if(file.session->files.open, [&](const auto& f) { return f.get() == &file; });
+  std::erase_if(file.session->files.opened, [&](const auto& f) { return f.get() == &file; });
 }
 
 // Makes unread bytes available; false when none remain. Signals are looked
@@ -232,11 +233,11 @@ void appendToLine(std::string& line, const char* bytes, std::size_t n) {
 }  // namespace
 
 TextFile& openForReading(Session& session, const std::string& name) {
-  return open(session, name, Direction::kReading, FileRole::kUserNamed);
+  return openTextFile(session, name, Direction::kReading, FileRole::kUserNamed);
 }
 
 TextFile& openForWriting(Session& session, const std::string& name, FileRole role) {
-  return open(session, name, Direction::kWriting, role);
+  return openTextFile(session, name, Direction::kWriting, role);
 }
 
 void keepFromWriting(Session& session, const std::string& name,
@@ -354,15 +355,15 @@ void close(TextFile& file) {
 }
 
 void closeAll(Session& session) {
-  while (!session.files.open.empty()) close(*session.files.open.front());
+  while (!session.files.opened.empty()) close(*session.files.opened.front());
 }
 
 void closeAllReporting(Session& session, void (*onFailure)(Session&, const Failure&)) {
-  auto& open = session.files.open;
-  while (!open.empty()) {
-    TextFile* file = open.front().get();
+  auto& opened = session.files.opened;
+  while (!opened.empty()) {
+    TextFile* file = opened.front().get();
     auto dropIfStillOpen = [&] {
-      if (!open.empty() && open.front().get() == file) dropOpenFile(*file);
+      if (!opened.empty() && opened.front().get() == file) dropOpenFile(*file);
     };
     try {
       close(*file);

@@ -51,8 +51,8 @@ struct WrittenOn {
 };
 
 struct FileTable {
-  std::vector<std::unique_ptr<TextFile>> open;  // oldest first
-  std::vector<FileId> kept;                     // the bound file, which no output may reach
+  std::vector<std::unique_ptr<TextFile>> opened;  // open now, oldest first
+  std::vector<FileId> kept;                       // the bound file, which no output may reach
   std::vector<WrittenOn> written;
   std::vector<std::string> writtenPaths;
 };
