@@ -121,7 +121,7 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     int status;
     std::string firstLine;  // of standard output and standard error together
   } cases[] = {
-      {{"--version"}, 0, "quillmar 1.1.0\n"},
+      {{"--version"}, 0, "quillmar 1.2.0\n"},
       {{"--help"}, 0, "Usage: quillmar [FILE]\n"},
       {{"test", "--help"}, 0, "Usage: quillmar [FILE]\n"},
       {{"-h"}, 2, "quillmar: unknown option -h (try 'quillmar --help')\n"},
