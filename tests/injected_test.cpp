@@ -2,6 +2,7 @@
 // library, and the fixed location of every failing step the program reports.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -286,6 +287,21 @@ TEST(Injected, ConsoleRowsLostAtTheEndAreAFailure) {
       << r.out;
   EXPECT_EQ(r.files["A"], "a\r\n");
   EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A"}));
+}
+
+// The signals the program ignores, arriving after main has returned: the
+// finished run still ends with its own status, by no signal and with no core.
+TEST(Injected, IgnoredSignalsStayIgnoredToTheExit) {
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  const std::string ignored = std::to_string(SIGINT) + "," + std::to_string(SIGQUIT) + "," +
+                              std::to_string(SIGPIPE) + "," + std::to_string(SIGXFSZ);
+  for (const char* typed : {"test\r", "missing\r"}) {
+    ScratchDir dir;
+    RunResult r = runProgram(dir, typed, {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
+                             withFaults({{"FAULT_EXIT_SIGNALS", ignored}}));
+    EXPECT_EQ(r.status, typed[0] == 't' ? 0 : 255) << typed;
+    EXPECT_FALSE(r.files.contains("core")) << typed;
+  }
 }
 
 // From a limit where the program cannot even be loaded up to one where it

@@ -9,6 +9,8 @@
 //                FAULT_COUNT calls after it fail
 //   FAULT_FD     write, read, close: the descriptor counted (default: any above 2)
 //   FAULT_MIN_SIZE, FAULT_MAX_SIZE  malloc: the sizes counted
+//   FAULT_EXIT_SIGNALS  signal numbers, joined by commas, raised at the
+//                exit of a process whose main has returned
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +65,15 @@ __attribute__((constructor)) void loadPlan() {
   plan.maxSize = number("FAULT_MAX_SIZE", -1);
   plan.error = errorNamed(std::getenv("FAULT_ERRNO"));
   plan.loaded = true;
+}
+
+// The last instant of a run: every file is closed, main has returned.
+__attribute__((destructor)) void raiseAtExit() {
+  const char* numbers = std::getenv("FAULT_EXIT_SIGNALS");
+  for (char* rest = const_cast<char*>(numbers); rest != nullptr && *rest != '\0';) {
+    std::raise(static_cast<int>(std::strtol(rest, &rest, 10)));
+    if (*rest == ',') ++rest;
+  }
 }
 
 // Counts a matching call; 0: let it through, 1: the Nth, 2: one after it.

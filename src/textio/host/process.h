@@ -14,7 +14,8 @@
 namespace textio {
 
 // Sets the signal handlers (or the console's control handler), before
-// anything else can fail; undoes them at scope end.
+// anything else can fail. On POSIX they stay until the process exits; on
+// Windows the control handler is removed at scope end.
 struct ProcessGuard {
   ProcessGuard();
   ~ProcessGuard();

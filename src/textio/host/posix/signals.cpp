@@ -190,10 +190,9 @@ ProcessGuard::ProcessGuard() {
   for (std::size_t i = 0; i < handledCount; ++i) install(handled[i]);
 }
 
-ProcessGuard::~ProcessGuard() {
-  for (std::size_t i = 0; i < handledCount; ++i)
-    if (handled[i].installed) ::sigaction(handled[i].number, &handled[i].saved, nullptr);
-}
+// Nothing is given back: the process is about to exit, and an action put
+// back now would let an ignored signal, or an ending one, end a finished run.
+ProcessGuard::~ProcessGuard() = default;
 
 Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal) {
   struct pollfd ready[2] = {
