@@ -104,6 +104,18 @@ TEST_F(SessionTest, AFailureAtAChosenStepIsReportedAndTheOpenFilesWrittenOut) {
   }
 }
 
+// A repeated name that is a device (a FIFO, a terminal) is written to again
+// as it was the first time: it cannot seek, so the new lines follow the old.
+TEST_F(SessionTest, ARepeatedDeviceIsWrittenToAgainWithoutASeek) {
+  files.files["TEST.PRG"] = "PROCEDURE D\r\none\r\nPROCEDURE B\r\nb\r\nPROCEDURE D\r\ntwo\r\n";
+  files.files["D"] = "";
+  files.devices = {"D"};
+  fake::Outcome outcome = fake::runProgram(files, terminal);
+  EXPECT_EQ(outcome.status, 0) << terminal.shown;
+  EXPECT_EQ(files.files["D"], "one\r\ntwo\r\n");
+  EXPECT_EQ(files.files["B"], "b\r\n");
+}
+
 // A signal that ends the run is attended to at the next block: the files
 // are written out and closed, nothing is reported, and the run ends by it.
 TEST_F(SessionTest, AnEndingSignalAtAChosenReadEndsTheRunWithItsFilesWrittenOut) {

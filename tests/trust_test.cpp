@@ -2,6 +2,7 @@
 // is never emptied, repeated names keep every line, names out of the bound
 // file stay in the working folder, nothing blocks on a FIFO.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,6 +215,27 @@ TEST(Trust, FifoInTheWayOfAProcedureFileDoesNotBlock) {
   EXPECT_TRUE(endsWithReport(r.out, "Device unavailable")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], "p\r\n");
   EXPECT_EQ(r.files["QUILLMAR.LST"], listFile());
+}
+
+// A FIFO named twice is written to twice, with no seek, as a FIFO allows;
+// the test holds both of its ends, so the program's opens never wait.
+TEST(Trust, RepeatedFifoIsWrittenAgain) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no FIFOs in its file system";
+  ScratchDir dir;
+  std::string fifo = (workFolder(dir) / "PIPE").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  int ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(ends, 0);
+  RunResult r = runProgram(
+      dir, "test\r",
+      {{"TEST.PRG", "p\r\nPROCEDURE PIPE\r\na\r\nPROCEDURE Q\r\nq\r\nPROCEDURE PIPE\r\nb\r\n"}});
+  char bytes[64];
+  ssize_t n = ::read(ends, bytes, sizeof bytes);
+  ::close(ends);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), "a\r\nb\r\n");
+  EXPECT_EQ(r.files["Q"], "q\r\n");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"PIPE", "Q", "PIPE"}));
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ std::string MemoryFiles::findTypedName(const std::string& typed) {
 
 void MemoryFiles::emptyFile(HostFile& file, Location) { files[openOf(file).name].clear(); }
 
-void MemoryFiles::seekToEnd(HostFile& file, Location) {
+void MemoryFiles::seekToEnd(HostFile& file, Location where) {
+  if (std::find(devices.begin(), devices.end(), openOf(file).name) != devices.end())
+    fail(kDeviceIoError, where);  // as a FIFO refuses a seek
   openOf(file).position = files[openOf(file).name].size();
 }
 
@@ -85,6 +87,9 @@ bool MemoryFiles::writeFile(HostFile& file, const char* bytes, std::size_t size,
     return true;
   }
   std::string& into = files[writing.name];
+  // A device is a stream: what is written follows what was written before.
+  if (std::find(devices.begin(), devices.end(), writing.name) != devices.end())
+    writing.position = into.size();
   into.replace(std::min(writing.position, into.size()), size - done, bytes + done, size - done);
   writing.position += size - done;
   done = size;

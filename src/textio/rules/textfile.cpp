@@ -126,7 +126,8 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);
   giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);
   if (writing && wasWritten(files, info.id)) {
-    session.fileSystem.seekToEnd(file->host, at::kOpenForWriting);
+    // A FIFO or a device has no end to seek to: its next bytes follow the last.
+    if (info.regular) session.fileSystem.seekToEnd(file->host, at::kOpenForWriting);
   } else if (writing) {
     if (!info.empty) session.fileSystem.emptyFile(file->host, at::kOpenForWriting);
     noteWritten(files, info.id);
