@@ -124,21 +124,24 @@ TEST_F(TextFileTest, WritesBytesUnchangedWithCrLf) {
   EXPECT_EQ(readFile(dir / "out"), "label: " + raw + "\r\n\r\n" + std::string(40000, 'z') + "\r\n");
 }
 
-TEST_F(TextFileTest, FullBufferGoesOutWhenTheNextByteArrives) {
+TEST(TextFileBlocks, FullBufferGoesOutWhenTheNextByteArrives) {
   // The list file keeps small blocks; other regular files take large ones.
   const struct {
     FileRole role;
     std::size_t block;
   } cases[] = {{FileRole::kListing, 512}, {FileRole::kUserNamed, kLargeBlock}};
+  fake::MemoryFiles files;
+  fake::ScriptedTerminal terminal;
+  Session session{files, terminal, {}, {}};
   for (const auto& c : cases) {
-    std::string path = dir / ("out" + std::to_string(c.block));
-    TextFile& file = openForWriting(session, path, c.role);
+    std::string name = "out" + std::to_string(c.block);
+    TextFile& file = openForWriting(session, name, c.role);
     writeLine(file, {std::string(c.block - 2, 'a')});
-    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_EQ(files.files[name].size(), 0u);
     writeLine(file, {"b"});
-    EXPECT_EQ(std::filesystem::file_size(path), c.block);
+    EXPECT_EQ(files.files[name].size(), c.block);
     close(file);
-    EXPECT_EQ(std::filesystem::file_size(path), c.block + 3);
+    EXPECT_EQ(files.files[name].size(), c.block + 3);
   }
 }
 

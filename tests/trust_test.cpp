@@ -168,6 +168,25 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
     }
 }
 
+// The two names the program chooses itself are confined as the bound
+// file's names are: a link that leads out is refused, and nothing outside
+// is emptied or written.
+TEST(Trust, FixedOutputsThatLeadOutAreRefused) {
+  for (const char* output : {"PREFACE", "QUILLMAR.LST"}) {
+    ScratchDir dir;
+    fs::path work = workFolder(dir);
+    fs::path elsewhere = dir.path / "elsewhere";
+    fs::create_directories(elsewhere);
+    writeFile((elsewhere / "target").string(), "keep\r\n");
+    fs::create_symlink(elsewhere / "target", work / output);
+    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}});
+    EXPECT_EQ(r.status, 255) << output;
+    EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << output << "\n" << r.out;
+    EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << output;
+    EXPECT_FALSE(r.files.contains("A")) << output;
+  }
+}
+
 // Empty components and a trailing slash read the same however names are
 // confined: a trailing slash names a folder, which is never written.
 TEST(Trust, NameFormsReadAlikeHoweverConfined) {

@@ -38,7 +38,7 @@ void openRunFiles(SplitRun& run, std::string_view typed) {
   std::string found = session.fileSystem.findTypedName(boundNameAsTyped(typed));
   // Neither output may be the bound file: that is found out before either is emptied.
   textio::keepFromWriting(session, found, {run.outputName, run.listName});
-  run.outputFile = &textio::openForWriting(session, run.outputName);
+  run.outputFile = &textio::openForWriting(session, run.outputName, textio::FileRole::kPreface);
   run.listFile = &textio::openForWriting(session, run.listName, textio::FileRole::kListing);
   run.boundFile = &textio::openForReading(session, found);
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});

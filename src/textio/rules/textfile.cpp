@@ -110,8 +110,7 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   if (writing && role != FileRole::kNamedByBoundFile)
     failIfNamedFileConflicts(session, name, direction);
   std::unique_ptr<TextFile> file = newTextFile(files);
-  Reach reach =
-      role == FileRole::kNamedByBoundFile ? Reach::kBeneathWorkingFolder : Reach::kAnywhere;
+  Reach reach = role == FileRole::kUserNamed ? Reach::kAnywhere : Reach::kBeneathWorkingFolder;
   HostFileInfo info;
   try {
     info = session.fileSystem.openFile(file->host, name, direction, reach,

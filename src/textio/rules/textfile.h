@@ -20,8 +20,9 @@ constexpr std::size_t kSmallBlock = 512;
 constexpr std::size_t kLargeBlock = 64 * 1024;
 constexpr std::size_t kLongestLine = 32766;
 
-// Who chose a file's name decides where it may lead and how it is buffered.
-enum class FileRole { kUserNamed, kListing, kNamedByBoundFile };
+// Who chose a file's name decides where it may lead and how it is buffered:
+// only the user's own name may lead out of the working folder.
+enum class FileRole { kUserNamed, kPreface, kListing, kNamedByBoundFile };
 
 struct Session;
 
