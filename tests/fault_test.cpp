@@ -93,12 +93,47 @@ TEST(Faults, StandardOutputOnAFullDiskOrAClosedPipe) {
   EXPECT_TRUE(r.files.empty());
 }
 
+// A closed standard stream fails as a stream that cannot be used fails, and
+// only when it is used: the program's own descriptors never stand in for it.
+TEST(Faults, ClosedStandardStreams) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "descriptors are POSIX's";
+  const struct {
+    const char* what;
+    bool closedInput, closedOutput, argument;
+    int status;
+    const char* report;  // ends the output, when it has one
+  } cases[] = {
+      {"output closed", false, true, true, 255, nullptr},
+      {"input closed, the name typed", true, false, false, 255, "Device I/O error"},
+      {"input closed, the name given", true, false, true, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options;
+    options.closedInput = c.closedInput;
+    options.closedOutput = c.closedOutput;
+    options.timeoutSeconds = 20;
+    if (c.argument) options.arguments = {"TEST.PRG"};
+    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}}, options);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+    if (c.report) EXPECT_TRUE(endsWithReport(r.out, c.report)) << c.what << "\n" << r.out;
+    if (c.status == 0) {
+      EXPECT_EQ(r.files["A"], "a\r\n") << c.what;
+      EXPECT_TRUE(r.out.ends_with("Program end\r\n")) << c.what;
+    } else {
+      EXPECT_FALSE(r.files.contains("A")) << c.what;
+      EXPECT_EQ(r.files["PREFACE"], "") << c.what;
+    }
+  }
+}
+
 TEST(Faults, NoFileHandleFree) {
   ScratchDir dir;
-  // Standard streams and the preface and list files use five handles (a
-  // sanitizer's runtime may hold one more, so fewer files may get opened).
+  // Standard streams, the two ends of the self-pipe and the preface and list
+  // files use seven handles (a sanitizer's runtime may hold one more, so
+  // fewer files may get opened). The runner passes on no other descriptor.
   RunOptions fewHandles;
-  fewHandles.wrapper = {"prlimit", "--nofile=5", "--"};
+  fewHandles.wrapper = {"prlimit", "--nofile=7", "--"};
   RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, fewHandles);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Too many files")) << r.out;

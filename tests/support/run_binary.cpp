@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -37,16 +40,26 @@ bool testingOpenat2() {
   return !testingWindowsProgram() && std::string_view(QUILLMAR_TESTED_PLATFORM) == "linux";
 }
 
-// Waits for the child; after `seconds`, kills it and all it started.
+// Waits for the child, blocking; after `seconds`, kills it and all it started.
 bool waitWithin(pid_t child, int seconds, int& status) {
-  for (int tick = 0; tick < seconds * 100; ++tick) {
-    if (::waitpid(child, &status, WNOHANG) == child) return true;
-    ::usleep(10'000);
+  int exited = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  struct pollfd ready = {exited, POLLIN, 0};
+  bool inTime = exited < 0 || ::poll(&ready, 1, seconds * 1000) == 1;
+  if (exited >= 0) ::close(exited);
+  if (!inTime) {
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);
   }
-  ::kill(-child, SIGKILL);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  return false;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return inTime;
+}
+
+// Only the streams the test gives reach the program: no descriptor of the
+// test's own, which would change how many the program may still open.
+void closeInheritedDescriptors() {
+  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
+  for (long fd = 3, last = ::sysconf(_SC_OPEN_MAX); fd < last; ++fd) ::close(static_cast<int>(fd));
 }
 
 RunResult runProgram(const ScratchDir& dir, const std::string& typed,
@@ -82,6 +95,9 @@ RunResult runProgram(const ScratchDir& dir, const std::string& typed,
     if (options.errorsToo) ::dup2(out, 2);
     ::close(in);
     ::close(out);
+    if (options.closedInput) ::close(0);
+    if (options.closedOutput) ::close(1);
+    closeInheritedDescriptors();
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }

@@ -19,6 +19,8 @@ struct RunOptions {
   std::vector<std::string> wrapper;        // a command that runs the program, such as setpriv
   std::string output;                      // where standard output goes instead of a file
   bool closedPipe = false;                 // standard output a pipe with no reader
+  bool closedInput = false;                // standard input closed
+  bool closedOutput = false;               // standard output closed
   std::map<std::string, std::string> env;  // set for the program's run
   std::vector<std::string> arguments;      // given to the program
   bool errorsToo = false;                  // standard error goes to `out` as well

@@ -113,10 +113,33 @@ void listSignals() {
 #endif
 }
 
+// A standard stream that is closed gets /dev/null opened the other way,
+// which refuses every use as the closed stream would, so that no descriptor
+// of the program's own is ever taken for that stream.
+void holdClosedStreams() {
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    int held = ::open("/dev/null", (stream == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (held >= 0 && held != stream) {
+      ::dup2(held, stream);
+      ::close(held);
+    }
+  }
+}
+
+// Above the standard streams, whatever is closed.
+int ownDescriptor(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return moved;
+}
+
 void openSelfPipe() {
   int ends[2];
   if (::pipe(ends) != 0) return;  // then only the calls' EINTR wakes a wait
-  for (int end : ends) {
+  for (int& end : ends) {
+    end = ownDescriptor(end);
     ::fcntl(end, F_SETFD, FD_CLOEXEC);
     ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
   }
@@ -184,6 +207,7 @@ void lookAtForeground(int descriptor) { wasInForeground = ::tcgetpgrp(descriptor
 }  // namespace posix
 
 ProcessGuard::ProcessGuard() {
+  holdClosedStreams();
   openSelfPipe();
   useCrashStack();
   listSignals();
