@@ -9,6 +9,9 @@
 //                FAULT_COUNT calls after it fail
 //   FAULT_FD     write, read, close: the descriptor counted (default: any above 2)
 //   FAULT_MIN_SIZE, FAULT_MAX_SIZE  malloc: the sizes counted
+//   FAULT_RAISE  read, write: the counted call raises this signal in the
+//                process itself (a real fault, as the process sees it) and
+//                then goes ahead
 //   FAULT_EXIT_SIGNALS  signal numbers, joined by commas, raised at the
 //                exit of a process whose main has returned
 #include <dlfcn.h>
@@ -32,6 +35,7 @@ struct Plan {
   char call[8] = "";
   long nth = 0, count = 1, shortBy = -1, fd = -1, minSize = 0, maxSize = -1;
   int error = EIO;
+  int raised = 0;
   long seen = 0;
 };
 
@@ -64,6 +68,7 @@ __attribute__((constructor)) void loadPlan() {
   plan.minSize = number("FAULT_MIN_SIZE", 0);
   plan.maxSize = number("FAULT_MAX_SIZE", -1);
   plan.error = errorNamed(std::getenv("FAULT_ERRNO"));
+  plan.raised = static_cast<int>(number("FAULT_RAISE", 0));
   plan.loaded = true;
 }
 
@@ -103,10 +108,18 @@ F next(const char* name) {
 
 extern "C" {
 
+// The counted call is a real fault's place instead of a failure.
+bool raisedInstead(int v) {
+  if (v == 0 || plan.raised == 0) return false;
+  std::raise(plan.raised);
+  return true;
+}
+
 ssize_t write(int fd, const void* bytes, std::size_t size) {
   static auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
   if (countedFd(fd)) {
     int v = verdict("write");
+    if (raisedInstead(v)) return real(fd, bytes, size);
     if (v == 1 && plan.shortBy >= 0)
       return real(fd, bytes, std::min<std::size_t>(size, static_cast<std::size_t>(plan.shortBy)));
     if (v != 0) {
@@ -119,7 +132,8 @@ ssize_t write(int fd, const void* bytes, std::size_t size) {
 
 ssize_t read(int fd, void* into, std::size_t size) {
   static auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
-  if (countedFd(fd) && verdict("read") != 0) {
+  int v = countedFd(fd) ? verdict("read") : 0;
+  if (v != 0 && !raisedInstead(v)) {
     errno = plan.error;
     return -1;
   }

@@ -2,12 +2,13 @@
 # Signals and waits: every ending signal acts within a block whatever the
 # bytes, job control stops and continues the run, a vanished terminal is a
 # hangup, and non-blocking standard streams are waited on.
-# signals_test.sh QUILLMAR NONBLOCKING
+# signals_test.sh QUILLMAR NONBLOCKING FAULTS
 set -u
 source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 needs tmux ps
 binary=$(realpath "$1")
 nonblocking=$(realpath "$2")
+faults=$(realpath "$3")
 examples=$(dirname "$(realpath "$0")")/../../examples
 socket=quillmar-signals-$$
 scratch=$(mktemp -d)
@@ -76,25 +77,66 @@ start() {
   mkdir -p "$dir"
   tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 \
     "exec 2>/dev/null; cd '$dir'; stty -g > before;
-     sh -c '${2:-} echo \$\$ > pid; exec \"$binary\"'; echo \$? > rc; stty -g > after; sleep 600"
+     sh -c '${2:-} echo \$\$ > pid; exec \"$binary\"'; s=\$?; stty -g > after; echo \$s > rc; sleep 600"
   waitFor "screen '$1' | grep -q 'Ornavel file name:'"
 }
 
 # Signals that end a run by default end it with the terminal given back:
-# keyboard modes, cursor shown, whole-screen scrolling. A crash too.
+# keyboard modes, cursor shown, whole-screen scrolling. A crash signal sent
+# from outside too.
 for signal in USR1 ALRM SEGV; do
   start "tty$signal"
   tm send-keys -t "tty$signal" abc
   waitFor "screen tty$signal | grep -q 'Ornavel file name: abc'"
   kill -"$signal" "$(cat "$scratch/tty$signal/pid")"
   waitFor "[ -s '$scratch/tty$signal/rc' ]"
-  expected=$((128 + $(kill -l "$signal")))
-  [ "$signal" = SEGV ] && [ "${QUILLMAR_SANITIZED:-0}" = 1 ] && expected=1  # the sanitizer's report
-  check "SIG$signal at the prompt: the status" "$expected" "$(cat "$scratch/tty$signal/rc")"
+  check "SIG$signal at the prompt: the status" $((128 + $(kill -l "$signal"))) \
+    "$(cat "$scratch/tty$signal/rc")"
   check "SIG$signal at the prompt: modes restored" "$(cat "$scratch/tty$signal/before")" \
     "$(cat "$scratch/tty$signal/after")"
   check "SIG$signal at the prompt: cursor shown; whole-screen scrolling" "1 0,24" \
     "$(pane "tty$signal" '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
+done
+
+# A real fault at the prompt (the process raises SIGSEGV itself, in the read
+# of the first key): the terminal is given back, and the crash takes its
+# course. (A sanitizer's allocator cannot be preloaded over.)
+if [ "${QUILLMAR_SANITIZED:-0}" != 1 ]; then
+  start crash "export LD_PRELOAD='$faults' FAULT_CALL=read FAULT_FD=0 FAULT_RAISE=$(kill -l SEGV);"
+  tm send-keys -t crash a
+  waitFor "[ -s '$scratch/crash/rc' ]"
+  check "a real fault at the prompt: the status" $((128 + $(kill -l SEGV))) "$(cat "$scratch/crash/rc")"
+  check "a real fault at the prompt: modes restored" "$(cat "$scratch/crash/before")" \
+    "$(cat "$scratch/crash/after")"
+  check "a real fault at the prompt: cursor shown; whole-screen scrolling" "1 0,24" \
+    "$(pane crash '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
+  check "a real fault at the prompt: no file written" "after before pid rc" \
+    "$(ls "$scratch/crash" | xargs)"
+fi
+
+# A crash signal that another process sends ends the run as SIGTERM does:
+# every file written out and closed, then the end by that signal. The
+# feeder's lines are all read once the file A is there and the run waits in
+# poll for more.
+for signal in ABRT SEGV BUS FPE ILL; do
+  dir=$scratch/sent$signal
+  mkdir -p "$dir"
+  mkfifo "$dir/SLOW.PRG"
+  (
+    exec 3> "$dir/SLOW.PRG"
+    { printf 'pre\r\nPROCEDURE A\r\n'; printf 'a %s\r\n' $(seq 20); } >&3
+    waitFor "[ -s '$dir/rc' ]" > /dev/null
+  ) &
+  (cd "$dir" && printf 'slow\r' | sh -c 'echo $$ > pid; exec "$0" > out' "$binary"; echo $? > rc) &
+  waitFor "[ -e '$dir/A' ] && [ \"\$(cat /proc/\$(cat '$dir/pid')/wchan 2>/dev/null)\" = do_sys_poll ]"
+  kill -"$signal" "$(cat "$dir/pid")"
+  waitFor "[ -s '$dir/rc' ]"
+  wait
+  check "SIG$signal sent: ends the run by that signal" $((128 + $(kill -l "$signal"))) "$(cat "$dir/rc")"
+  check "SIG$signal sent: every line that left the window is written" \
+    "$(printf 'a %s\r\n' $(seq 13))" "$(cat "$dir/A")"
+  check "SIG$signal sent: the list file written out" "Procedure file: A" \
+    "$(tail -n 1 "$dir/QUILLMAR.LST" | tr -d '\r')"
 done
 
 # stty tostop: a run started in the background stops as a job at its first
@@ -215,7 +257,7 @@ tm send-keys -t longsplit "stty -g > stopped" Enter
 waitFor "[ -s '$scratch/longsplit/stopped' ]"
 check "long split: stopped, the shell has its modes back" "$(cat "$scratch/longsplit/before")" \
   "$(cat "$scratch/longsplit/stopped")"
-tm send-keys -t longsplit "fg; echo \$? > rc; stty -g > after" Enter
+tm send-keys -t longsplit "fg; s=\$?; stty -g > after; echo \$s > rc" Enter
 waitFor "[ \$(redraws) -ge 2 ]"
 check "long split: continued, the screen is drawn again" "Writing file PREFACE" \
   "$(screen longsplit | sed -n 10p)"

@@ -23,7 +23,7 @@ start() {
   mkdir -p "$dir"
   tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 \
     "exec 2>/dev/null; cd '$dir'; while [ ! -e go ]; do sleep 0.02; done; stty -g > before;
-     sh -c '${2:-} echo \$\$ > pid; exec \"$binary\"'; echo \$? > rc; stty -g > after; sleep 600"
+     sh -c '${2:-} echo \$\$ > pid; exec \"$binary\"'; s=\$?; stty -g > after; echo \$s > rc; sleep 600"
   tm pipe-pane -t "$1" -o "cat > '$dir/raw'"
   touch "$dir/go"
   waitFor "tm capture-pane -p -t '$1' | grep -q 'Ornavel file name:'"
@@ -129,7 +129,7 @@ check "continued: the screen is back" "$({ banner; echo 'Ornavel file name: sam'
 check "continued: cursor after the typing, shown" "22,7 1" "$(pane stop '#{cursor_x},#{cursor_y} #{cursor_flag}')"
 tm send-keys -t stop p l e Enter
 waitFor "screen stop | grep -q 'Program end'"
-tm send-keys -t stop "echo \$? > rc; stty -g > after" Enter
+tm send-keys -t stop "s=\$?; stty -g > after; echo \$s > rc" Enter
 finished stop
 check "continued: the run finishes" 0 "$(cat "$scratch/stop/rc")"
 check "continued: modes restored" "$(cat "$scratch/stop/before")" "$(cat "$scratch/stop/after")"
@@ -229,7 +229,7 @@ check "NO_COLOR: the same screen" "$(screen edit)" "$(screen nocolour)"
 # --help in a terminal: text only, the terminal's modes untouched.
 mkdir -p "$scratch/help"
 tm new-session -d -s help -x 80 -y 25 \
-  "cd '$scratch/help'; stty -g > before; '$binary' --help; echo \$? > rc; stty -g > after; sleep 600"
+  "cd '$scratch/help'; stty -g > before; '$binary' --help; s=\$?; stty -g > after; echo \$s > rc; sleep 600"
 finished help
 check "--help: status" 0 "$(cat "$scratch/help/rc")"
 check "--help: modes unchanged" "$(cat "$scratch/help/before")" "$(cat "$scratch/help/after")"

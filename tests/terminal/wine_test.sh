@@ -38,7 +38,7 @@ start() {
   local dir=$scratch/$1
   mkdir -p "$dir"
   tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -e WINEDEBUG=-all -e WINEPREFIX="$WINEPREFIX" \
-    "cd '$dir'; stty -g > before; wine cmd /c '$exe'; echo \$? > rc; stty -g > after; sleep 600"
+    "cd '$dir'; stty -g > before; wine cmd /c '$exe'; s=\$?; stty -g > after; echo \$s > rc; sleep 600"
   waitFor "screen $1 | grep -q 'Ornavel file name:'"
 }
 

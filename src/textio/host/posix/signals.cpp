@@ -89,9 +89,23 @@ extern "C" void onSignal(int number) {
   errno = savedErrno;
 }
 
-// The keyboard and the screen's modes go back; the crash then takes its
+// A crash signal that another process sent is an ending signal like any
+// other: the files are written out first. A real fault (or the program's own
+// abort) gives the keyboard and the screen's modes back, then takes its
 // course as if the program had no handler.
-extern "C" void onCrash(int number) {
+bool sentByAnotherProcess(const siginfo_t* info) {
+  if (info == nullptr || info->si_pid == ::getpid()) return false;
+#ifdef SI_TKILL
+  if (info->si_code == SI_TKILL) return true;
+#endif
+  return info->si_code == SI_USER || info->si_code == SI_QUEUE;
+}
+
+extern "C" void onCrash(int number, siginfo_t* info, void*) {
+  if (sentByAnotherProcess(info)) {
+    onSignal(number);
+    return;
+  }
   posix::restoreTerminalAfterCrash();
   for (std::size_t i = 0; i < handledCount; ++i)
     if (handled[i].number == number) ::sigaction(number, &handled[i].saved, nullptr);
@@ -165,8 +179,8 @@ void install(HandledSignal& s) {
   if (s.meaning == Meaning::kIgnore) {
     action.sa_handler = SIG_IGN;
   } else if (s.meaning == Meaning::kCrash) {
-    action.sa_handler = onCrash;
-    action.sa_flags = SA_ONSTACK;
+    action.sa_sigaction = onCrash;
+    action.sa_flags = SA_ONSTACK | SA_SIGINFO;
   } else {
     action.sa_handler = onSignal;
     action.sa_flags = 0;  // no restart: a blocked call returns, and the run attends
