@@ -147,6 +147,7 @@ TEST_F(SessionTest, AStopAtThePromptGivesTheScreenBackAndRedrawsIt) {
   fake::Outcome outcome = fake::runProgram(files, terminal);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(terminal.stops, 1);
+  EXPECT_EQ(terminal.retakes, 1);
   std::string after = terminal.shown.substr(stoppedAt);
   // Given back below row 8, the prompt's row; then cleared and the rows drawn again.
   std::string leave = "\x1b[r\x1b[0m\x1b[8;1H\r\n\x1b[J\x1b[?25h";
@@ -156,6 +157,24 @@ TEST_F(SessionTest, AStopAtThePromptGivesTheScreenBackAndRedrawsIt) {
   EXPECT_NE(redraw.find("\x1b[8;1HOrnavel file name: te\x1b[8;22H\x1b[?25h"), std::string::npos)
       << redraw;
   EXPECT_EQ(files.files["A"], "a body\r\n");
+}
+
+// A continue the run did not stop for (SIGSTOP from outside) takes the
+// keyboard again and draws the screen again; a resize alone does neither
+// to the keyboard.
+TEST_F(SessionTest, AContinueFromOutsideTakesTheKeyboardAgain) {
+  terminal.keyboard = true;
+  std::size_t signalled = 0;  // the keys before which a signal came
+  terminal.beforeKey = [&](std::size_t key) {
+    if (key <= signalled) return;
+    signalled = key;
+    if (key == 1) terminal.pending.resumed = true;
+    if (key == 2) terminal.pending.resized = true;
+  };
+  fake::Outcome outcome = fake::runProgram(files, terminal);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(terminal.stops, 0);
+  EXPECT_EQ(terminal.retakes, 1);
 }
 
 // A resize while typing paints only the rows the terminal now has.

@@ -83,7 +83,8 @@ class ScriptedTerminal final : public textio::Terminal {
   std::string input;  // the keys, or the redirected input's bytes
   std::string shown;  // everything shown, as a terminal's bytes (UTF-8 glyphs)
   textio::PendingSignals pending;
-  int stops = 0;  // the times the process was stopped
+  int stops = 0;    // the times the process was stopped
+  int retakes = 0;  // the times the keyboard was taken again
   std::vector<Step> steps;
   // Before the key at this index (0 the first) is read, `beforeKey` runs.
   std::size_t keyIndex = 0;
@@ -102,6 +103,7 @@ class ScriptedTerminal final : public textio::Terminal {
   bool attentionPending() override;
   textio::PendingSignals takeSignals() override;
   void stopProcess(int) override { ++stops; }
+  void retakeKeyboard() override { ++retakes; }
 
   // The screen display of an 80x25 terminal with UTF-8.
   void beScreen(int rows = 25);

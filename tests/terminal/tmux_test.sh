@@ -136,6 +136,30 @@ check "continued: modes restored" "$(cat "$scratch/stop/before")" "$(cat "$scrat
 check "continued: the files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
   "$(cd "$scratch/stop" && ls | grep -v -e before -e after -e rc -e pid -e stopped -e SAMPLE | xargs)"
 
+# Stopped from outside (SIGSTOP, which the program never sees) at the
+# prompt: the shell puts its own modes back, and at fg the program takes
+# the keyboard again, so Enter still ends the name and no key is echoed.
+mkdir -p "$scratch/sigstop"
+cp "$examples/SAMPLE.PRG" "$scratch/sigstop/"
+tm new-session -d -s sigstop -x 80 -y 25 -e LANG=C.UTF-8 -e PS1='$ ' -c "$scratch/sigstop" \
+  "bash --norc --noprofile -i"
+waitFor "screen sigstop | grep -q ."
+tm send-keys -t sigstop "stty -g > before; sh -c 'echo \$\$ > pid; exec $binary'" Enter
+waitFor "screen sigstop | grep -q 'Ornavel file name:'"
+tm send-keys -t sigstop s a m
+waitFor "screen sigstop | grep -q 'Ornavel file name: sam'"
+kill -STOP "$(cat "$scratch/sigstop/pid")"
+waitFor "screen sigstop | grep -q Stopped"
+tm send-keys -t sigstop fg Enter
+waitFor "screen sigstop | grep -q '^Ornavel file name: sam'"
+tm send-keys -t sigstop p l e Enter
+waitFor "screen sigstop | grep -q 'Program end'"
+tm send-keys -t sigstop "s=\$?; stty -g > after; echo \$s > rc" Enter
+finished sigstop
+check "SIGSTOP and fg: the run finishes" 0 "$(cat "$scratch/sigstop/rc")"
+check "SIGSTOP and fg: the name typed after it" "Ornavel file name: sample" "$(screen sigstop | sed -n 8p)"
+check "SIGSTOP and fg: modes restored" "$(cat "$scratch/sigstop/before")" "$(cat "$scratch/sigstop/after")"
+
 # A resize at the prompt draws the screen again from the program's picture.
 start resize
 tm send-keys -t resize a b

@@ -62,6 +62,10 @@ class Terminal {
   // Gives the keyboard back, stops the process by the signal, and takes the
   // keyboard again once the process continues.
   virtual void stopProcess(int signal) = 0;
+  // After any continue: whoever held the terminal meanwhile (a shell, after
+  // a stop the run did not make) may have set modes of its own. Those are
+  // the modes to give back at the end, and the keyboard is taken again.
+  virtual void retakeKeyboard() = 0;
 };
 
 }  // namespace textio

@@ -58,6 +58,7 @@ void attendToSignals(Session& session) {
     int rows = session.terminal.outputTraits().rows;
     if (rows > 0) con.paintedRows = std::min(rows, kRows);
   }
+  if (pending.resumed) session.terminal.retakeKeyboard();
   if (pending.resumed || pending.resized) {
     redraw(con);
     flushConsole(session, true);

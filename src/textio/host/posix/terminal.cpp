@@ -43,18 +43,30 @@ volatile sig_atomic_t screenTaken = 0;
 int readError(int err) { return posix::errorNumber(HostCall::kRead, err); }
 int writeError(int err) { return posix::errorNumber(HostCall::kWrite, err); }
 
+struct termios rawModesFrom(const struct termios& modes) {
+  struct termios raw = modes;
+  raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
 // From the background, setting the modes stops the process (SIGTTOU): the
 // run attends to that, and the keyboard is taken again once it continues.
 void enterRawMode(bool inputTerminal, bool outputTerminal) {
   posix::lookAtForeground(outputTerminal ? STDOUT_FILENO : STDIN_FILENO);
   if (!inputTerminal || keyboardRaw) return;
   if (posix::restartable([] { return ::tcgetattr(STDIN_FILENO, &savedModes); }) != 0) return;
-  struct termios raw = savedModes;
-  raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-  raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  struct termios raw = rawModesFrom(savedModes);
   keyboardRaw = posix::restartable([&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &raw); }) == 0;
+}
+
+// Whether the terminal's modes are still the raw ones the run set.
+bool stillRaw(const struct termios& now) {
+  struct termios raw = rawModesFrom(savedModes);
+  return now.c_lflag == raw.c_lflag && now.c_iflag == raw.c_iflag &&
+         now.c_cc[VMIN] == raw.c_cc[VMIN] && now.c_cc[VTIME] == raw.c_cc[VTIME];
 }
 
 void leaveRawMode() {
@@ -184,6 +196,7 @@ class PosixTerminal final : public Terminal {
   bool attentionPending() override { return textio::attentionPending(); }
   PendingSignals takeSignals() override { return posix::takeSignals(); }
   void stopProcess(int signal) override;
+  void retakeKeyboard() override;
 
  private:
   void render(Frame& frame);
@@ -332,6 +345,14 @@ bool PosixTerminal::pauseBriefly() {
 void PosixTerminal::stopProcess(int signal) {
   leaveRawMode();
   posix::stopBySignal(signal);
+  enterRawMode(inputTerminal, traits.terminal);
+}
+
+void PosixTerminal::retakeKeyboard() {
+  struct termios now;
+  if (!inputTerminal || ::tcgetattr(STDIN_FILENO, &now) != 0) return;
+  if (keyboardRaw && stillRaw(now)) return;
+  keyboardRaw = 0;  // the modes now are the ones to give back
   enterRawMode(inputTerminal, traits.terminal);
 }
 

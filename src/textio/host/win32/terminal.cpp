@@ -250,6 +250,7 @@ class Win32Terminal final : public Terminal {
   bool attentionPending() override { return textio::attentionPending(); }
   PendingSignals takeSignals() override;
   void stopProcess(int) override {}  // no job control on Windows
+  void retakeKeyboard() override {}
 
  private:
   void readSize();
