@@ -60,6 +60,12 @@ TEST(Names, TypedNameFindsItsFileAsDosWould) {
       {{"old/src/sales.prg"}, "old/src/sales", "", "old/src/sales.prg", "OLD/SRC/SALES.PRG"},
       {{"Old/x.prg", "oLd/x.prg"}, "old/x", "", "Path not found", ""},
       {{"caf\xe9.prg"}, "", "CAF\xc9.PRG", "File not found", ""},
+      // Found at the third open, when both outputs exist: DOS takes these
+      // for an output, which is open for writing.
+      {{"preface"}, "./PREFACE", "", "File already open", ""},
+      {{"preface"}, "./preface", "", "File already open", ""},
+      {{"quillmar.lst"}, "quillmar.lst", "", "File already open", ""},
+      {{"sub/x.prg"}, "sub/../quillmar.lst", "", "File already open", ""},
       {{"abcdefghijklmnopqrstuvwxyz.prg"},
        "abcdefghijklmnopqrstuvwxyz",
        "",
@@ -80,6 +86,8 @@ TEST(Names, TypedNameFindsItsFileAsDosWould) {
     if (c.listed.empty()) {
       EXPECT_EQ(r.status, 255) << what;
       EXPECT_TRUE(endsWithReport(r.out, c.read)) << what << "\n" << r.out;
+      for (const auto& [file, bytes] : inputs)
+        EXPECT_EQ(readFile((dir.path / "work" / file).string()), bytes) << what << ": " << file;
       continue;
     }
     EXPECT_EQ(r.status, 0) << what << "\n" << r.out;

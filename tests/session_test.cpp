@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "fake_host/memory_host.h"
@@ -114,6 +115,41 @@ TEST_F(SessionTest, ARepeatedDeviceIsWrittenToAgainWithoutASeek) {
   EXPECT_EQ(outcome.status, 0) << terminal.shown;
   EXPECT_EQ(files.files["D"], "one\r\ntwo\r\n");
   EXPECT_EQ(files.files["B"], "b\r\n");
+}
+
+// The typed name is found as DOS would find it at the third open, after
+// both outputs are made: a name DOS takes for one of them is that output.
+// One that exists already is refused before anything is opened.
+TEST_F(SessionTest, ATypedNameThatDosTakesForAnOutputIsThatOutput) {
+  const std::string twin = "bound lines\r\n";
+  const struct {
+    const char* what;
+    const char* typed;
+    std::map<std::string, std::string> before;  // besides TEST.PRG
+    std::map<std::string, std::string> after;   // the outputs and the twin
+  } cases[] = {
+      {"the list file's twin", "quillmar.lst\r", {{"quillmar.lst", twin}},
+       {{"quillmar.lst", twin}, {"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"the list file's twin, the list file there", "quillmar.lst\r",
+       {{"quillmar.lst", twin}, {"QUILLMAR.LST", "old\r\n"}},
+       {{"quillmar.lst", twin}, {"QUILLMAR.LST", "old\r\n"}}},
+      {"the list file's own name, the list file there", "Quillmar.Lst\r",
+       {{"QUILLMAR.LST", "old\r\n"}, {"PREFACE", "old\r\n"}},
+       {{"QUILLMAR.LST", "old\r\n"}, {"PREFACE", "old\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    files.files = c.before;
+    files.files["TEST.PRG"] = kBound;
+    terminal.input = c.typed;
+    fake::Outcome outcome = fake::runProgram(files, terminal);
+    EXPECT_EQ(outcome.status, 255) << c.what;
+    EXPECT_TRUE(terminal.shown.ends_with(reportLine("File already open", "1F3B:0024")))
+        << c.what << ": " << terminal.shown;
+    files.files.erase("TEST.PRG");
+    EXPECT_EQ(files.files, c.after) << c.what;
+  }
 }
 
 // A signal that ends the run is attended to at the next block: the files

@@ -30,17 +30,40 @@ void showBanner(textio::Session& session) {
 
 }  // namespace
 
+namespace {
+
+// The file the typed name finds as DOS would find it now: each component
+// whatever its capitals, and a name that DOS would take for one of the
+// outputs (which the run writes in capitals) is that output.
+std::string findBoundFile(const SplitRun& run, const std::string& asTyped) {
+  textio::FileSystem& files = run.session.fileSystem;
+  std::string found = files.findTypedName(asTyped);
+  std::size_t slash = found.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : found.substr(0, slash + 1);
+  std::string last = textio::inCapitals(found.substr(folder.size()));
+  for (const std::string& output : {run.outputName, run.listName}) {
+    textio::FileId named, written;
+    if (last == output && files.identityOf(folder + output, named) &&
+        files.identityOf(output, written) && named == written)
+      return folder + output;
+  }
+  return found;
+}
+
+}  // namespace
+
 void openRunFiles(SplitRun& run, std::string_view typed) {
   run.boundName = normaliseBoundName(typed);
   run.outputName = kPrefaceName;
   run.listName = kListName;
   textio::Session& session = run.session;
-  std::string found = session.fileSystem.findTypedName(boundNameAsTyped(typed));
+  std::string asTyped = boundNameAsTyped(typed);
   // Neither output may be the bound file: that is found out before either is emptied.
-  textio::keepFromWriting(session, found, {run.outputName, run.listName});
+  textio::keepFromWriting(session, findBoundFile(run, asTyped), {run.outputName, run.listName});
   run.outputFile = &textio::openForWriting(session, run.outputName, textio::FileRole::kPreface);
   run.listFile = &textio::openForWriting(session, run.listName, textio::FileRole::kListing);
-  run.boundFile = &textio::openForReading(session, found);
+  // Found again: the outputs, which now exist, may be what the name finds.
+  run.boundFile = &textio::openForReading(session, findBoundFile(run, asTyped));
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
   textio::writeLine(*run.listFile, {"Unbinding Ornavel file: ", run.boundName});
   textio::writeLine(*run.listFile, {""});

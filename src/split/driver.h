@@ -11,7 +11,7 @@ namespace split {
 // The typed name without its outer blanks, with ".PRG" when it has no dot
 // anywhere, in the letters typed.
 std::string boundNameAsTyped(std::string_view typed);
-// The same in capitals: the name the screen and the list file show.
+// The same in capitals: the name the list file shows.
 std::string normaliseBoundName(std::string_view typed);
 
 struct SplitRun;
