@@ -105,6 +105,17 @@ TEST_F(SessionTest, AFailureAtAChosenStepIsReportedAndTheOpenFilesWrittenOut) {
   }
 }
 
+// A file deleted during the run whose index a new file gets: a procedure
+// named after the new file empties it, as any file from before the run.
+TEST_F(SessionTest, ANewFileAtAWrittenFilesIndexIsNotAppendedTo) {
+  files.files["TEST.PRG"] = "PROCEDURE A\r\na\r\nPROCEDURE B\r\nb\r\nPROCEDURE C\r\nnew C\r\n";
+  files.steps = {{Call::kOpen, 1, 0, "C", [&] { files.reuseIndex("A", "C", "OLD C\r\n"); }}};
+  fake::Outcome outcome = fake::runProgram(files, terminal);
+  EXPECT_EQ(outcome.status, 0) << terminal.shown;
+  EXPECT_EQ(files.files["C"], "new C\r\n");
+  EXPECT_FALSE(files.files.contains("A"));
+}
+
 // A repeated name that is a device (a FIFO, a terminal) is written to again
 // as it was the first time: it cannot seek, so the new lines follow the old.
 TEST_F(SessionTest, ARepeatedDeviceIsWrittenToAgainWithoutASeek) {
@@ -128,12 +139,16 @@ TEST_F(SessionTest, ATypedNameThatDosTakesForAnOutputIsThatOutput) {
     std::map<std::string, std::string> before;  // besides TEST.PRG
     std::map<std::string, std::string> after;   // the outputs and the twin
   } cases[] = {
-      {"the list file's twin", "quillmar.lst\r", {{"quillmar.lst", twin}},
+      {"the list file's twin",
+       "quillmar.lst\r",
+       {{"quillmar.lst", twin}},
        {{"quillmar.lst", twin}, {"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
-      {"the list file's twin, the list file there", "quillmar.lst\r",
+      {"the list file's twin, the list file there",
+       "quillmar.lst\r",
        {{"quillmar.lst", twin}, {"QUILLMAR.LST", "old\r\n"}},
        {{"quillmar.lst", twin}, {"QUILLMAR.LST", "old\r\n"}}},
-      {"the list file's own name, the list file there", "Quillmar.Lst\r",
+      {"the list file's own name, the list file there",
+       "Quillmar.Lst\r",
        {{"QUILLMAR.LST", "old\r\n"}, {"PREFACE", "old\r\n"}},
        {{"QUILLMAR.LST", "old\r\n"}, {"PREFACE", "old\r\n"}}},
   };

@@ -1,14 +1,16 @@
 // Whole runs over hostile or careless folders and bound files: the bound file
 // is never emptied, repeated names keep every line, names out of the bound
 // file stay in the working folder, nothing blocks on a FIFO.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "support/binder.h"
 #include "support/run_binary.h"
@@ -255,6 +257,39 @@ TEST(Trust, RepeatedFifoIsWrittenAgain) {
   EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), "a\r\nb\r\n");
   EXPECT_EQ(r.files["Q"], "q\r\n");
   EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"PIPE", "Q", "PIPE"}));
+}
+
+// The real file system hands a deleted file's inode out again at once: a
+// file made with it during the run is not the one the run wrote. The bound
+// file comes through a FIFO, so that A is deleted and C made mid-run.
+TEST(Trust, ANewFileWithAWrittenFilesInodeIsReplaced) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "NTFS ids carry a sequence number of their own";
+  ScratchDir dir;
+  fs::path work = workFolder(dir);
+  ASSERT_EQ(::mkfifo((work / "TEST.PRG").c_str(), 0644), 0);
+  bool reused = false;
+  std::thread feeder([&] {
+    int bound = ::open((work / "TEST.PRG").c_str(), O_WRONLY);
+    auto send = [&](const std::string& bytes) {
+      return ::write(bound, bytes.data(), bytes.size());
+    };
+    send("PROCEDURE A\r\na\r\nPROCEDURE B\r\nb\r\n");
+    while (!fs::exists(work / "B")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    struct stat written, made;
+    ::stat((work / "A").c_str(), &written);
+    fs::remove(work / "A");
+    writeFile((work / "C").string(), "OLD C CONTENT\r\n");
+    ::stat((work / "C").c_str(), &made);
+    reused = written.st_ino == made.st_ino;
+    send("PROCEDURE C\r\nnew C\r\n");
+    ::close(bound);
+  });
+  RunResult r = runProgram(dir, "test\r", {});
+  feeder.join();
+  if (!reused) GTEST_SKIP() << "this file system gave C an inode of its own";
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files["C"], "new C\r\n");
+  EXPECT_EQ(r.files["B"], "b\r\n");
 }
 
 }  // namespace

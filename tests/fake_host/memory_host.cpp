@@ -46,9 +46,20 @@ HostFileInfo MemoryFiles::openFile(HostFile& file, const std::string& name, Dire
 
 bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
   if (!files.contains(name)) return false;
-  auto [at, made] = ids.try_emplace(name, ids.size() + 1);
-  id = {1, at->second, 0, {}};
+  auto at = ids.find(name);
+  if (at == ids.end()) at = ids.emplace(name, Identity{clock + 1, clock + 1}).first, ++clock;
+  id = {1, at->second.index, 0, {}, at->second.birth};
   return true;
+}
+
+void MemoryFiles::reuseIndex(const std::string& gone, const std::string& made,
+                             const std::string& bytes) {
+  FileId old;
+  identityOf(gone, old);
+  files.erase(gone);
+  ids.erase(gone);
+  files[made] = bytes;
+  ids[made] = {old.index, ++clock};
 }
 
 // The rule of a typed name, over the one folder there is.

@@ -58,6 +58,9 @@ class MemoryFiles final : public textio::FileSystem {
   void releaseHandle(std::intptr_t handle) noexcept override;
 
   int openHandles() const;
+  // `gone` is deleted, and `made` created with its index, as a file system
+  // that hands a freed index out again does; only its birth is new.
+  void reuseIndex(const std::string& gone, const std::string& made, const std::string& bytes);
 
  private:
   struct Open {
@@ -70,7 +73,11 @@ class MemoryFiles final : public textio::FileSystem {
     return handles[static_cast<std::size_t>(file.handle)];
   }
   std::vector<Open> handles;
-  std::map<std::string, std::uint64_t> ids;
+  struct Identity {
+    std::uint64_t index, birth;
+  };
+  std::map<std::string, Identity> ids;
+  std::uint64_t clock = 0;  // the last index and birth handed out
   std::map<std::pair<Call, std::string>, int> counts;
 };
 

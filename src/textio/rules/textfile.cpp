@@ -18,56 +18,6 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-std::vector<IndexRange>* writtenOn(FileTable& files, const FileId& id) {
-  for (WrittenOn& on : files.written)
-    if (on.volume == id.volume && on.indexHigh == id.indexHigh) return &on.ranges;
-  return nullptr;
-}
-
-// The first range that ends at or after the index.
-auto rangeFrom(std::vector<IndexRange>& ranges, std::uint64_t index) {
-  return std::lower_bound(ranges.begin(), ranges.end(), index,
-                          [](const IndexRange& r, std::uint64_t i) { return r.last < i; });
-}
-
-bool wasWritten(FileTable& files, const FileId& id) {
-  if (!id.path.empty())
-    return std::find(files.writtenPaths.begin(), files.writtenPaths.end(), id.path) !=
-           files.writtenPaths.end();
-  auto* ranges = writtenOn(files, id);
-  if (!ranges) return false;
-  auto range = rangeFrom(*ranges, id.index);
-  return range != ranges->end() && range->first <= id.index;
-}
-
-// Joins the index to a range it touches, or makes one; never called for an
-// index already in the set.
-void addIndex(std::vector<IndexRange>& ranges, std::uint64_t index) {
-  auto next = rangeFrom(ranges, index);
-  bool joinsPrevious = next != ranges.begin() && std::prev(next)->last + 1 == index;
-  bool joinsNext = next != ranges.end() && index + 1 == next->first;
-  if (joinsPrevious && joinsNext) {
-    std::prev(next)->last = next->last;
-    ranges.erase(next);
-  } else if (joinsPrevious) {
-    std::prev(next)->last = index;
-  } else if (joinsNext) {
-    next->first = index;
-  } else {
-    ranges.insert(next, {index, index});
-  }
-}
-
-void noteWritten(FileTable& files, const FileId& id) {
-  if (!id.path.empty()) {
-    files.writtenPaths.push_back(id.path);
-    return;
-  }
-  auto* ranges = writtenOn(files, id);
-  if (!ranges) ranges = &files.written.emplace_back(WrittenOn{id.volume, id.indexHigh, {}}).ranges;
-  addIndex(*ranges, id.index);
-}
-
 // Reading may not reach a file open for writing; writing may reach no open
 // file and not the bound file.
 bool conflicts(const FileTable& files, const FileId& id, Direction direction) {
@@ -124,12 +74,12 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   if (conflicts(files, info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
   if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);
   giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);
-  if (writing && wasWritten(files, info.id)) {
+  if (writing && wasWritten(files.written, info.id)) {
     // A FIFO or a device has no end to seek to: its next bytes follow the last.
     if (info.regular) session.fileSystem.seekToEnd(file->host, at::kOpenForWriting);
   } else if (writing) {
     if (!info.empty) session.fileSystem.emptyFile(file->host, at::kOpenForWriting);
-    noteWritten(files, info.id);
+    noteWritten(files.written, info.id);
   }
   file->session = &session;
   file->name = name;

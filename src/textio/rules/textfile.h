@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "textio/host/hostfile.h"
+#include "textio/rules/written_set.h"
 
 namespace textio {
 
@@ -39,23 +40,10 @@ struct TextFile {
   bool textEnded = false;  // reading: no byte remains, or the Ctrl-Z was reached
 };
 
-// Every file written in a run: per volume (and high half of a 128-bit
-// index), sorted ranges of indexes; and the paths of files that have no
-// index. New files mostly get the next index, so many thousands of
-// procedures take a few ranges.
-struct IndexRange {
-  std::uint64_t first, last;
-};
-struct WrittenOn {
-  std::uint64_t volume, indexHigh;
-  std::vector<IndexRange> ranges;
-};
-
 struct FileTable {
   std::vector<std::unique_ptr<TextFile>> opened;  // open now, oldest first
   std::vector<FileId> kept;                       // the bound file, which no output may reach
-  std::vector<WrittenOn> written;
-  std::vector<std::string> writtenPaths;
+  WrittenSet written;
 };
 
 // The returned file stays valid until it is closed.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,6 +28,16 @@ int openBeneathWorkingFolder(const std::string& name, int flags) {
   if (opened < 0 && (errno == ENOSYS || errno == EPERM))
     return posix::openByComponents(name, flags, O_PATH | O_CLOEXEC);
   return static_cast<int>(opened);
+}
+
+long long birthOf(int fd, const char* name) {
+  struct statx details {};
+  int flags = fd >= 0 ? AT_EMPTY_PATH : 0;
+  if (::statx(fd >= 0 ? fd : AT_FDCWD, fd >= 0 ? "" : name, flags, STATX_BTIME, &details) != 0)
+    return errno == ENOSYS ? 0 : -1;
+  if ((details.stx_mask & STATX_BTIME) == 0) return 0;
+  return static_cast<long long>(details.stx_btime.tv_sec) * 1'000'000'000 +
+         details.stx_btime.tv_nsec;
 }
 
 int ownErrorNumber(int hostError) {

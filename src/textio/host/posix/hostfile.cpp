@@ -29,8 +29,12 @@ int writeError(int err) { return posix::errorNumber(HostCall::kWrite, err); }
 
 int fd(const HostFile& file) { return static_cast<int>(file.handle); }
 
-FileId idOf(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0, {}};
+FileId idOf(const struct stat& st, long long birth) {
+  return {static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino),
+          0,
+          {},
+          static_cast<std::uint64_t>(birth > 0 ? birth : 0)};
 }
 
 // An absolute name or a ".." component leaves the folder whatever the links.
@@ -177,9 +181,10 @@ HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direc
   file.handle = opened;
   file.owner = this;
   struct stat st;
-  if (::fstat(opened, &st) != 0) fail(openError(errno), where);
+  long long birth = platform::birthOf(opened, nullptr);
+  if (::fstat(opened, &st) != 0 || birth < 0) fail(openError(errno), where);
   HostFileInfo info;
-  info.id = idOf(st);
+  info.id = idOf(st, birth);
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.empty = st.st_size == 0;
@@ -190,7 +195,9 @@ HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direc
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return false;
-  id = idOf(st);
+  long long birth = platform::birthOf(-1, name.c_str());
+  if (birth < 0) return false;
+  id = idOf(st, birth);
   return true;
 }
 

@@ -12,6 +12,9 @@ int openBeneathWorkingFolder(const std::string& name, int flags) {
   return posix::openByComponents(name, flags, O_RDONLY | O_CLOEXEC);
 }
 
+// POSIX keeps no birth: the index alone is the identity.
+long long birthOf(int, const char*) { return 0; }
+
 int ownErrorNumber(int) { return 0; }
 
 std::span<const int> ownEndingSignals() { return {}; }

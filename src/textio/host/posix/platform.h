@@ -12,6 +12,11 @@ namespace textio::platform {
 // working folder. -1 with errno set on failure; EXDEV means it would leave.
 int openBeneathWorkingFolder(const std::string& name, int flags);
 
+// The birth of the file open as `fd` or, when `fd` is -1, of the file `name`
+// leads to, in nanoseconds since 1970; 0 where the file system keeps none.
+// A missing file is -1 with errno set.
+long long birthOf(int fd, const char* name);
+
 // The error number of a host error only this platform has; 0 for none.
 int ownErrorNumber(int hostError);
 

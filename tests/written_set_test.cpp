@@ -1,0 +1,87 @@
+// The set of files a run wrote: indexes in ranges, each with its birth, so a
+// file that got a deleted file's index is not taken for it.
+#include "textio/rules/written_set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+using namespace textio;
+
+namespace {
+
+FileId file(std::uint64_t index, std::uint64_t birth, std::uint64_t volume = 7) {
+  return {volume, index, 0, {}, birth};
+}
+
+constexpr std::uint64_t kSecond = 1'000'000'000;
+constexpr std::uint64_t kStart = 1'800'000'000 * kSecond;  // a birth in 2027
+
+TEST(WrittenSet, KnowsEachFileByIndexAndBirth) {
+  WrittenSet set;
+  for (std::uint64_t i = 0; i < 10; ++i) noteWritten(set, file(100 + i, kStart + i * 1000));
+  EXPECT_TRUE(wasWritten(set, file(100, kStart)));
+  EXPECT_TRUE(wasWritten(set, file(109, kStart + 9000)));
+  EXPECT_FALSE(wasWritten(set, file(105, kStart + 5001)));  // a new file at a deleted file's index
+  EXPECT_FALSE(wasWritten(set, file(110, kStart + 10000)));
+  EXPECT_FALSE(wasWritten(set, file(99, kStart)));
+  EXPECT_FALSE(wasWritten(set, file(100, kStart, 8)));  // another volume
+  EXPECT_EQ(set.volumes.size(), 1u);
+  EXPECT_EQ(set.volumes[0].ranges.size(), 1u);  // consecutive indexes share one range
+}
+
+TEST(WrittenSet, AFileAtADeletedFilesIndexTakesItsPlace) {
+  const struct {
+    const char* what;
+    std::uint64_t birth;  // of the file that gets index 105
+  } cases[] = {
+      {"born within the range's span", kStart + 20000},
+      {"born long after: the range is cut around it", kStart + 60 * kSecond},
+  };
+  for (const auto& c : cases) {
+    WrittenSet set;
+    for (std::uint64_t i = 0; i < 10; ++i) noteWritten(set, file(100 + i, kStart + i * 1000));
+    noteWritten(set, file(105, c.birth));
+    EXPECT_TRUE(wasWritten(set, file(105, c.birth))) << c.what;
+    EXPECT_FALSE(wasWritten(set, file(105, kStart + 5000))) << c.what;
+    for (std::uint64_t i : {0, 1, 4, 6, 9})
+      EXPECT_TRUE(wasWritten(set, file(100 + i, kStart + i * 1000))) << c.what << " " << i;
+    noteWritten(set, file(110, c.birth + 1));
+    EXPECT_TRUE(wasWritten(set, file(110, c.birth + 1))) << c.what;
+  }
+}
+
+TEST(WrittenSet, RangesStayApartAndShort) {
+  WrittenSet set;
+  // Births too far apart for one range, indexes out of order, a long run.
+  noteWritten(set, file(10, kStart));
+  noteWritten(set, file(11, kStart + 10 * kSecond));
+  noteWritten(set, file(5, kStart + 11 * kSecond));
+  for (std::uint64_t i = 0; i < 5000; ++i) noteWritten(set, file(1000 + i, kStart + 12 * kSecond));
+  EXPECT_TRUE(wasWritten(set, file(10, kStart)));
+  EXPECT_TRUE(wasWritten(set, file(11, kStart + 10 * kSecond)));
+  EXPECT_TRUE(wasWritten(set, file(5, kStart + 11 * kSecond)));
+  EXPECT_TRUE(wasWritten(set, file(5999, kStart + 12 * kSecond)));
+  const auto& ranges = set.volumes[0].ranges;
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    EXPECT_LE(ranges[r].first, ranges[r].last);
+    EXPECT_LE(ranges[r].last - ranges[r].first + 1, 4096u);
+    if (r > 0) {
+      EXPECT_LT(ranges[r - 1].last, ranges[r].first);
+    }
+  }
+}
+
+TEST(WrittenSet, WithoutBirthsTheIndexAlone) {
+  WrittenSet set;
+  for (std::uint64_t i = 0; i < 3; ++i) noteWritten(set, file(i, 0));
+  EXPECT_TRUE(wasWritten(set, file(1, 0)));
+  EXPECT_FALSE(wasWritten(set, file(1, kStart)));
+  FileId byPath{0, 0, 0, "C:\\WORK\\A", 0};
+  EXPECT_FALSE(wasWritten(set, byPath));
+  noteWritten(set, byPath);
+  EXPECT_TRUE(wasWritten(set, byPath));
+}
+
+}  // namespace
