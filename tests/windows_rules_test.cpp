@@ -20,7 +20,10 @@ TEST(WindowsRules, NamesThatWouldNotBeAFileInTheFolder) {
       {"SUB/X", false},
       {"CONSOLE", false},
       {"COM10", false},
-      {"COM0", false},
+      {"COM0", true},  // listed among the reserved names since Windows 11
+      {"LPT0.TXT", true},
+      {"SUB\\\\X", false},  // an empty part between doubled separators counts for nothing
+      {"SUB//X", false},
       {"...", false},  // refused by the file system itself
       {"A B", false},
       {"\\x", true},

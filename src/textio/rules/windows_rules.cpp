@@ -27,7 +27,7 @@ bool isDeviceName(std::string_view part) {
     if (upper == device) return true;
   if (upper.size() != 4 || !(upper.starts_with("COM") || upper.starts_with("LPT"))) return false;
   auto digit = static_cast<unsigned char>(upper[3]);
-  return (digit >= '1' && digit <= '9') || digit == kSuperscriptTwo;
+  return (digit >= '0' && digit <= '9') || digit == kSuperscriptTwo;
 }
 
 bool blanksOnly(std::string_view part) {
