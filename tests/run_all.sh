@@ -36,17 +36,11 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 wineboot --init > /dev/null 2>&1 < /dev/null
 wineserver -w
 wineserver -p  # one server for every run: none starts while another stops
-wine_suites() {
-  QUILLMAR_PROGRAM=$(pwd)/build-windows/quillmar.exe QUILLMAR_WRAPPER=wine \
-    ./build/tests/quillmar_tests --gtest_filter='Run.*:Boundaries.*:Trust.*:Windows.*' --gtest_brief=1
-}
-# Now and then one of the several hundred runs under wine ends with status 1
-# and no output, a failure not yet understood: the suites are run once more,
-# and say so, before that counts as a failure.
-if ! wine_suites; then
-  echo "run_all: a suite under wine failed; running the suites under wine once more"
-  wine_suites
-fi
+# Without address randomisation: with it, wine's own heap now and then
+# covers the address where it maps its shared data, and wine ends with
+# status 1 before the program starts.
+QUILLMAR_PROGRAM=$(pwd)/build-windows/quillmar.exe QUILLMAR_WRAPPER="setarch x86_64 -R wine" \
+  ./build/tests/quillmar_tests --gtest_filter='Run.*:Boundaries.*:Trust.*:Windows.*' --gtest_brief=1
 bash tests/terminal/wine_test.sh build-windows/quillmar.exe build/quillmar
 wineserver -k 2>/dev/null || true
 rm -rf "$prefix"

@@ -17,6 +17,10 @@ trap 'tmux -L "$socket" kill-server 2>/dev/null; [ "$ownPrefix" = no ] || winese
   rm -rf "$scratch"' EXIT
 
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
+# Every launch without address randomisation: with it, wine's own heap now
+# and then covers the address where it maps its shared data, and wine ends
+# with status 1 before the program starts.
+wine="setarch x86_64 -R wine"
 screen() { tm capture-pane -p -t "$1"; }
 pane() { tm display -p -t "$1" "$2"; }
 finished() { waitFor "[ -s '$scratch/$1/rc' ]"; }
@@ -26,7 +30,7 @@ for program in linux exe; do
   mkdir -p "$scratch/sample-$program" && cp "$examples/SAMPLE.PRG" "$scratch/sample-$program/"
 done
 (cd "$scratch/sample-linux" && echo sample | "$linux" > ../out-linux)
-(cd "$scratch/sample-exe" && echo sample | wine "$exe" > ../out-exe 2> /dev/null)
+(cd "$scratch/sample-exe" && echo sample | $wine "$exe" > ../out-exe 2> /dev/null)
 check "the sample split into its files" "MAIN PREFACE QUILLMAR.LST REPORT SAMPLE.PRG SHOWMENU" \
   "$(ls "$scratch/sample-exe" | xargs)"
 check "the sample: the same files from both programs" "" \
@@ -38,7 +42,7 @@ start() {
   local dir=$scratch/$1
   mkdir -p "$dir"
   tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -e WINEDEBUG=-all -e WINEPREFIX="$WINEPREFIX" \
-    "cd '$dir'; stty -g > before; wine cmd /c '$exe'; s=\$?; stty -g > after; echo \$s > rc; sleep 600"
+    "cd '$dir'; stty -g > before; $wine cmd /c '$exe'; s=\$?; stty -g > after; echo \$s > rc; sleep 600"
   waitFor "screen $1 | grep -q 'Ornavel file name:'"
 }
 
@@ -50,7 +54,7 @@ source "$(dirname "$(realpath "$0")")/common_screens.sh"
 # terminal does: no typed character is lost.
 mkdir -p "$scratch/narrow"
 tm new-session -d -s narrow -x 60 -y 20 -e LANG=C.UTF-8 -e WINEDEBUG=-all -e WINEPREFIX="$WINEPREFIX" \
-  "cd '$scratch/narrow'; wine cmd /c '$exe'; echo \$? > rc; sleep 600"
+  "cd '$scratch/narrow'; $wine cmd /c '$exe'; echo \$? > rc; sleep 600"
 waitFor "screen narrow | grep -q 'Ornavel file name:'"
 tm send-keys -t narrow "$(printf '%070d' 0 | tr 0 x)"
 waitFor "[ \$(screen narrow | tr -cd x | wc -c) -ge 70 ]"
@@ -64,13 +68,13 @@ tm send-keys -t narrow x
 waitFor "[ -s '$scratch/narrow/rc' ]"
 
 # Alone in its console (a double-click, a shortcut, a drop: `wine quillmar.exe`
-# in tmux is alone, `wine cmd /c` is not), every end waits for a key so that
+# in tmux is alone, `$wine cmd /c` is not), every end waits for a key so that
 # the rows can be read.
 own() {  # name, arguments: the program alone in a console of its own
   local dir=$scratch/$1
   mkdir -p "$dir"
   tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -e WINEDEBUG=-all -e WINEPREFIX="$WINEPREFIX" \
-    "cd '$dir'; wine '$exe' ${2:-}; echo \$? > rc; sleep 600"
+    "cd '$dir'; $wine '$exe' ${2:-}; echo \$? > rc; sleep 600"
 }
 own alone
 cp "$examples/SAMPLE.PRG" "$scratch/alone/"
@@ -120,7 +124,7 @@ check "blocked: nothing made" "SALES SALES.PRG keep" \
   "$(ls "$scratch/blocked/files" | xargs) $(cat "$scratch/blocked/files/SALES")"
 
 # /? is --help on Windows; a mistake in the arguments waits too when alone.
-(cd "$scratch" && wine "$exe" '/?' 2> /dev/null | head -n 1 | tr -d '\r' > help)
+(cd "$scratch" && $wine "$exe" '/?' 2> /dev/null | head -n 1 | tr -d '\r' > help)
 check "/? shows the usage" "Usage: quillmar [FILE]" "$(cat "$scratch/help")"
 own mistake "a b"
 waitFor "screen mistake | grep -q 'Hit any key to return to system'"
