@@ -73,6 +73,28 @@ TEST(WrittenSet, RangesStayApartAndShort) {
   }
 }
 
+// Indexes handed out in any order (a folder's freed inodes, reused) end in
+// as few ranges as consecutive ones would.
+TEST(WrittenSet, RangesJoinWhateverTheOrder) {
+  const struct {
+    const char* what;
+    std::uint64_t births;  // 0: a host with no births
+  } cases[] = {{"with births", kStart}, {"without births", 0}};
+  for (const auto& c : cases) {
+    WrittenSet set;
+    std::uint64_t tick = 0;
+    auto note = [&](std::uint64_t index) {
+      noteWritten(set, file(index, c.births == 0 ? 0 : c.births + ++tick));
+    };
+    for (std::uint64_t i = 0; i < 100; i += 2) note(1000 + i);  // even, then odd
+    for (std::uint64_t i = 1; i < 100; i += 2) note(1000 + i);
+    for (std::uint64_t i = 100; i-- > 0;) note(2000 + i);  // downwards
+    EXPECT_EQ(set.volumes[0].ranges.size(), 2u) << c.what;
+    EXPECT_TRUE(wasWritten(set, file(1001, c.births == 0 ? 0 : c.births + 51))) << c.what;
+    EXPECT_TRUE(wasWritten(set, file(2000, c.births == 0 ? 0 : c.births + 200))) << c.what;
+  }
+}
+
 TEST(WrittenSet, WithoutBirthsTheIndexAlone) {
   WrittenSet set;
   for (std::uint64_t i = 0; i < 3; ++i) noteWritten(set, file(i, 0));

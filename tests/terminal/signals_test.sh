@@ -57,8 +57,9 @@ check "a zero-filled file: SIGTERM ends the run" 143 "$(cat "$scratch/sparse/rc"
 # Standard input and output left non-blocking by the parent, a slow writer
 # and a slow reader: the run waits on both and finishes.
 mkdir -p "$scratch/nonblocking"
+stars=$(printf '%060d' 0 | tr 0 '*')
 for i in $(seq -w 1 4000); do printf '\r\n\r\n%s\r\n*    x\r\n%s\r\n\r\nPROCEDURE P%s\r\nbody\r\n' \
-  "$(printf '%060d' 0 | tr 0 '*')" "$(printf '%060d' 0 | tr 0 '*')" "$i"; done > "$scratch/nonblocking/MANY.PRG"
+  "$stars" "$stars" "$i"; done > "$scratch/nonblocking/MANY.PRG"
 (
   cd "$scratch/nonblocking" &&
     { sleep 0.5; printf 'many\r'; } | "$nonblocking" "$binary" | { sleep 1; cat > out; }
@@ -227,7 +228,8 @@ mkfifo "$scratch/slowfifo/BIG"
   > "$scratch/slowfifo/TEST.PRG"
 (sleep 1; cat) < "$scratch/slowfifo/BIG" > "$scratch/slowfifo.got" &
 reader=$!
-sleep 0.5  # the reader is waiting in its open: the run's open finds it there
+# The reader waits in its open, for a writer: the run's open finds it there.
+waitFor "grep -q -e wait_for_partner -e fifo_open /proc/$reader/wchan"
 (cd "$scratch/slowfifo" && printf 'test\r' | "$binary" > out; echo $? > rc)
 wait "$reader"
 check "a slow FIFO reader: the run succeeds" 0 "$(cat "$scratch/slowfifo/rc")"

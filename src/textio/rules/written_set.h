@@ -16,8 +16,8 @@ namespace textio {
 // index, so many thousands of procedures take a few ranges.
 struct IndexRange {
   std::uint64_t first = 0, last = 0;
-  std::uint64_t birthBase = 0;
-  std::vector<std::uint32_t> births;  // one per index; empty when the host gives none
+  std::uint64_t birthBase = 0, birthTop = 0;  // the earliest birth and the latest
+  std::vector<std::uint32_t> births;          // one per index; empty when the host gives none
 };
 
 struct WrittenOn {
