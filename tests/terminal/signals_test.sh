@@ -28,7 +28,8 @@ startPiped() {
   waitFor "[ -s '$dir/pid' ]"
 }
 
-# Whether the run in $1 is still going a moment after it started.
+# Whether the run in $1 is still going a moment after it started (an
+# absence of an end: only a time can show it).
 stillRunning() { sleep 0.3; kill -0 "$(cat "$scratch/$1/pid")" 2>/dev/null && echo yes; }
 
 # An ending signal in the middle of a run of NUL bytes, which the line

@@ -78,16 +78,18 @@ mkfifo "$scratch/midsplit/SLOW.PRG"
   exec > "$scratch/midsplit/SLOW.PRG"
   printf 'pre\r\n'
   for p in 1 2 3; do
-    printf 'PROCEDURE P%s\r\n' "$p"
-    for i in $(seq 40); do printf 'p%s line %s\r\n' "$p" "$i"; done
-    sleep 1
+    # Each procedure in one write, so that all of it has come once its row
+    # shows (the substitution drops the last LF, which is put back).
+    printf '%s\n' "$(printf 'PROCEDURE P%s\r\n' "$p"; printf "p$p line %s\r\n" $(seq 40))"
+    [ "$p" = 3 ] || sleep 1
   done
   sleep 60
 ) &
 feeder=$!
 tm send-keys -t midsplit slow Enter
-waitFor "screen midsplit | grep -q 'Writing file P3'"
-sleep 0.5
+# P3 is all read once its row shows and the run waits in poll for more.
+waitFor "screen midsplit | grep -q 'Writing file P3' &&
+  [ \"\$(cat /proc/\$(cat '$scratch/midsplit/pid')/wchan)\" = do_sys_poll ]"
 kill -TERM "$(cat "$scratch/midsplit/pid")"
 finished midsplit
 kill "$feeder" 2>/dev/null
@@ -122,8 +124,7 @@ check "stopped: the shell's modes" "$(cat "$scratch/stop/before")" "$(cat "$scra
 check "stopped: cursor shown; whole-screen scrolling" "1 0,24" \
   "$(pane stop '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
 tm send-keys -t stop fg Enter
-waitFor "screen stop | grep -q '^Ornavel file name: sam'"
-sleep 0.3
+waitFor "[ \"\$(pane stop '#{cursor_x},#{cursor_y} #{cursor_flag}')\" = '22,7 1' ]"
 check "continued: the screen is back" "$({ banner; echo 'Ornavel file name: sam'; } | rows 8)" \
   "$(screen stop)"
 check "continued: cursor after the typing, shown" "22,7 1" "$(pane stop '#{cursor_x},#{cursor_y} #{cursor_flag}')"
@@ -184,8 +185,8 @@ check "Ctrl-S: the run finishes" 0 "$(cat "$scratch/xon/rc")"
 # A hangup that the parent left ignored stays ignored.
 start nohup "trap \"\" HUP;"
 cp "$examples/SAMPLE.PRG" "$scratch/nohup/"
+# A handled hangup would be taken before any key typed after it is read.
 kill -HUP "$(cat "$scratch/nohup/pid")"
-sleep 0.3
 tm send-keys -t nohup sample Enter
 finished nohup
 check "under nohup a hangup is ignored" 0 "$(cat "$scratch/nohup/rc")"
@@ -232,7 +233,7 @@ for kind in dumb small; do
   waitFor "screen $kind | grep -q 'Ornavel file name:'"
   tm send-keys -t "$kind" sample Enter
   finished "$kind"
-  sleep 0.2
+  waitFor "grep -q 'Program end' '$scratch/$kind/raw'"
   check "$kind: plain lines" "$(plainLines | tr -d '\r')" "$(tr -d '\r' < "$scratch/$kind/raw")"
   check "$kind: no escape sequence" 0 "$(grep -c -a $'\e' "$scratch/$kind/raw")"
 done
