@@ -143,9 +143,9 @@ TEST(Console, OtherBytesAreGlyphsNeverControlSequences) {
   Console ascii = makeConsole(Display::kScreen);
   clearScreen(ascii);
   ascii.frame.clear();
-  printText(ascii, "\x1b\xe9");
+  printText(ascii, "\x1b\xe9\x7f");  // 7Fh is DEL to a terminal: a glyph too
   EXPECT_EQ(vt(ascii, false),
-            "\x1b[1;1H??");  // the painted clear leaves the cursor's place unknown
+            "\x1b[1;1H???");  // the painted clear leaves the cursor's place unknown
 }
 
 TEST(Console, RedirectedOutputIsPlainBytesWithCrLf) {

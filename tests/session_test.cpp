@@ -228,6 +228,31 @@ TEST_F(SessionTest, AContinueFromOutsideTakesTheKeyboardAgain) {
   EXPECT_EQ(terminal.retakes, 1);
 }
 
+// A resize at the key wait after the rows scrolled draws every row again,
+// the last one, which holds the wait's own line, included.
+TEST_F(SessionTest, ARedrawAtTheKeyWaitKeepsRow24) {
+  terminal.beScreen();
+  terminal.keyboard = true;
+  std::string bound;
+  for (int i = 10; i < 40; ++i) bound += "PROCEDURE P" + std::to_string(i) + "\r\nbody\r\n";
+  files.files["TEST.PRG"] = bound + "PROCEDURE \r\n";  // an empty name: error 52
+  terminal.input = "test\rx";
+  std::size_t resizedAt = std::string::npos;
+  terminal.beforeKey = [&](std::size_t key) {
+    if (key == 5 && resizedAt == std::string::npos) {
+      terminal.pending.resized = true;
+      resizedAt = terminal.shown.size();
+    }
+  };
+  fake::Outcome outcome = fake::runProgram(files, terminal);
+  EXPECT_EQ(outcome.status, 255);
+  ASSERT_NE(resizedAt, std::string::npos);
+  std::string redraw = terminal.shown.substr(resizedAt);
+  EXPECT_NE(redraw.find("\x1b[24;1HHit any key to return to system"), std::string::npos) << redraw;
+  EXPECT_NE(redraw.find("\x1b[22;1HBad file name or number in module QUILLMAR"), std::string::npos)
+      << redraw;
+}
+
 // A resize while typing paints only the rows the terminal now has.
 TEST_F(SessionTest, AResizeRedrawsForTheRowsTheTerminalHas) {
   terminal.beScreen();
