@@ -116,7 +116,9 @@ TEST(Faults, ClosedStandardStreams) {
     if (c.argument) options.arguments = {"TEST.PRG"};
     RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}}, options);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
-    if (c.report) EXPECT_TRUE(endsWithReport(r.out, c.report)) << c.what << "\n" << r.out;
+    if (c.report) {
+      EXPECT_TRUE(endsWithReport(r.out, c.report)) << c.what << "\n" << r.out;
+    }
     if (c.status == 0) {
       EXPECT_EQ(r.files["A"], "a\r\n") << c.what;
       EXPECT_TRUE(r.out.ends_with("Program end\r\n")) << c.what;
@@ -162,6 +164,40 @@ RunOptions unprivileged(const ScratchDir& dir) {
   fs::permissions(workFolder(dir), fs::perms::all);
   options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   return options;
+}
+
+// A folder that may be searched but not listed: the typed name still finds
+// the spellings it prefers, the one typed and the one in capitals, without
+// the listing that the only entry like it would need.
+TEST(Faults, TypedNameInAFolderThatCannotBeListed) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows never tells capitals from small letters";
+  const struct {
+    const char* file;
+    const char* typed;
+    const char* report;  // nullptr: the file is read
+  } cases[] = {
+      {"SALES.PRG", "locked/sales\r", nullptr},
+      {"sales.prg", "locked/sales.prg\r", nullptr},
+      {"Sales.prg", "locked/sales\r", "File not found"},  // found only by a listing
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options = unprivileged(dir);
+    fs::path locked = workFolder(dir) / "locked";
+    fs::create_directories(locked);
+    writeFile((locked / c.file).string(), "from the locked folder\r\n");
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec |
+                                fs::perms::others_exec | fs::perms::others_write);
+    RunResult r = runProgram(dir, c.typed, {}, options);
+    fs::permissions(locked, fs::perms::all);
+    if (c.report) {
+      EXPECT_EQ(r.status, 255) << c.file;
+      EXPECT_TRUE(endsWithReport(r.out, c.report)) << c.file << "\n" << r.out;
+    } else {
+      EXPECT_EQ(r.status, 0) << c.file << "\n" << r.out;
+      EXPECT_EQ(r.files["PREFACE"], "from the locked folder\r\n") << c.file;
+    }
+  }
 }
 
 TEST(Faults, ReadOnlyFileInTheWayOfAProcedureFile) {

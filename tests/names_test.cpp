@@ -98,6 +98,20 @@ TEST(Names, TypedNameFindsItsFileAsDosWould) {
   }
 }
 
+// An absolute name is looked up from the root: every folder on its way as
+// it is spelled, then the file whatever its capitals.
+TEST(Names, TypedAbsoluteNameIsFoundFromTheRoot) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows never tells capitals from small letters";
+  ScratchDir dir;
+  fs::path elsewhere = dir.path / "elsewhere" / "Old";
+  fs::create_directories(elsewhere);
+  writeFile((elsewhere / "Sales.prg").string(), "from elsewhere\r\n");
+  std::string typed = (dir.path / "elsewhere" / "old" / "sales").string();
+  RunResult r = runProgram(dir, typed + "\r", {});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files["PREFACE"], "from elsewhere\r\n");
+}
+
 TEST(Names, NamesFromTheBoundFileAreUsedUnchanged) {
   if (testingWindowsProgram()) GTEST_SKIP() << "Windows never tells capitals from small letters";
   ScratchDir dir;
