@@ -167,6 +167,7 @@ TEST(Run, BoundFileAsTheArgumentIsTheTypedAnswer) {
       {"a name", {"test"}, "test\r"},
       {"with blanks and an extension", {"  test.prg "}, "  test.prg \r"},
       {"after --", {"--", "test"}, "test\r"},
+      {"a lone -, a name and no option", {"-"}, "-\r"},
       {"a missing file", {"missing"}, "missing\r"},
       {"a name of 70 characters", {std::string(66, 'n')}, std::string(66, 'n') + "\r"},
   };
