@@ -36,6 +36,8 @@ const std::vector<std::string>& programCommand() {
 
 bool testingWindowsProgram() { return programCommand().back().ends_with(".exe"); }
 
+bool testingBirths() { return testingOpenat2(); }
+
 bool testingOpenat2() {
   return !testingWindowsProgram() && std::string_view(QUILLMAR_TESTED_PLATFORM) == "linux";
 }

@@ -46,6 +46,9 @@ bool testingWindowsProgram();
 // The program under test confines names by the kernel's openat2: the Linux
 // build, not the POSIX one, which walks the name and follows no link.
 bool testingOpenat2();
+// The program under test knows a file by its birth as well as its index: the
+// Linux build (statx), not the POSIX one, which has no birth to ask for.
+bool testingBirths();
 
 // What standard output holds up to the typed name's line end.
 std::string screenHead(const std::string& typedEcho);
