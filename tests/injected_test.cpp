@@ -1,6 +1,9 @@
 // Faults that real devices cannot give on demand, injected by the preload
 // library, and the fixed location of every failing step the program reports.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -302,6 +305,26 @@ TEST(Injected, IgnoredSignalsStayIgnoredToTheExit) {
     EXPECT_EQ(r.status, typed[0] == 't' ? 0 : 255) << typed;
     EXPECT_FALSE(r.files.contains("core")) << typed;
   }
+}
+
+// SIGTERM just before the wait on a bound file that never ends (a FIFO whose
+// writer sends nothing): the wait still wakes, and the run ends by it.
+TEST(Injected, ASignalJustBeforeTheWaitWakesIt) {
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  ScratchDir dir;
+  fs::create_directories(dir.path / "work");
+  std::string fifo = (dir.path / "work" / "TEST.PRG").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  int ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer that stays silent
+  ASSERT_GE(ends, 0);
+  RunOptions options = withFaults(
+      {{"FAULT_CALL", "poll"}, {"FAULT_RAISE", std::to_string(SIGTERM)}});
+  options.timeoutSeconds = 20;
+  RunResult r = runProgram(dir, "test\r", {}, options);
+  ::close(ends);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
+  EXPECT_EQ(r.files["PREFACE"], "");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile());
 }
 
 // From a limit where the program cannot even be loaded up to one where it

@@ -1,21 +1,23 @@
 // A preload library for the tests: makes chosen calls of write, open, read or
 // malloc fail, or makes a write short, so that faults no real device gives
 // on demand can be tested. Set in the environment:
-//   FAULT_CALL   write | open | read | close | malloc, or openat2 alone
+//   FAULT_CALL   write | open | read | close | malloc | poll, or openat2 alone
 //   FAULT_NTH    the first call that fails (1 = the first matching call)
 //   FAULT_COUNT  how many calls fail from there on (default 1; 0 = all)
 //   FAULT_ERRNO  EIO, ENOSPC, EFBIG, EMFILE, ENOMEM, ENXIO, ENOSYS, EPERM (default EIO)
 //   FAULT_SHORT  write: the Nth call takes only this many bytes, and the
 //                FAULT_COUNT calls after it fail
-//   FAULT_FD     write, read, close: the descriptor counted (default: any above 2)
+//   FAULT_FD     write, read, close, poll (its first descriptor): the descriptor
+//                counted (default: any above 2)
 //   FAULT_MIN_SIZE, FAULT_MAX_SIZE  malloc: the sizes counted
-//   FAULT_RAISE  read, write: the counted call raises this signal in the
-//                process itself (a real fault, as the process sees it) and
-//                then goes ahead
+//   FAULT_RAISE  read, write, poll (which fails no other way): the counted
+//                call raises this signal in the process itself and then
+//                goes ahead (a real fault, or a signal just before a wait)
 //   FAULT_EXIT_SIGNALS  signal numbers, joined by commas, raised at the
 //                exit of a process whose main has returned
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -138,6 +140,14 @@ ssize_t read(int fd, void* into, std::size_t size) {
     return -1;
   }
   return real(fd, into, size);
+}
+
+// A signal that lands after the program looked at its flags and before the
+// wait blocks: only a wait that the handler itself wakes sees it.
+int poll(struct pollfd* fds, nfds_t count, int timeout) {
+  static auto real = next<int (*)(struct pollfd*, nfds_t, int)>("poll");
+  if (count > 0 && countedFd(fds[0].fd)) raisedInstead(verdict("poll"));
+  return real(fds, count, timeout);
 }
 
 // The descriptor is closed all the same, as Linux does when close fails.

@@ -237,6 +237,23 @@ check "a slow FIFO reader: the run succeeds" 0 "$(cat "$scratch/slowfifo/rc")"
 check "a slow FIFO reader gets every byte" \
   "$(tail -n +3 "$scratch/slowfifo/TEST.PRG" | md5sum)" "$(md5sum < "$scratch/slowfifo.got")"
 
+# A FIFO whose reader never reads holds the run in its write; SIGTERM ends
+# it at once all the same: that file is given up, the others written out.
+mkdir -p "$scratch/stalled"
+mkfifo "$scratch/stalled/STALL"
+{ printf 'pre\r\nPROCEDURE STALL\r\n'; printf 'line %06d of a long procedure\r\n' $(seq 8000); } \
+  > "$scratch/stalled/TEST.PRG"
+exec 7<> "$scratch/stalled/STALL"  # a reader that stays, and never reads
+startPiped stalled test
+waitFor "[ \"\$(cat /proc/\$(cat '$scratch/stalled/pid')/wchan)\" = do_sys_poll ]"
+kill -TERM "$(cat "$scratch/stalled/pid")"
+waitSeconds=2 waitFor "[ -s '$scratch/stalled/rc' ]"
+exec 7<&-
+kill -KILL "$(cat "$scratch/stalled/pid")" 2>/dev/null  # a run that failed to end
+check "a stalled FIFO: SIGTERM ends the run at once" 143 "$(cat "$scratch/stalled/rc")"
+check "a stalled FIFO: the other files written out" "pre
+Procedure file: STALL" "$(tr -d '\r' < "$scratch/stalled/PREFACE"; tail -n 1 "$scratch/stalled/QUILLMAR.LST" | tr -d '\r')"
+
 # SIGTSTP, fg, a resize and SIGHUP in the middle of a long split of a
 # regular file (64 GiB of NULs, read block by block), under an interactive
 # shell: a stop needs a shell's job control (in an orphaned process group the
