@@ -279,15 +279,22 @@ TEST(Trust, ANewFileWithAWrittenFilesInodeIsReplaced) {
     struct stat written, made;
     ::stat((work / "A").c_str(), &written);
     fs::remove(work / "A");
-    writeFile((work / "C").string(), "OLD C CONTENT\r\n");
-    ::stat((work / "C").c_str(), &made);
-    reused = written.st_ino == made.st_ino;
+    // Other processes may free inodes too: files are made until one gets A's,
+    // which is then renamed C (a rename keeps the inode and the birth).
+    for (int k = 0; k < 5000 && !reused; ++k) {
+      fs::path filler = work / ("FILLER" + std::to_string(k));
+      writeFile(filler.string(), "OLD C CONTENT\r\n");
+      ::stat(filler.c_str(), &made);
+      reused = written.st_ino == made.st_ino;
+      if (reused) fs::rename(filler, work / "C");
+    }
+    for (int k = 0; k < 5000; ++k) fs::remove(work / ("FILLER" + std::to_string(k)));
     send("PROCEDURE C\r\nnew C\r\n");
     ::close(bound);
   });
   RunResult r = runProgram(dir, "test\r", {});
   feeder.join();
-  if (!reused) GTEST_SKIP() << "this file system gave C an inode of its own";
+  if (!reused) GTEST_SKIP() << "this file system did not hand A's inode out again";
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["C"], "new C\r\n");
   EXPECT_EQ(r.files["B"], "b\r\n");
