@@ -307,6 +307,37 @@ TEST(Injected, IgnoredSignalsStayIgnoredToTheExit) {
   }
 }
 
+// Memory that runs out gives the reserve held since the start back, so that
+// what the failure still needs has room: for a file's buffer (a new that
+// does not throw) and for a long line (one that does).
+TEST(Injected, MemoryThatRunsOutGivesTheReserveBack) {
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  const struct {
+    const char* what;
+    const char* minSize;
+    const char* maxSize;
+    std::string bound;
+    const char* message;
+  } cases[] = {
+      {"a file's buffer", "65536", "65536", "p\r\n", "Out of memory"},
+      {"a long line", "30000", "40000", "a\r\n" + std::string(32000, 'x') + "\r\n",
+       "Out of string space"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    std::string report = (dir.path / "reserve").string();
+    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", c.bound}},
+                             withFaults({{"FAULT_CALL", "malloc"},
+                                         {"FAULT_MIN_SIZE", c.minSize},
+                                         {"FAULT_MAX_SIZE", c.maxSize},
+                                         {"FAULT_WATCH_SIZE", "49152"},
+                                         {"FAULT_REPORT", report}}));
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_TRUE(endsWithReport(r.out, c.message)) << c.what << "\n" << r.out;
+    EXPECT_EQ(readFile(report), "freed") << c.what;
+  }
+}
+
 // SIGTERM just before the wait on a bound file that never ends (a FIFO whose
 // writer sends nothing): the wait still wakes, and the run ends by it.
 TEST(Injected, ASignalJustBeforeTheWaitWakesIt) {

@@ -32,6 +32,11 @@ waitFor() {
   return 1
 }
 
+# Presses a key in tmux session $1 (tm is the test's own) until the run's
+# status is in file $2: a key that comes during the pause before the key wait
+# is discarded, so no single key is timed to come after it.
+pressUntilEnded() { waitFor "tm send-keys -t '$1' x; [ -s '$2' ]"; }
+
 # Rows 1 to 7 of the screen.
 banner() {
   printf '%24s%s\n' '' '********   QUILLMAR   ********' '' 'Splits ORNAVEL bound PRG files'

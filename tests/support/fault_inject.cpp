@@ -13,6 +13,9 @@
 //   FAULT_RAISE  read, write, poll (which fails no other way): the counted
 //                call raises this signal in the process itself and then
 //                goes ahead (a real fault, or a signal just before a wait)
+//   FAULT_WATCH_SIZE, FAULT_REPORT  the first block of exactly this size that
+//                malloc gives is watched, and at the exit the file named
+//                by FAULT_REPORT gets "freed" or "held"
 //   FAULT_EXIT_SIGNALS  signal numbers, joined by commas, raised at the
 //                exit of a process whose main has returned
 #include <dlfcn.h>
@@ -29,6 +32,7 @@
 #include <cstring>
 
 extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void __libc_free(void* block);
 
 namespace {
 
@@ -39,6 +43,9 @@ struct Plan {
   int error = EIO;
   int raised = 0;
   long seen = 0;
+  long watchSize = -1;
+  void* watched = nullptr;
+  bool watchedFreed = false;
 };
 
 Plan plan;
@@ -71,11 +78,21 @@ __attribute__((constructor)) void loadPlan() {
   plan.maxSize = number("FAULT_MAX_SIZE", -1);
   plan.error = errorNamed(std::getenv("FAULT_ERRNO"));
   plan.raised = static_cast<int>(number("FAULT_RAISE", 0));
+  plan.watchSize = number("FAULT_WATCH_SIZE", -1);
   plan.loaded = true;
 }
 
 // The last instant of a run: every file is closed, main has returned.
 __attribute__((destructor)) void raiseAtExit() {
+  if (const char* path = std::getenv("FAULT_REPORT")) {
+    const char* verdict = plan.watchedFreed ? "freed" : "held";
+    static auto realOpen = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
+    int report = realOpen(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (report >= 0) {
+      [[maybe_unused]] auto n = ::syscall(SYS_write, report, verdict, std::strlen(verdict));
+      ::syscall(SYS_close, report);
+    }
+  }
   const char* numbers = std::getenv("FAULT_EXIT_SIGNALS");
   for (char* rest = const_cast<char*>(numbers); rest != nullptr && *rest != '\0';) {
     std::raise(static_cast<int>(std::strtol(rest, &rest, 10)));
@@ -213,7 +230,14 @@ void* malloc(std::size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_malloc(size);
+  void* block = __libc_malloc(size);
+  if (plan.watchSize >= 0 && asked == plan.watchSize && plan.watched == nullptr) plan.watched = block;
+  return block;
+}
+
+void free(void* block) {
+  if (block != nullptr && block == plan.watched) plan.watchedFreed = true;
+  __libc_free(block);
 }
 
 }  // extern "C"

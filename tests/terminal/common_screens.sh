@@ -26,10 +26,9 @@ check "cursor after scrolling" "0,23" "$(pane scroll '#{cursor_x},#{cursor_y}')"
 start failure
 tm send-keys -t failure missing Enter
 waitFor "screen failure | grep -q 'Hit any key to return to system'"
-sleep 0.5
+sleep 0.5  # an absence: only a time can show that the run still waits
 check "still waiting for the key" "" "$(cat "$scratch/failure/rc" 2>/dev/null)"
-tm send-keys -t failure x
-finished failure
+pressUntilEnded failure "$scratch/failure/rc"
 check "failure exit status" 255 "$(cat "$scratch/failure/rc")"
 check "failure rows" "Ornavel file name: missing
 

@@ -63,9 +63,7 @@ check "narrow console: every typed character shown, wrapped" \
 $(printf '%029d' 0 | tr 0 x)" "$(screen narrow | grep -A1 'Ornavel file name:' | sed 's/ *$//')"
 tm send-keys -t narrow Enter  # no such file: the failure waits for a key
 waitFor "screen narrow | grep -q 'Hit any key'"
-sleep 0.5  # keys typed during the pause before the wait are discarded
-tm send-keys -t narrow x
-waitFor "[ -s '$scratch/narrow/rc' ]"
+pressUntilEnded narrow "$scratch/narrow/rc"
 
 # Alone in its console (a double-click, a shortcut, a drop: `wine quillmar.exe`
 # in tmux is alone, `$wine cmd /c` is not), every end waits for a key so that
@@ -81,13 +79,12 @@ cp "$examples/SAMPLE.PRG" "$scratch/alone/"
 waitFor "screen alone | grep -q 'Ornavel file name:'"
 tm send-keys -t alone sample Enter
 waitFor "screen alone | grep -q 'Hit any key to return to system'"
-sleep 0.5  # keys typed during the pause before the wait are discarded
+sleep 0.5  # an absence: only a time can show that the run still waits
 check "alone: a normal end waits for a key" "" "$(cat "$scratch/alone/rc" 2>/dev/null)"
 check "alone: the rows stay to be read" "Program end
 
 Hit any key to return to system" "$(screen alone | sed -n '15,17p')"
-tm send-keys -t alone x
-finished alone
+pressUntilEnded alone "$scratch/alone/rc"
 check "alone: the key ends the run" 0 "$(cat "$scratch/alone/rc")"
 
 # A bound file dropped on the program: split into a folder beside it, named
@@ -98,14 +95,21 @@ winpath=$(WINEDEBUG=-all winepath -w "$scratch/dropped/files/SALES.PRG" 2>/dev/n
 own dropped/home "'$winpath'"
 waitFor "screen dropped/home | grep -q 'Hit any key to return to system'"
 check "dropped: the rows" "Writing file PREFACE" "$(screen dropped/home | sed -n 10p)"
-sleep 0.5
-tm send-keys -t dropped/home x
-finished dropped/home
+pressUntilEnded dropped/home "$scratch/dropped/home/rc"
 check "dropped: split into the folder beside it" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
   "$(ls "$scratch/dropped/files/SALES" 2>/dev/null | xargs)"
 check "dropped: nothing in the folder it started in" "rc" "$(ls "$scratch/dropped/home" | xargs)"
 check "dropped: the bound file beside the folder untouched" "" \
   "$(cmp "$examples/SAMPLE.PRG" "$scratch/dropped/files/SALES.PRG")"
+
+# Dropped again: the folder from the first drop is used again, not refused.
+own dropped/again "'$winpath'"
+waitFor "screen dropped/again | grep -q 'Hit any key to return to system'"
+check "dropped again: the run ends" "Program end" "$(screen dropped/again | sed -n 15p)"
+pressUntilEnded dropped/again "$scratch/dropped/again/rc"
+check "dropped again: the status" 0 "$(cat "$scratch/dropped/again/rc")"
+check "dropped again: the same files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
+  "$(ls "$scratch/dropped/files/SALES" 2>/dev/null | xargs)"
 
 # A file in the way of that folder: error 75 before anything is opened.
 mkdir -p "$scratch/blocked/home" "$scratch/blocked/files"
@@ -116,9 +120,7 @@ own blocked/home "'$winpath'"
 waitFor "screen blocked/home | grep -q 'Hit any key to return to system'"
 check "blocked: error 75" "Path/File access error in module QUILLMAR at address 1F3B:0071" \
   "$(screen blocked/home | grep 'in module')"
-sleep 0.5
-tm send-keys -t blocked/home x
-finished blocked/home
+pressUntilEnded blocked/home "$scratch/blocked/home/rc"
 check "blocked: the status" 255 "$(cat "$scratch/blocked/home/rc")"
 check "blocked: nothing made" "SALES SALES.PRG keep" \
   "$(ls "$scratch/blocked/files" | xargs) $(cat "$scratch/blocked/files/SALES")"
@@ -128,10 +130,9 @@ check "blocked: nothing made" "SALES SALES.PRG keep" \
 check "/? shows the usage" "Usage: quillmar [FILE]" "$(cat "$scratch/help")"
 own mistake "a b"
 waitFor "screen mistake | grep -q 'Hit any key to return to system'"
+sleep 0.5  # an absence: only a time can show that the run still waits
 check "alone: a mistake in the arguments waits" "" "$(cat "$scratch/mistake/rc" 2>/dev/null)"
-sleep 0.5
-tm send-keys -t mistake x
-finished mistake
+pressUntilEnded mistake "$scratch/mistake/rc"
 check "alone: a mistake's status" 2 "$(cat "$scratch/mistake/rc")"
 
 summary
