@@ -21,9 +21,8 @@ tmux -L "$socket" -f /dev/null new-session -d -s s -x 80 -y 25 -e LANG=C.UTF-8 \
 waitFor "grep -q -a 'Ornavel file name:' '$scratch/raw' 2>/dev/null"
 tmux -L "$socket" send-keys -t s sample Enter
 waitFor "[ -s '$scratch/rc' ]"
-sleep 0.3
-screen -S "qs$$" -X hardcopy "$scratch/hardcopy"
-waitFor "[ -s '$scratch/hardcopy' ]"
+# Copied again until screen has drawn the run's last row.
+waitFor "screen -S 'qs$$' -X hardcopy '$scratch/hardcopy' && grep -q 'Program end' '$scratch/hardcopy'"
 
 expected=$(
   printf '%24s%s\n' '' '********   QUILLMAR   ********' '' 'Splits ORNAVEL bound PRG files'

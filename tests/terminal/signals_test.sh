@@ -310,9 +310,9 @@ check "control keys at the prompt: nothing typed by them" "Ornavel file name: sa
 # with standard output redirected ends at once.
 mkdir -p "$scratch/nowait"
 tm new-session -d -s nowait -x 80 -y 25 -e LANG=C.UTF-8 \
-  "cd '$scratch/nowait'; '$binary' > out; echo \$? > rc; sleep 600"
-waitFor "[ -e '$scratch/nowait/out' ]"
-sleep 0.3
+  "cd '$scratch/nowait'; sh -c 'echo \$\$ > pid; exec \"$binary\"' > out; echo \$? > rc; sleep 600"
+# The keys come once the run reads the keyboard (raw, in its poll).
+waitFor "[ -s '$scratch/nowait/pid' ] && [ \"\$(cat /proc/\$(cat '$scratch/nowait/pid')/wchan)\" = do_sys_poll ]"
 tm send-keys -t nowait missing Enter
 waitSeconds=5 waitFor "[ -s '$scratch/nowait/rc' ]"
 check "typed, output redirected: a failure ends without a key" 255 "$(cat "$scratch/nowait/rc")"

@@ -38,18 +38,18 @@ cellColours() {
   "$pixels" "$scratch/shot.xwd" "${points[@]}" | xargs
 }
 
-sleep 1
 blankCells="1,1 3,40 6,79 9,10 16,1 20,40 24,80 25,1 25,80"
-check "at the prompt, the screen is black where it holds no text" \
-  "$(echo 000000 000000 000000 000000 000000 000000 000000 000000 000000)" \
+black="000000 000000 000000 000000 000000 000000 000000 000000 000000"
+waitFor "[ \"\$(cellColours $blankCells)\" = '$black' ]"  # xterm has drawn the screen
+check "at the prompt, the screen is black where it holds no text" "$black" \
   "$(cellColours $blankCells)"
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool type --delay 20 sample
 xdotool key Return
 waitFor "[ -s '$scratch/rc' ]" || echo "FAIL: the run did not end"
-sleep 0.5
-check "after the run: the program's rows black, the rows below in the terminal's white" \
-  "000000 000000 000000 FFFFFF FFFFFF FFFFFF FFFFFF" \
+after="000000 000000 000000 FFFFFF FFFFFF FFFFFF FFFFFF"
+waitFor "[ \"\$(cellColours 3,40 14,40 15,60 16,40 17,1 20,40 25,80)\" = '$after' ]"
+check "after the run: the program's rows black, the rows below in the terminal's white" "$after" \
   "$(cellColours 3,40 14,40 15,60 16,40 17,1 20,40 25,80)"
 check "the run's status" 0 "$(cat "$scratch/rc")"
 summary
