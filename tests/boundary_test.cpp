@@ -1,4 +1,7 @@
-// Whole runs over bound files with procedures.
+// Whole runs over bound files with procedures: on the in-memory host, where
+// the rules are the same as on every host; the real program runs the table
+// too where its own host is the point (the Windows program, the Linux
+// program's refusals of names that lead out).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "fake_host/memory_host.h"
 #include "support/binder.h"
 #include "support/run_binary.h"
 
@@ -23,6 +27,22 @@ std::string progressRows(const std::vector<std::string>& procedures) {
   return rows;
 }
 
+// A whole run on the in-memory host, in the shape the real program's runner
+// gives: redirected streams, and the files afterwards but for the inputs.
+RunResult runInMemory(const std::string& typed, const Files& inputs) {
+  fake::MemoryFiles files;
+  fake::ScriptedTerminal terminal;
+  files.files = inputs;
+  terminal.input = typed;
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
+  RunResult result;
+  result.status = outcome.status;
+  result.out = terminal.shown;
+  for (const auto& [name, bytes] : files.files)
+    if (!inputs.contains(name)) result.files[name] = bytes;
+  return result;
+}
+
 struct BoundaryCase {
   const char* what;
   std::string bound;
@@ -31,9 +51,9 @@ struct BoundaryCase {
   std::string failure;  // the report's message, or empty for a normal end
 };
 
-TEST(Boundaries, EachCaseGivesItsFiles) {
+std::vector<BoundaryCase> boundaryCases() {
   const std::string block = separatorBlock("MAIN.PRG");
-  const BoundaryCase cases[] = {
+  return {
       {"standard block ahead of MAIN",
        "pre\r\n" + block + "PROCEDURE MAIN\r\nbody\r\n",
        {{"PREFACE", "pre\r\n"}, {"MAIN", "body\r\n"}},
@@ -126,24 +146,46 @@ TEST(Boundaries, EachCaseGivesItsFiles) {
        {},
        "Bad file name"},
   };
-  for (const BoundaryCase& c : cases) {
+}
+
+void expectCase(const BoundaryCase& c, RunResult r, const std::string& bound) {
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile(c.procedures)) << c.what;
+  r.files.erase("QUILLMAR.LST");
+  EXPECT_EQ(r.files, c.files) << c.what;
+  if (c.failure.empty()) {
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, screenHead("test") + progressRows(c.procedures) + "\r\nProgram end\r\n")
+        << c.what;
+  } else {
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_EQ(r.out.substr(0, r.out.rfind("\r\n\r\n") + 2),
+              screenHead("test") + progressRows(c.procedures))
+        << c.what;
+    EXPECT_TRUE(endsWithReport(r.out, c.failure)) << c.what << "\n" << r.out;
+  }
+  EXPECT_EQ(bound, c.bound) << c.what;
+}
+
+TEST(Boundaries, EachCaseGivesItsFiles) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "the rules alone: the same under every host";
+  for (const BoundaryCase& c : boundaryCases()) {
+    RunResult r = runInMemory("test\r\n", {{"TEST.PRG", c.bound}});
+    expectCase(c, r, c.bound);  // the in-memory host never writes an input
+  }
+}
+
+// The real program over the same table: every case for the Windows program,
+// whose host answers in its own way; on Linux a normal run and the names the
+// host refuses itself.
+TEST(Boundaries, EachCaseGivesItsFilesFromTheProgram) {
+  for (const BoundaryCase& c : boundaryCases()) {
+    std::string what = c.what;
+    bool hostsOwn = what == "standard block ahead of MAIN" || what == "absolute name" ||
+                    what == "name climbing out" || what == "name of the bound file";
+    if (!testingWindowsProgram() && !hostsOwn) continue;
     ScratchDir dir;
-    RunResult r = runProgram(dir, "test\r\n", {{"TEST.PRG", c.bound}});
-    EXPECT_EQ(r.files["QUILLMAR.LST"], listFile(c.procedures)) << c.what;
-    r.files.erase("QUILLMAR.LST");
-    EXPECT_EQ(r.files, c.files) << c.what;
-    if (c.failure.empty()) {
-      EXPECT_EQ(r.status, 0) << c.what;
-      EXPECT_EQ(r.out, screenHead("test") + progressRows(c.procedures) + "\r\nProgram end\r\n")
-          << c.what;
-    } else {
-      EXPECT_EQ(r.status, 255) << c.what;
-      EXPECT_EQ(r.out.substr(0, r.out.rfind("\r\n\r\n") + 2),
-                screenHead("test") + progressRows(c.procedures))
-          << c.what;
-      EXPECT_TRUE(endsWithReport(r.out, c.failure)) << c.what << "\n" << r.out;
-    }
-    EXPECT_EQ(readFile(dir.path.string() + "/work/TEST.PRG"), c.bound) << c.what;
+    RunResult r = runBinary(dir, "test\r\n", {{"TEST.PRG", c.bound}});
+    expectCase(c, r, readFile(dir.path.string() + "/work/TEST.PRG"));
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/quillmar-absolute"));
 }
@@ -151,14 +193,17 @@ TEST(Boundaries, EachCaseGivesItsFiles) {
 TEST(Boundaries, LongNameStartsOnTheNextRow) {
   ScratchDir dir;
   std::string name(68, 'N');
-  RunResult r = runProgram(dir, "test\r\n", {{"TEST.PRG", "PROCEDURE " + name + "\r\n"}});
+  RunResult r = runBinary(dir, "test\r\n", {{"TEST.PRG", "PROCEDURE " + name + "\r\n"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Writing file PREFACE\r\nWriting file \r\n" + name + "\r\n\r\nProgram end"),
             std::string::npos);
 }
 
-// Random procedures bound and split again come back exactly.
+// Random procedures bound and split again come back exactly: 300 rounds on
+// the in-memory host, and a few through the real program, whose files and
+// streams are the point there.
 TEST(Boundaries, RoundTripGivesBackEveryProcedure) {
+  const bool real = testingWindowsProgram();
   std::mt19937 random(20261222);
   auto randomLine = [&] {
     std::string line;
@@ -175,14 +220,23 @@ TEST(Boundaries, RoundTripGivesBackEveryProcedure) {
     return lines;
   };
   for (int round = 0; round < 300; ++round) {
+    bool throughTheProgram = real ? round < 30 : round % 50 == 0;
     std::vector<std::string> preface = randomLines(10);
     std::vector<Procedure> procedures(std::uniform_int_distribution<int>(0, 6)(random));
     for (std::size_t i = 0; i < procedures.size(); ++i)
       procedures[i] = {"P" + std::to_string(i) + "_" + std::to_string(random() % 1000),
                        randomLines(round % 3 == 0 ? 3 : 20)};
 
-    ScratchDir dir;
-    RunResult r = runProgram(dir, "test\r\n", {{"TEST.PRG", bindProcedures(preface, procedures)}});
+    Files inputs{{"TEST.PRG", bindProcedures(preface, procedures)}};
+    RunResult r;
+    if (throughTheProgram) {
+      ScratchDir dir;
+      r = runBinary(dir, "test\r\n", inputs);
+    } else if (real) {
+      continue;  // the rules are the Linux suite's to run in memory
+    } else {
+      r = runInMemory("test\r\n", inputs);
+    }
     Files expected{{"PREFACE", joinLines(preface)}};
     std::vector<std::string> names;
     for (const Procedure& p : procedures) {

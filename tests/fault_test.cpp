@@ -49,7 +49,7 @@ TEST(Faults, ProcedureFileOnAFullDiskKeepsEveryEarlierLine) {
   std::string body = lines("lost", 10000);
   std::string bound = lines("pre", 20) + "PROCEDURE A\r\n" + lines("a", 200) +
                       "PROCEDURE FULL/BIG\r\n" + body + "PROCEDURE C\r\nc\r\n";
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}});
+  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}});
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Disk full")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], lines("pre", 20));
@@ -67,7 +67,7 @@ TEST(Faults, FileSizeLimitIsADiskFull) {
   RunOptions options;
   options.wrapper = {"prlimit", "--fsize=1024", "--"};
   std::string body = lines("big", 200);
-  RunResult r = runProgram(
+  RunResult r = runBinary(
       dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE BIG\r\n" + body + "PROCEDURE N\r\nn\r\n"}},
       options);
   EXPECT_EQ(r.status, 255);
@@ -81,14 +81,14 @@ TEST(Faults, StandardOutputOnAFullDiskOrAClosedPipe) {
   ScratchDir full;
   RunOptions toFullDisk;
   toFullDisk.output = "/dev/full";
-  RunResult r = runProgram(full, "test\r", {{"TEST.PRG", "x\r\n"}}, toFullDisk);
+  RunResult r = runBinary(full, "test\r", {{"TEST.PRG", "x\r\n"}}, toFullDisk);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(r.files.empty());  // the banner failed before anything was opened
 
   ScratchDir pipe;
   RunOptions toClosedPipe;
   toClosedPipe.closedPipe = true;
-  r = runProgram(pipe, "test\r", {{"TEST.PRG", "x\r\n"}}, toClosedPipe);
+  r = runBinary(pipe, "test\r", {{"TEST.PRG", "x\r\n"}}, toClosedPipe);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(r.files.empty());
 }
@@ -114,7 +114,7 @@ TEST(Faults, ClosedStandardStreams) {
     options.closedOutput = c.closedOutput;
     options.timeoutSeconds = 20;
     if (c.argument) options.arguments = {"TEST.PRG"};
-    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}}, options);
+    RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}}, options);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
     if (c.report) {
       EXPECT_TRUE(endsWithReport(r.out, c.report)) << c.what << "\n" << r.out;
@@ -136,7 +136,7 @@ TEST(Faults, NoFileHandleFree) {
   // fewer files may get opened). The runner passes on no other descriptor.
   RunOptions fewHandles;
   fewHandles.wrapper = {"prlimit", "--nofile=7", "--"};
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, fewHandles);
+  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, fewHandles);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Too many files")) << r.out;
   EXPECT_TRUE(r.files.contains("PREFACE"));
@@ -149,7 +149,7 @@ TEST(Faults, NoFileHandleFree) {
 TEST(Faults, DirectoryInTheWayOfAProcedureFile) {
   ScratchDir dir;
   fs::create_directory(workFolder(dir) / "D");
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE D\r\nd\r\n"}});
+  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE D\r\nd\r\n"}});
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Path/File access error")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], "p\r\n");
@@ -188,7 +188,7 @@ TEST(Faults, TypedNameInAFolderThatCannotBeListed) {
     writeFile((locked / c.file).string(), "from the locked folder\r\n");
     fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec |
                                 fs::perms::others_exec | fs::perms::others_write);
-    RunResult r = runProgram(dir, c.typed, {}, options);
+    RunResult r = runBinary(dir, c.typed, {}, options);
     fs::permissions(locked, fs::perms::all);
     if (c.report) {
       EXPECT_EQ(r.status, 255) << c.file;
@@ -207,7 +207,7 @@ TEST(Faults, ReadOnlyFileInTheWayOfAProcedureFile) {
   writeFile(locked, "old\r\n");
   fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   RunResult r =
-      runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE LOCKED\r\nnew\r\n"}}, options);
+      runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE LOCKED\r\nnew\r\n"}}, options);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Path/File access error")) << r.out;
   EXPECT_EQ(r.files["LOCKED"], "old\r\n");
@@ -220,7 +220,7 @@ TEST(Faults, UnreadableBoundFile) {
   std::string bound = (workFolder(dir) / "TEST.PRG").string();
   writeFile(bound, "secret\r\n");
   fs::permissions(bound, fs::perms::owner_write);
-  RunResult r = runProgram(dir, "test\r", {}, options);
+  RunResult r = runBinary(dir, "test\r", {}, options);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Path/File access error")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], "");
@@ -234,7 +234,7 @@ TEST(Faults, ReadOnlyBoundFileNamedByAProcedureIsAlreadyOpen) {
   writeFile(boundPath, bound);
   fs::permissions(boundPath,
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  RunResult r = runProgram(dir, "test\r", {}, options);
+  RunResult r = runBinary(dir, "test\r", {}, options);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "File already open")) << r.out;
   EXPECT_EQ(r.files["TEST.PRG"], bound);

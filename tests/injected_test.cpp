@@ -246,7 +246,7 @@ TEST(Injected, EachFaultEndsAsTheTableSaysAtItsOwnLocation) {
     Files inputs;
     if (!c.bound.empty()) inputs["TEST.PRG"] = c.bound;
     RunOptions options = c.faults.empty() ? RunOptions{} : withFaults(c.faults);
-    RunResult r = runProgram(dir, c.typed, inputs, options);
+    RunResult r = runBinary(dir, c.typed, inputs, options);
     std::string report = reportLine(c.message, c.location);
     EXPECT_EQ(r.status, 255) << c.what;
     EXPECT_TRUE(r.out.ends_with(report)) << c.what << "\n" << r.out;
@@ -270,7 +270,7 @@ TEST(Injected, EachFaultEndsAsTheTableSaysAtItsOwnLocation) {
 TEST(Injected, StandardOutputFailingFirstLeavesOnlyTheReport) {
   if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
   ScratchDir dir;
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}},
+  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "x\r\n"}},
                            withFaults({{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}}));
   EXPECT_EQ(r.out, reportLine("Device I/O error", "1C2A:0112"));
 }
@@ -280,7 +280,7 @@ TEST(Injected, StandardOutputFailingFirstLeavesOnlyTheReport) {
 TEST(Injected, ConsoleRowsLostAtTheEndAreAFailure) {
   if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
   ScratchDir dir;
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
+  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
                            withFaults({{"FAULT_CALL", "write"},
                                        {"FAULT_FD", "1"},
                                        {"FAULT_NTH", "2"},
@@ -300,7 +300,7 @@ TEST(Injected, IgnoredSignalsStayIgnoredToTheExit) {
                               std::to_string(SIGPIPE) + "," + std::to_string(SIGXFSZ);
   for (const char* typed : {"test\r", "missing\r"}) {
     ScratchDir dir;
-    RunResult r = runProgram(dir, typed, {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
+    RunResult r = runBinary(dir, typed, {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
                              withFaults({{"FAULT_EXIT_SIGNALS", ignored}}));
     EXPECT_EQ(r.status, typed[0] == 't' ? 0 : 255) << typed;
     EXPECT_FALSE(r.files.contains("core")) << typed;
@@ -326,7 +326,7 @@ TEST(Injected, MemoryThatRunsOutGivesTheReserveBack) {
   for (const auto& c : cases) {
     ScratchDir dir;
     std::string report = (dir.path / "reserve").string();
-    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", c.bound}},
+    RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", c.bound}},
                              withFaults({{"FAULT_CALL", "malloc"},
                                          {"FAULT_MIN_SIZE", c.minSize},
                                          {"FAULT_MAX_SIZE", c.maxSize},
@@ -351,7 +351,7 @@ TEST(Injected, ASignalJustBeforeTheWaitWakesIt) {
   RunOptions options = withFaults(
       {{"FAULT_CALL", "poll"}, {"FAULT_RAISE", std::to_string(SIGTERM)}});
   options.timeoutSeconds = 20;
-  RunResult r = runProgram(dir, "test\r", {}, options);
+  RunResult r = runBinary(dir, "test\r", {}, options);
   ::close(ends);
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
   EXPECT_EQ(r.files["PREFACE"], "");
@@ -370,7 +370,7 @@ TEST(Injected, AddressSpaceSweepNeverEndsBySignal) {
     ScratchDir dir;
     RunOptions options;
     options.wrapper = {"prlimit", "--as=" + std::to_string(kib * 1024), "--"};
-    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}}, options);
+    RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}}, options);
     if (r.status == 127 && r.out.empty()) continue;  // the loader could not map the program
     ++started;
     ASSERT_TRUE(r.status == 0 || r.status == 255) << kib << " KiB: status " << r.status;

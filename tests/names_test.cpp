@@ -82,7 +82,7 @@ TEST(Names, TypedNameFindsItsFileAsDosWould) {
     RunOptions options;
     if (!c.argument.empty()) options.arguments = {c.argument};
     std::string what = c.typed + c.argument;
-    RunResult r = runProgram(dir, c.typed + "\r", inputs, options);
+    RunResult r = runBinary(dir, c.typed + "\r", inputs, options);
     if (c.listed.empty()) {
       EXPECT_EQ(r.status, 255) << what;
       EXPECT_TRUE(endsWithReport(r.out, c.read)) << what << "\n" << r.out;
@@ -107,7 +107,7 @@ TEST(Names, TypedAbsoluteNameIsFoundFromTheRoot) {
   fs::create_directories(elsewhere);
   writeFile((elsewhere / "Sales.prg").string(), "from elsewhere\r\n");
   std::string typed = (dir.path / "elsewhere" / "old" / "sales").string();
-  RunResult r = runProgram(dir, typed + "\r", {});
+  RunResult r = runBinary(dir, typed + "\r", {});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["PREFACE"], "from elsewhere\r\n");
 }
@@ -115,7 +115,7 @@ TEST(Names, TypedAbsoluteNameIsFoundFromTheRoot) {
 TEST(Names, NamesFromTheBoundFileAreUsedUnchanged) {
   if (testingWindowsProgram()) GTEST_SKIP() << "Windows never tells capitals from small letters";
   ScratchDir dir;
-  RunResult r = runProgram(
+  RunResult r = runBinary(
       dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE Main\r\nm\r\n"}, {"MAIN", "earlier\r\n"}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["Main"], "m\r\n");

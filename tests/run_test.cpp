@@ -21,7 +21,7 @@ TEST(Run, CopiesEveryLineIntoThePreface) {
   std::string bound = std::string("a\rb\nc\r\n\0d\r\n", 11) +
                       "PROCEDUREx\r\nlast\x1a"
                       "after\r\n";
-  RunResult r = runProgram(dir, " test \r\n", {{"TEST.PRG", bound}});
+  RunResult r = runBinary(dir, " test \r\n", {{"TEST.PRG", bound}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, normalOut(" test "));
   EXPECT_EQ(r.files, (std::map<std::string, std::string>{
@@ -31,7 +31,7 @@ TEST(Run, CopiesEveryLineIntoThePreface) {
 
 TEST(Run, EmptyBoundFileGivesAnEmptyPreface) {
   ScratchDir dir;
-  RunResult r = runProgram(dir, "TEST.PRG\n", {{"TEST.PRG", ""}});
+  RunResult r = runBinary(dir, "TEST.PRG\n", {{"TEST.PRG", ""}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, normalOut("TEST.PRG"));
   EXPECT_EQ(r.files["PREFACE"], "");
@@ -40,7 +40,7 @@ TEST(Run, EmptyBoundFileGivesAnEmptyPreface) {
 
 TEST(Run, TypedLineEditingOnARedirectedInput) {
   ScratchDir dir;
-  RunResult r = runProgram(dir, "tesx\bt\x1b\t\n", {{"TEST.PRG", "x\r\n"}});
+  RunResult r = runBinary(dir, "tesx\bt\x1b\t\n", {{"TEST.PRG", "x\r\n"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, normalOut("test"));
   EXPECT_EQ(r.files["PREFACE"], "x\r\n");
@@ -49,7 +49,7 @@ TEST(Run, TypedLineEditingOnARedirectedInput) {
 TEST(Run, TooLongAnswerBellsAndKeeps255Characters) {
   ScratchDir dir;
   std::string name = std::string(251, 'a') + ".prg";
-  RunResult r = runProgram(dir, name + "zz\r\n", {});
+  RunResult r = runBinary(dir, name + "zz\r\n", {});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out.substr(0, screenHead("").size() - 2),
             screenHead("").substr(0, screenHead("").size() - 2));
@@ -98,7 +98,7 @@ TEST(Run, FailuresReportStopAndKeepWhatWasWritten) {
   };
   for (const FailureCase& c : cases) {
     ScratchDir dir;
-    RunResult r = runProgram(dir, c.typed, c.inputs);
+    RunResult r = runBinary(dir, c.typed, c.inputs);
     EXPECT_EQ(r.status, 255) << c.what;
     EXPECT_TRUE(endsWithReport(r.out, c.message)) << c.what << "\n" << r.out;
     EXPECT_EQ(r.files, c.files) << c.what;
@@ -107,7 +107,7 @@ TEST(Run, FailuresReportStopAndKeepWhatWasWritten) {
 
 TEST(Run, ReportFollowsTheScreenSoFar) {
   ScratchDir dir;
-  RunResult r = runProgram(dir, "missing\r\n", {});
+  RunResult r = runBinary(dir, "missing\r\n", {});
   std::string report = r.out.substr(screenHead("missing").size());
   EXPECT_EQ(r.out.substr(0, screenHead("missing").size()), screenHead("missing"));
   EXPECT_TRUE(report.starts_with("\r\nFile not found in module QUILLMAR at address "));
@@ -133,7 +133,7 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     RunOptions options;
     options.arguments = c.arguments;
     options.errorsToo = true;
-    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, options);
+    RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, options);
     EXPECT_EQ(r.status, c.status) << c.arguments[0];
     std::string out = r.out;
     if (testingWindowsProgram()) std::erase(out, '\r');  // text mode: CR LF on Windows
@@ -150,7 +150,7 @@ TEST(Run, QuestionsOnAFullStandardOutputFail) {
     RunOptions options;
     options.arguments = {question};
     options.output = "/dev/full";
-    EXPECT_EQ(runProgram(dir, "", {}, options).status, 1) << question;
+    EXPECT_EQ(runBinary(dir, "", {}, options).status, 1) << question;
   }
 }
 
@@ -173,10 +173,10 @@ TEST(Run, BoundFileAsTheArgumentIsTheTypedAnswer) {
   };
   for (const auto& c : cases) {
     ScratchDir typedDir, namedDir;
-    RunResult typed = runProgram(typedDir, c.typed, {{"TEST.PRG", bound}});
+    RunResult typed = runBinary(typedDir, c.typed, {{"TEST.PRG", bound}});
     RunOptions options;
     options.arguments = c.arguments;
-    RunResult named = runProgram(namedDir, "", {{"TEST.PRG", bound}}, options);
+    RunResult named = runBinary(namedDir, "", {{"TEST.PRG", bound}}, options);
     EXPECT_EQ(named.status, typed.status) << c.what;
     EXPECT_EQ(named.out, typed.out) << c.what;
     EXPECT_EQ(named.files, typed.files) << c.what;
@@ -193,7 +193,7 @@ TEST(Run, BoundFileAsTheArgumentIsTakenWhole) {
   std::filesystem::create_directories(dir.path / "work" / folder);
   RunOptions options;
   options.arguments = {name};
-  RunResult r = runProgram(dir, "", {{name, "pre\r\n"}}, options);
+  RunResult r = runBinary(dir, "", {{name, "pre\r\n"}}, options);
   EXPECT_EQ(r.status, 0) << r.out;
   std::string shown = folder + "/" + std::string(150, 'f') + "\xe9.prg";
   EXPECT_NE(r.out.find("Ornavel file name: " + shown + "\r\n"), std::string::npos) << r.out;

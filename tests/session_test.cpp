@@ -45,7 +45,7 @@ struct SessionTest : ::testing::Test {
 };
 
 TEST_F(SessionTest, AWholeRunSplitsTheBoundFileAndShowsItsProgress) {
-  fake::Outcome outcome = fake::runProgram(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.signal, 0);
   EXPECT_EQ(files.files["PREFACE"], "* preface\r\n");
@@ -96,7 +96,7 @@ TEST_F(SessionTest, AFailureAtAChosenStepIsReportedAndTheOpenFilesWrittenOut) {
     ScriptedTerminal terminal;
     terminal.input = "test\r";
     terminal.steps = {c.step};
-    fake::Outcome outcome = fake::runProgram(files, terminal);
+    fake::Outcome outcome = fake::runInMemory(files, terminal);
     EXPECT_EQ(outcome.status, 255) << c.what;
     EXPECT_TRUE(terminal.shown.ends_with(c.report)) << c.what << ": " << terminal.shown;
     EXPECT_EQ(files.files["QUILLMAR.LST"], c.list) << c.what;
@@ -110,7 +110,7 @@ TEST_F(SessionTest, AFailureAtAChosenStepIsReportedAndTheOpenFilesWrittenOut) {
 TEST_F(SessionTest, ANewFileAtAWrittenFilesIndexIsNotAppendedTo) {
   files.files["TEST.PRG"] = "PROCEDURE A\r\na\r\nPROCEDURE B\r\nb\r\nPROCEDURE C\r\nnew C\r\n";
   files.steps = {{Call::kOpen, 1, 0, "C", [&] { files.reuseIndex("A", "C", "OLD C\r\n"); }}};
-  fake::Outcome outcome = fake::runProgram(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 0) << terminal.shown;
   EXPECT_EQ(files.files["C"], "new C\r\n");
   EXPECT_FALSE(files.files.contains("A"));
@@ -122,7 +122,7 @@ TEST_F(SessionTest, ARepeatedDeviceIsWrittenToAgainWithoutASeek) {
   files.files["TEST.PRG"] = "PROCEDURE D\r\none\r\nPROCEDURE B\r\nb\r\nPROCEDURE D\r\ntwo\r\n";
   files.files["D"] = "";
   files.devices = {"D"};
-  fake::Outcome outcome = fake::runProgram(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 0) << terminal.shown;
   EXPECT_EQ(files.files["D"], "one\r\ntwo\r\n");
   EXPECT_EQ(files.files["B"], "b\r\n");
@@ -158,7 +158,7 @@ TEST_F(SessionTest, ATypedNameThatDosTakesForAnOutputIsThatOutput) {
     files.files = c.before;
     files.files["TEST.PRG"] = kBound;
     terminal.input = c.typed;
-    fake::Outcome outcome = fake::runProgram(files, terminal);
+    fake::Outcome outcome = fake::runInMemory(files, terminal);
     EXPECT_EQ(outcome.status, 255) << c.what;
     EXPECT_TRUE(terminal.shown.ends_with(reportLine("File already open", "1F3B:0024")))
         << c.what << ": " << terminal.shown;
@@ -173,7 +173,7 @@ TEST_F(SessionTest, AnEndingSignalAtAChosenReadEndsTheRunWithItsFilesWrittenOut)
   files.devices = {"TEST.PRG"};  // small blocks
   files.readLimit = 100;         // the preface, A's block and A's line in the first two
   files.steps = {{Call::kRead, 3, 0, "TEST.PRG", [&] { terminal.pending.ending = 15; }}};
-  fake::Outcome outcome = fake::runProgram(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.signal, 15);
   EXPECT_EQ(files.files["PREFACE"], "* preface\r\n");
   EXPECT_EQ(files.files["QUILLMAR.LST"], kListHead + "Procedure file: A\r\n");
@@ -195,7 +195,7 @@ TEST_F(SessionTest, AStopAtThePromptGivesTheScreenBackAndRedrawsIt) {
       stoppedAt = terminal.shown.size();
     }
   };
-  fake::Outcome outcome = fake::runProgram(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(terminal.stops, 1);
   EXPECT_EQ(terminal.retakes, 1);
@@ -222,7 +222,7 @@ TEST_F(SessionTest, AContinueFromOutsideTakesTheKeyboardAgain) {
     if (key == 1) terminal.pending.resumed = true;
     if (key == 2) terminal.pending.resized = true;
   };
-  fake::Outcome outcome = fake::runProgram(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(terminal.stops, 0);
   EXPECT_EQ(terminal.retakes, 1);
@@ -244,7 +244,7 @@ TEST_F(SessionTest, ARedrawAtTheKeyWaitKeepsRow24) {
       resizedAt = terminal.shown.size();
     }
   };
-  fake::Outcome outcome = fake::runProgram(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 255);
   ASSERT_NE(resizedAt, std::string::npos);
   std::string redraw = terminal.shown.substr(resizedAt);
@@ -265,7 +265,7 @@ TEST_F(SessionTest, AResizeRedrawsForTheRowsTheTerminalHas) {
       resizedAt = terminal.shown.size();
     }
   };
-  fake::runProgram(files, terminal);
+  fake::runInMemory(files, terminal);
   std::string after = terminal.shown.substr(resizedAt);
   const std::string blanks(80, ' ');
   EXPECT_NE(after.find("\x1b[20;1H" + blanks), std::string::npos);
@@ -278,7 +278,7 @@ TEST_F(SessionTest, InAConsoleOfItsOwnTheEndWaitsForAKey) {
   terminal.keyboard = true;
   terminal.ownConsole = true;
   terminal.input = "test\rx";
-  fake::Outcome outcome = fake::runProgram(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 0);
   std::size_t end = terminal.shown.find("Program end");
   EXPECT_NE(end, std::string::npos);
@@ -319,7 +319,7 @@ TEST(InterruptedRuns, LeaveTheLastSevenLinesReadUnwritten) {
         if (bySignal)
           step = {Call::kRead, failingRead, 0, "TEST.PRG", [&] { terminal.pending.ending = 15; }};
         files.steps = {step};
-        fake::Outcome outcome = fake::runProgram(files, terminal);
+        fake::Outcome outcome = fake::runInMemory(files, terminal);
         // By a signal the failing read itself goes through, and the next block waits.
         std::size_t bytesRead =
             std::min(bound.size(), readLimit * (failingRead - (bySignal ? 0 : 1)));
@@ -399,7 +399,7 @@ TEST(SpecialLines, KeepTheirRulesAmongRunsOfPlainLines) {
     ScriptedTerminal terminal;
     files.files["TEST.PRG"] = c.bytes;
     terminal.input = "test\r";
-    fake::Outcome outcome = fake::runProgram(files, terminal);
+    fake::Outcome outcome = fake::runInMemory(files, terminal);
     EXPECT_EQ(outcome.status, c.status) << c.what;
     EXPECT_EQ(files.files["PREFACE"], c.preface) << c.what;
     EXPECT_EQ(files.files.contains("A"), c.fileA) << c.what;

@@ -71,7 +71,7 @@ TEST(Trust, BoundFileIsNeverEmptied) {
   for (const KeptCase& c : cases) {
     ScratchDir dir;
     c.prepare(workFolder(dir));
-    RunResult r = runProgram(dir, c.typed, {});
+    RunResult r = runBinary(dir, c.typed, {});
     EXPECT_EQ(r.status, 255) << c.what;
     EXPECT_TRUE(endsWithReport(r.out, "File already open")) << c.what << "\n" << r.out;
     EXPECT_EQ(r.files, c.files) << c.what;
@@ -87,7 +87,7 @@ TEST(Trust, RepeatedNamesAppendAndAFileFromBeforeIsReplaced) {
                                                {"./DUP", {"c1"}},
                                                {"OLD", {"o2"}},
                                                {"PREFACE", {"p2"}}});
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}});
+  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files,
             (Files{{"PREFACE", "pre\r\np2\r\n"},
@@ -150,7 +150,7 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
       fs::create_symlink(elsewhere / "new", work / "DANGLING");
       fs::create_directory_symlink("SUB", work / "IN");
       std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
-      RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}}, options);
+      RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}}, options);
       EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << c.name;
       EXPECT_FALSE(fs::exists(elsewhere / "X") || fs::exists(elsewhere / "new")) << c.name;
       EXPECT_FALSE(fs::exists(dir.path / "X") || fs::exists("/tmp/X")) << c.name;
@@ -181,7 +181,7 @@ TEST(Trust, FixedOutputsThatLeadOutAreRefused) {
     fs::create_directories(elsewhere);
     writeFile((elsewhere / "target").string(), "keep\r\n");
     fs::create_symlink(elsewhere / "target", work / output);
-    RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}});
+    RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}});
     EXPECT_EQ(r.status, 255) << output;
     EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << output << "\n" << r.out;
     EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << output;
@@ -212,7 +212,7 @@ TEST(Trust, NameFormsReadAlikeHoweverConfined) {
       fs::create_directories(work / "SUB");
       writeFile((work / "FILE").string(), "");
       std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
-      RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", bound}}, options);
+      RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}}, options);
       std::string what = std::string(way) + ": " + c.name;
       if (*c.written != '\0') {
         EXPECT_EQ(r.status, 0) << what << "\n" << r.out;
@@ -231,7 +231,7 @@ TEST(Trust, FifoInTheWayOfAProcedureFileDoesNotBlock) {
   ASSERT_EQ(::mkfifo((workFolder(dir) / "PIPE").c_str(), 0644), 0);
   RunOptions options;
   options.wrapper = {"timeout", "20"};
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE PIPE\r\nx\r\n"}}, options);
+  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE PIPE\r\nx\r\n"}}, options);
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Device unavailable")) << r.out;
   EXPECT_EQ(r.files["PREFACE"], "p\r\n");
@@ -247,7 +247,7 @@ TEST(Trust, RepeatedFifoIsWrittenAgain) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   int ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(ends, 0);
-  RunResult r = runProgram(
+  RunResult r = runBinary(
       dir, "test\r",
       {{"TEST.PRG", "p\r\nPROCEDURE PIPE\r\na\r\nPROCEDURE Q\r\nq\r\nPROCEDURE PIPE\r\nb\r\n"}});
   char bytes[64];
@@ -292,7 +292,7 @@ TEST(Trust, ANewFileWithAWrittenFilesInodeIsReplaced) {
     send("PROCEDURE C\r\nnew C\r\n");
     ::close(bound);
   });
-  RunResult r = runProgram(dir, "test\r", {});
+  RunResult r = runBinary(dir, "test\r", {});
   feeder.join();
   if (!reused) GTEST_SKIP() << "this file system did not hand A's inode out again";
   EXPECT_EQ(r.status, 0) << r.out;

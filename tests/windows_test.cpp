@@ -47,7 +47,7 @@ TEST(Windows, NamesAsWindowsReadsThem) {
   for (const WindowsCase& c : cases) {
     ScratchDir dir;
     fs::create_directories(dir.path / "work" / "SUB");
-    RunResult r = runProgram(dir, "test\r",
+    RunResult r = runBinary(dir, "test\r",
                              {{"TEST.PRG", "p\r\nPROCEDURE " + std::string(c.name) + "\r\nx\r\n"}});
     if (c.failure.empty()) {
       EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
@@ -67,7 +67,7 @@ TEST(Windows, AFileMadeAndThenRefusedIsTakenBack) {
   ScratchDir dir;
   std::size_t folder = std::string("Z:").size() + (dir.path / "work").string().size() + 1;
   const std::string name(266 - folder, 'A');
-  RunResult r = runProgram(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE " + name + "\r\nx\r\n"}});
+  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE " + name + "\r\nx\r\n"}});
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << r.out;
   EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"PREFACE", "p\r\n"},
@@ -77,7 +77,7 @@ TEST(Windows, AFileMadeAndThenRefusedIsTakenBack) {
 TEST(Windows, NamesThatDifferInCaseAppend) {
   if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
   ScratchDir dir;
-  RunResult r = runProgram(dir, "test\r",
+  RunResult r = runBinary(dir, "test\r",
                            {{"TEST.PRG", bindProcedures({}, {{"MAIN", {"a"}}, {"main", {"b"}}})}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["MAIN"], "a\r\nb\r\n");

@@ -23,11 +23,8 @@ void MemoryFiles::take(Call call, const std::string& name, Location where) {
 }
 
 HostFileInfo MemoryFiles::openFile(HostFile& file, const std::string& name, Direction direction,
-                                   Reach reach, Location where) {
-  take(Call::kOpen, name, where);
-  if (reach == Reach::kBeneathWorkingFolder &&
-      (name.starts_with('/') || name.starts_with("../") || name == ".."))
-    fail(kBadFileName, at::kProcedureName);
+                                   Reach, Location where) {
+  take(Call::kOpen, name, where);  // no link to lead out: the name's own check is enough
   bool writing = direction == Direction::kWriting;
   if (!files.contains(name)) {
     if (!writing) fail(kFileNotFound, where);
@@ -172,7 +169,7 @@ PendingSignals ScriptedTerminal::takeSignals() {
   return taken;
 }
 
-Outcome runProgram(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer) {
+Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer) {
   static const bool reserved = holdMemoryReserve();
   Outcome outcome;
   outcome.status = reserved ? 0 : kFailureStatus;

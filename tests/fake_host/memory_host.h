@@ -126,6 +126,6 @@ struct Outcome {
   int status = 0;
   int signal = 0;
 };
-Outcome runProgram(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer = nullptr);
+Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer = nullptr);
 
 }  // namespace fake

@@ -64,7 +64,7 @@ void closeInheritedDescriptors() {
   for (long fd = 3, last = ::sysconf(_SC_OPEN_MAX); fd < last; ++fd) ::close(static_cast<int>(fd));
 }
 
-RunResult runProgram(const ScratchDir& dir, const std::string& typed,
+RunResult runBinary(const ScratchDir& dir, const std::string& typed,
                      const std::map<std::string, std::string>& inputs, const RunOptions& options) {
   std::filesystem::path work = dir.path / "work";
   std::filesystem::create_directories(work);

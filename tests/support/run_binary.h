@@ -35,7 +35,7 @@ bool faultsCanBePreloaded();
 
 // `typed` is standard input; `inputs` are files placed in the folder first
 // (the folder is `dir`/work, which a test may also fill itself).
-RunResult runProgram(const ScratchDir& dir, const std::string& typed,
+RunResult runBinary(const ScratchDir& dir, const std::string& typed,
                      const std::map<std::string, std::string>& inputs,
                      const RunOptions& options = {});
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "textio/rules/confinement.h"
 #include "textio/rules/interrupts.h"
 #include "textio/rules/session.h"
 
@@ -61,6 +62,8 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
     failIfNamedFileConflicts(session, name, direction);
   std::unique_ptr<TextFile> file = newTextFile(files);
   Reach reach = role == FileRole::kUserNamed ? Reach::kAnywhere : Reach::kBeneathWorkingFolder;
+  if (reach == Reach::kBeneathWorkingFolder && leavesFolderByName(name))
+    fail(kBadFileName, at::kProcedureName);
   HostFileInfo info;
   try {
     info = session.fileSystem.openFile(file->host, name, direction, reach,

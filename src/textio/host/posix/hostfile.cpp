@@ -37,17 +37,6 @@ FileId idOf(const struct stat& st, long long birth) {
           static_cast<std::uint64_t>(birth > 0 ? birth : 0)};
 }
 
-// An absolute name or a ".." component leaves the folder whatever the links.
-bool leavesFolderByName(std::string_view name) {
-  if (name.starts_with('/')) return true;
-  while (!name.empty()) {
-    auto slash = name.find('/');
-    if (name.substr(0, slash) == "..") return true;
-    name.remove_prefix(slash == std::string_view::npos ? name.size() : slash + 1);
-  }
-  return false;
-}
-
 // ENOENT when reading means a missing directory when the directory part does not exist.
 int missingError(const std::string& name, Direction direction) {
   if (direction == Direction::kWriting) return kPathNotFound;
@@ -168,8 +157,7 @@ class PosixFiles final : public FileSystem {
 
 HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction,
                                   Reach reach, Location where) {
-  bool confined = reach == Reach::kBeneathWorkingFolder;
-  if (confined && leavesFolderByName(name)) fail(kBadFileName, at::kProcedureName);
+  bool confined = reach == Reach::kBeneathWorkingFolder;  // the name is checked already
   bool reading = direction == Direction::kReading;
   // Never waits at the open, for a FIFO's other end or a device: reads and
   // writes wait instead, where a signal can wake them. The descriptor is
