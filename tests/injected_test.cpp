@@ -271,7 +271,7 @@ TEST(Injected, StandardOutputFailingFirstLeavesOnlyTheReport) {
   if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
   ScratchDir dir;
   RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "x\r\n"}},
-                           withFaults({{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}}));
+                          withFaults({{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}}));
   EXPECT_EQ(r.out, reportLine("Device I/O error", "1C2A:0112"));
 }
 
@@ -281,10 +281,10 @@ TEST(Injected, ConsoleRowsLostAtTheEndAreAFailure) {
   if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
   ScratchDir dir;
   RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
-                           withFaults({{"FAULT_CALL", "write"},
-                                       {"FAULT_FD", "1"},
-                                       {"FAULT_NTH", "2"},
-                                       {"FAULT_ERRNO", "ENOSPC"}}));
+                          withFaults({{"FAULT_CALL", "write"},
+                                      {"FAULT_FD", "1"},
+                                      {"FAULT_NTH", "2"},
+                                      {"FAULT_ERRNO", "ENOSPC"}}));
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(r.out.ends_with("Ornavel file name: " + reportLine("Disk full", "1C2A:0112")))
       << r.out;
@@ -301,7 +301,7 @@ TEST(Injected, IgnoredSignalsStayIgnoredToTheExit) {
   for (const char* typed : {"test\r", "missing\r"}) {
     ScratchDir dir;
     RunResult r = runBinary(dir, typed, {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
-                             withFaults({{"FAULT_EXIT_SIGNALS", ignored}}));
+                            withFaults({{"FAULT_EXIT_SIGNALS", ignored}}));
     EXPECT_EQ(r.status, typed[0] == 't' ? 0 : 255) << typed;
     EXPECT_FALSE(r.files.contains("core")) << typed;
   }
@@ -327,11 +327,11 @@ TEST(Injected, MemoryThatRunsOutGivesTheReserveBack) {
     ScratchDir dir;
     std::string report = (dir.path / "reserve").string();
     RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", c.bound}},
-                             withFaults({{"FAULT_CALL", "malloc"},
-                                         {"FAULT_MIN_SIZE", c.minSize},
-                                         {"FAULT_MAX_SIZE", c.maxSize},
-                                         {"FAULT_WATCH_SIZE", "49152"},
-                                         {"FAULT_REPORT", report}}));
+                            withFaults({{"FAULT_CALL", "malloc"},
+                                        {"FAULT_MIN_SIZE", c.minSize},
+                                        {"FAULT_MAX_SIZE", c.maxSize},
+                                        {"FAULT_WATCH_SIZE", "49152"},
+                                        {"FAULT_REPORT", report}}));
     EXPECT_EQ(r.status, 255) << c.what;
     EXPECT_TRUE(endsWithReport(r.out, c.message)) << c.what << "\n" << r.out;
     EXPECT_EQ(readFile(report), "freed") << c.what;
@@ -348,8 +348,8 @@ TEST(Injected, ASignalJustBeforeTheWaitWakesIt) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   int ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer that stays silent
   ASSERT_GE(ends, 0);
-  RunOptions options = withFaults(
-      {{"FAULT_CALL", "poll"}, {"FAULT_RAISE", std::to_string(SIGTERM)}});
+  RunOptions options =
+      withFaults({{"FAULT_CALL", "poll"}, {"FAULT_RAISE", std::to_string(SIGTERM)}});
   options.timeoutSeconds = 20;
   RunResult r = runBinary(dir, "test\r", {}, options);
   ::close(ends);

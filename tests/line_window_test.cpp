@@ -5,13 +5,9 @@
 #include <string>
 
 #include "fake_host/memory_host.h"
-#include "support/scratch.h"
-#include "textio/host/process.h"
 #include "textio/rules/textfile.h"
 
 using namespace split;
-using testing_support::readFile;
-using testing_support::ScratchDir;
 
 namespace {
 
@@ -21,19 +17,18 @@ class LineWindowTest : public ::testing::Test {
   // What the window has written so far.
   std::string written() {
     textio::close(*out);
-    std::string bytes = readFile(dir / std::to_string(part));
-    out = &textio::openForWriting(session, dir / std::to_string(++part));
+    std::string bytes = files.files[std::to_string(part)];
+    out = &textio::openForWriting(session, std::to_string(++part));
     return bytes;
   }
   void pushLines(int from, int to) {
     for (int i = from; i <= to; ++i) push(window, "L" + std::to_string(i), *out);
   }
-  ScratchDir dir;
-  std::unique_ptr<textio::FileSystem> system = textio::systemFiles();
+  fake::MemoryFiles files;
   fake::ScriptedTerminal terminal;
-  textio::Session session{*system, terminal, {}, {}};
+  textio::Session session{files, terminal, {}, {}};
   int part = 0;
-  textio::TextFile* out = &textio::openForWriting(session, dir / "0");
+  textio::TextFile* out = &textio::openForWriting(session, "0");
   LineWindow window;
 };
 

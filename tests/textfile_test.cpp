@@ -21,6 +21,18 @@ using testing_support::writeFile;
 
 namespace {
 
+// The rules of lines in and out, on the in-memory files.
+class TextRulesTest : public ::testing::Test {
+ protected:
+  ~TextRulesTest() override {
+    closeAllReporting(session, [](Session&, const Failure&) {});
+  }
+  fake::MemoryFiles files;
+  fake::ScriptedTerminal terminal;
+  Session session{files, terminal, {}, {}};
+};
+
+// What only the real files give: missing folders, folders, links, a full disk.
 class TextFileTest : public ::testing::Test {
  protected:
   ~TextFileTest() override {
@@ -61,7 +73,7 @@ struct ReadCase {
   std::vector<std::string> lines;
 };
 
-TEST_F(TextFileTest, ReadsLinesByTheLineEndRules) {
+TEST_F(TextRulesTest, ReadsLinesByTheLineEndRules) {
   const std::vector<ReadCase> cases = {
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},
       {"CR alone", "a\rb\r", {"a", "b"}},
@@ -82,46 +94,46 @@ TEST_F(TextFileTest, ReadsLinesByTheLineEndRules) {
       {"bytes 128-255 and controls unchanged", "\x80\xff\x1b[1m\t\r\n", {"\x80\xff\x1b[1m\t"}},
   };
   for (const ReadCase& c : cases) {
-    writeFile(dir / "in", c.bytes);
-    EXPECT_EQ(readAllLines(session, dir / "in"), c.lines) << c.what;
+    files.files["in"] = c.bytes;
+    EXPECT_EQ(readAllLines(session, "in"), c.lines) << c.what;
   }
 }
 
-TEST_F(TextFileTest, LineEndAcrossTheBlockBoundaryIsOneLineEnd) {
+TEST_F(TextRulesTest, LineEndAcrossTheBlockBoundaryIsOneLineEnd) {
   std::string first(511, 'x');
-  writeFile(dir / "in", first + "\r\ny\r\n");
-  EXPECT_EQ(readAllLines(session, dir / "in"), (std::vector<std::string>{first, "y"}));
+  files.files["in"] = first + "\r\ny\r\n";
+  EXPECT_EQ(readAllLines(session, "in"), (std::vector<std::string>{first, "y"}));
 }
 
-TEST_F(TextFileTest, LongestLineIs32766Bytes) {
+TEST_F(TextRulesTest, LongestLineIs32766Bytes) {
   std::string longest(kLongestLine, 'x');
-  writeFile(dir / "ok", longest + "\r\n");
-  EXPECT_EQ(readAllLines(session, dir / "ok"), std::vector<std::string>{longest});
+  files.files["ok"] = longest + "\r\n";
+  EXPECT_EQ(readAllLines(session, "ok"), std::vector<std::string>{longest});
 
-  writeFile(dir / "long", longest + "x\r\n");
-  TextFile& file = openForReading(session, dir / "long");
+  files.files["long"] = longest + "x\r\n";
+  TextFile& file = openForReading(session, "long");
   EXPECT_EQ(failureOf([&] { nextLine(file); }), kIllegalFunctionCall);
 }
 
-TEST_F(TextFileTest, ReadingPastTheEndFails) {
-  writeFile(dir / "in",
-            "a\x1a"
-            "b");
-  TextFile& file = openForReading(session, dir / "in");
+TEST_F(TextRulesTest, ReadingPastTheEndFails) {
+  files.files["in"] =
+      "a\x1a"
+      "b";
+  TextFile& file = openForReading(session, "in");
   EXPECT_EQ(nextLine(file), "a");
   EXPECT_TRUE(atEnd(file));
   EXPECT_TRUE(atEnd(file));
   EXPECT_EQ(failureOf([&] { nextLine(file); }), kInputPastEnd);
 }
 
-TEST_F(TextFileTest, WritesBytesUnchangedWithCrLf) {
-  TextFile& file = openForWriting(session, dir / "out");
+TEST_F(TextRulesTest, WritesBytesUnchangedWithCrLf) {
+  TextFile& file = openForWriting(session, "out");
   std::string raw("\x1a\x00\x80\xff\n\r", 6);
   writeLine(file, {"label: ", raw});
   writeLine(file, {""});
   writeLine(file, {std::string(40000, 'z')});
   close(file);
-  EXPECT_EQ(readFile(dir / "out"), "label: " + raw + "\r\n\r\n" + std::string(40000, 'z') + "\r\n");
+  EXPECT_EQ(files.files["out"], "label: " + raw + "\r\n\r\n" + std::string(40000, 'z') + "\r\n");
 }
 
 TEST(TextFileBlocks, FullBufferGoesOutWhenTheNextByteArrives) {
@@ -145,12 +157,12 @@ TEST(TextFileBlocks, FullBufferGoesOutWhenTheNextByteArrives) {
   }
 }
 
-TEST_F(TextFileTest, WritingReplacesOldContent) {
-  writeFile(dir / "out", std::string(2000, 'o'));
-  TextFile& file = openForWriting(session, dir / "out");
+TEST_F(TextRulesTest, WritingReplacesOldContent) {
+  files.files["out"] = std::string(2000, 'o');
+  TextFile& file = openForWriting(session, "out");
   writeLine(file, {"new"});
   close(file);
-  EXPECT_EQ(readFile(dir / "out"), "new\r\n");
+  EXPECT_EQ(files.files["out"], "new\r\n");
 }
 
 TEST_F(TextFileTest, OpenFailuresByNumber) {

@@ -264,7 +264,8 @@ TEST(Trust, RepeatedFifoIsWrittenAgain) {
 // file comes through a FIFO, so that A is deleted and C made mid-run.
 TEST(Trust, ANewFileWithAWrittenFilesInodeIsReplaced) {
   if (testingWindowsProgram()) GTEST_SKIP() << "NTFS ids carry a sequence number of their own";
-  if (!testingBirths()) GTEST_SKIP() << "POSIX gives no birth time: the inode alone is the identity";
+  if (!testingBirths())
+    GTEST_SKIP() << "POSIX gives no birth time: the inode alone is the identity";
   ScratchDir dir;
   fs::path work = workFolder(dir);
   ASSERT_EQ(::mkfifo((work / "TEST.PRG").c_str(), 0644), 0);

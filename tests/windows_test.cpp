@@ -48,7 +48,7 @@ TEST(Windows, NamesAsWindowsReadsThem) {
     ScratchDir dir;
     fs::create_directories(dir.path / "work" / "SUB");
     RunResult r = runBinary(dir, "test\r",
-                             {{"TEST.PRG", "p\r\nPROCEDURE " + std::string(c.name) + "\r\nx\r\n"}});
+                            {{"TEST.PRG", "p\r\nPROCEDURE " + std::string(c.name) + "\r\nx\r\n"}});
     if (c.failure.empty()) {
       EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
       continue;
@@ -78,7 +78,7 @@ TEST(Windows, NamesThatDifferInCaseAppend) {
   if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
   ScratchDir dir;
   RunResult r = runBinary(dir, "test\r",
-                           {{"TEST.PRG", bindProcedures({}, {{"MAIN", {"a"}}, {"main", {"b"}}})}});
+                          {{"TEST.PRG", bindProcedures({}, {{"MAIN", {"a"}}, {"main", {"b"}}})}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["MAIN"], "a\r\nb\r\n");
   EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"MAIN", "main"}));

@@ -86,7 +86,8 @@ __attribute__((constructor)) void loadPlan() {
 __attribute__((destructor)) void raiseAtExit() {
   if (const char* path = std::getenv("FAULT_REPORT")) {
     const char* verdict = plan.watchedFreed ? "freed" : "held";
-    static auto realOpen = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
+    static auto realOpen =
+        reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
     int report = realOpen(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (report >= 0) {
       [[maybe_unused]] auto n = ::syscall(SYS_write, report, verdict, std::strlen(verdict));
@@ -231,7 +232,8 @@ void* malloc(std::size_t size) {
     return nullptr;
   }
   void* block = __libc_malloc(size);
-  if (plan.watchSize >= 0 && asked == plan.watchSize && plan.watched == nullptr) plan.watched = block;
+  if (plan.watchSize >= 0 && asked == plan.watchSize && plan.watched == nullptr)
+    plan.watched = block;
   return block;
 }
 

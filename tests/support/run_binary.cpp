@@ -65,7 +65,7 @@ void closeInheritedDescriptors() {
 }
 
 RunResult runBinary(const ScratchDir& dir, const std::string& typed,
-                     const std::map<std::string, std::string>& inputs, const RunOptions& options) {
+                    const std::map<std::string, std::string>& inputs, const RunOptions& options) {
   std::filesystem::path work = dir.path / "work";
   std::filesystem::create_directories(work);
   for (const auto& [name, bytes] : inputs) writeFile((work / name).string(), bytes);

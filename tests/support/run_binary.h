@@ -36,8 +36,8 @@ bool faultsCanBePreloaded();
 // `typed` is standard input; `inputs` are files placed in the folder first
 // (the folder is `dir`/work, which a test may also fill itself).
 RunResult runBinary(const ScratchDir& dir, const std::string& typed,
-                     const std::map<std::string, std::string>& inputs,
-                     const RunOptions& options = {});
+                    const std::map<std::string, std::string>& inputs,
+                    const RunOptions& options = {});
 
 // The command that runs the program under test, and whether it is the
 // Windows build.

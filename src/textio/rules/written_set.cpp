@@ -83,7 +83,8 @@ IndexRange partOf(const IndexRange& whole, std::uint64_t from, std::uint64_t to)
 
 // A file that got the index of one written earlier (deleted since) takes its
 // place: the range is cut around it, and the pieces joined again where they fit.
-void replaceBirth(Ranges& ranges, Ranges::iterator range, std::uint64_t index, std::uint64_t birth) {
+void replaceBirth(Ranges& ranges, Ranges::iterator range, std::uint64_t index,
+                  std::uint64_t birth) {
   IndexRange whole = std::move(*range);
   Ranges parts;
   if (index > whole.first) parts.push_back(partOf(whole, whole.first, index - 1));
@@ -103,8 +104,7 @@ bool wasWritten(const WrittenSet& set, const FileId& id) {
   const auto* ranges = rangesOn(set.volumes, id);
   if (!ranges) return false;
   auto range = rangeFrom(*ranges, id.index);
-  return range != ranges->end() && holds(*range, id.index) &&
-         birthAt(*range, id.index) == id.birth;
+  return range != ranges->end() && holds(*range, id.index) && birthAt(*range, id.index) == id.birth;
 }
 
 void noteWritten(WrittenSet& set, const FileId& id) {
