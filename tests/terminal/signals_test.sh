@@ -63,7 +63,7 @@ for i in $(seq -w 1 4000); do printf '\r\n\r\n%s\r\n*    x\r\n%s\r\n\r\nPROCEDUR
   "$stars" "$stars" "$i"; done > "$scratch/nonblocking/MANY.PRG"
 (
   cd "$scratch/nonblocking" &&
-    { sleep 0.5; printf 'many\r'; } | "$nonblocking" "$binary" | { sleep 1; cat > out; }
+    { sleep 0.5; printf 'many\r'; } | "$nonblocking" "$binary" | { sleep 1; cat > out; }  # slow on purpose
   echo "${PIPESTATUS[1]}" > rc
 )
 check "non-blocking streams: the run succeeds" 0 "$(cat "$scratch/nonblocking/rc")"
@@ -227,7 +227,7 @@ mkdir -p "$scratch/slowfifo"
 mkfifo "$scratch/slowfifo/BIG"
 { printf 'pre\r\nPROCEDURE BIG\r\n'; for i in $(seq 20000); do printf 'line %05d of the big one\r\n' "$i"; done; } \
   > "$scratch/slowfifo/TEST.PRG"
-(sleep 1; cat) < "$scratch/slowfifo/BIG" > "$scratch/slowfifo.got" &
+(sleep 1; cat) < "$scratch/slowfifo/BIG" > "$scratch/slowfifo.got" &  # slow on purpose
 reader=$!
 # The reader waits in its open, for a writer: the run's open finds it there.
 waitFor "grep -q -e wait_for_partner -e fifo_open /proc/$reader/wchan"

@@ -81,9 +81,8 @@ mkfifo "$scratch/midsplit/SLOW.PRG"
     # Each procedure in one write, so that all of it has come once its row
     # shows (the substitution drops the last LF, which is put back).
     printf '%s\n' "$(printf 'PROCEDURE P%s\r\n' "$p"; printf "p$p line %s\r\n" $(seq 40))"
-    [ "$p" = 3 ] || sleep 1
   done
-  sleep 60
+  sleep 60  # the writer stays: the run waits for more, mid-split
 ) &
 feeder=$!
 tm send-keys -t midsplit slow Enter
