@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Every build here treats a warning as an error; a user's build does not.
+werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 skipped=0
 # Runs one ctest suite, then lists its skipped tests with their reasons.
 suite() {  # build folder, label
@@ -16,18 +18,18 @@ suite() {  # build folder, label
   skipped=$((skipped + $(printf '%s\n' "$listing" | tail -n 1)))
 }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON $werror >/dev/null
 cmake --build build -j "$jobs"
 suite build Linux
 
 # The POSIX build (no Linux call or error code) passes the same suite.
 cmake -S . -B build-posix -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-  -DQUILLMAR_PLATFORM=posix >/dev/null
+  -DQUILLMAR_PLATFORM=posix $werror >/dev/null
 cmake --build build-posix -j "$jobs"
 suite build-posix POSIX
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $werror >/dev/null
 cmake --build build-windows -j "$jobs"
 bash tests/install/zip_test.sh build-windows
 prefix=$(mktemp -d)
@@ -47,12 +49,12 @@ rm -rf "$prefix"
 unset WINEPREFIX
 
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_SANITIZE=ON -DBUILD_TESTING=ON $werror >/dev/null
 cmake --build build-sanitize -j "$jobs"
 suite build-sanitize sanitizers
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_FUZZ=ON \
-  -DBUILD_TESTING=OFF >/dev/null
+  -DBUILD_TESTING=OFF $werror >/dev/null
 cmake --build build-fuzz -j "$jobs"
 found=$(mktemp -d)
 here=$(pwd)
