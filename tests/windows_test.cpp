@@ -43,6 +43,14 @@ TEST(Windows, NamesAsWindowsReadsThem) {
       {"   ", "Bad file name"},
       {"SUB\\X", ""},
       {"CONSOLE", ""},
+      {"COM0", "Bad file name"},  // reserved too, in Windows' own naming rules
+      // A name too long to make is a bad name, never a missing file.
+      {"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"
+       "NNNNNNN"
+       "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"
+       "NNNNNNN"
+       "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN",
+       "Bad file name"},
   };
   for (const WindowsCase& c : cases) {
     ScratchDir dir;

@@ -62,10 +62,13 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
 }
 
 // The questions about the program touch no file and leave the terminal
-// alone; a standard output that cannot take the answer is status 1.
+// alone (but for the key wait in a console of its own, which would vanish
+// with the answer); a standard output that cannot take the answer is status 1.
 int answer(Request::Kind question) {
   std::fputs(question == Request::kHelp ? kUsage : "quillmar " QUILLMAR_VERSION "\n", stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  int status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  textio::awaitKeyInOwnConsole();
+  return status;
 }
 
 // The run as the arguments ask for it.

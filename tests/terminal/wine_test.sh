@@ -125,6 +125,26 @@ check "blocked: the status" 255 "$(cat "$scratch/blocked/home/rc")"
 check "blocked: nothing made" "SALES SALES.PRG keep" \
   "$(ls "$scratch/blocked/files" | xargs) $(cat "$scratch/blocked/files/SALES")"
 
+# A folder dropped: error 75 before anything is made.
+mkdir -p "$scratch/folder/home" "$scratch/folder/files/FOLDER.X"
+winpath=$(WINEDEBUG=-all winepath -w "$scratch/folder/files/FOLDER.X" 2>/dev/null)
+own folder/home "'$winpath'"
+waitFor "screen folder/home | grep -q 'Hit any key to return to system'"
+check "a folder dropped: error 75" "Path/File access error in module QUILLMAR at address 1F3B:0071" \
+  "$(screen folder/home | grep 'in module')"
+pressUntilEnded folder/home "$scratch/folder/home/rc"
+check "a folder dropped: nothing made" "FOLDER.X" "$(ls "$scratch/folder/files" | xargs)"
+
+# Alone in its console, the answers to the questions wait for a key too.
+for question in /? --help --version; do
+  name=question${question//[^a-z]/}
+  own "$name" "'$question'"
+  waitFor "screen $name | grep -q 'Hit any key to return to system'"
+  check "alone: $question waits for a key" "" "$(cat "$scratch/$name/rc" 2>/dev/null)"
+  pressUntilEnded "$name" "$scratch/$name/rc"
+  check "alone: $question's status" 0 "$(cat "$scratch/$name/rc")"
+done
+
 # /? is --help on Windows; a mistake in the arguments waits too when alone.
 (cd "$scratch" && $wine "$exe" '/?' 2> /dev/null | head -n 1 | tr -d '\r' > help)
 check "/? shows the usage" "Usage: quillmar [FILE]" "$(cat "$scratch/help")"

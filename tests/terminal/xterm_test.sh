@@ -10,8 +10,9 @@ examples=$(dirname "$(realpath "$0")")/../../examples
 needs Xvfb xterm xdotool xwd
 scratch=$(mktemp -d)
 xterm=
-# The server picks a free display and says which.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$scratch/display" > "$scratch/xvfb.log" 2>&1 &
+# The server picks a free display and says which; it never resets when its
+# last client leaves (xwd), which would refuse the next one (xterm) meanwhile.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3> "$scratch/display" > "$scratch/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xterm $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
 waitFor "[ -s '$scratch/display' ]" > /dev/null || skip "no X server could start"

@@ -162,6 +162,8 @@ HostFileInfo Win32Files::openFile(HostFile& file, const std::string& name, Direc
   if (!reading) {
     opened = createFile(name, GENERIC_WRITE | DELETE, CREATE_NEW);
     created = opened != INVALID_HANDLE_VALUE;
+    // A name Windows cannot make (too long, say) is no missing file.
+    if (!created && ::GetLastError() == ERROR_FILE_NOT_FOUND) fail(kBadFileName, where);
   }
   if (reading || (!created && ::GetLastError() == ERROR_FILE_EXISTS)) {
     opened = createFile(name, reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
@@ -214,6 +216,9 @@ std::string Win32Files::placeForGivenFile(const std::string& given) {
   DWORD length = ::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr);
   if (length == 0 || length >= MAX_PATH * 4) fail(kBadFileName, at::kDropFolder);
   std::wstring bound(full, length);
+  DWORD boundAttributes = ::GetFileAttributesW(bound.c_str());
+  if (boundAttributes != INVALID_FILE_ATTRIBUTES && (boundAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    fail(kPathFileAccessError, at::kDropFolder);  // a folder, dropped: nothing is made
   std::size_t nameStart = bound.find_last_of(L"\\/") + 1;
   std::size_t dot = bound.find_last_of(L'.');
   std::wstring folder =
