@@ -104,17 +104,23 @@ check "SIGTERM mid-split: modes restored" "$(cat "$scratch/midsplit/before")" "$
 check "SIGTERM mid-split: cursor shown; whole-screen scrolling" "1 0,24" \
   "$(pane midsplit '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
 
+# Starts the program from an interactive shell (job control) in session and
+# folder $1, with the sample beside it and "sam" typed at the prompt.
+startInShell() {
+  mkdir -p "$scratch/$1"
+  cp "$examples/SAMPLE.PRG" "$scratch/$1/"
+  tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -e PS1='$ ' -c "$scratch/$1" \
+    "bash --norc --noprofile -i"
+  waitFor "screen $1 | grep -q ."
+  tm send-keys -t "$1" "stty -g > before; sh -c 'echo \$\$ > pid; exec $binary'" Enter
+  waitFor "screen $1 | grep -q 'Ornavel file name:'"
+  tm send-keys -t "$1" s a m
+  waitFor "screen $1 | grep -q 'Ornavel file name: sam'"
+}
+
 # Stopped at the prompt and brought back by an interactive shell's fg: the
 # terminal is the shell's while stopped, then the screen comes back.
-mkdir -p "$scratch/stop"
-cp "$examples/SAMPLE.PRG" "$scratch/stop/"
-tm new-session -d -s stop -x 80 -y 25 -e LANG=C.UTF-8 -e PS1='$ ' -c "$scratch/stop" \
-  "bash --norc --noprofile -i"
-waitFor "screen stop | grep -q ."
-tm send-keys -t stop "stty -g > before; sh -c 'echo \$\$ > pid; exec $binary'" Enter
-waitFor "screen stop | grep -q 'Ornavel file name:'"
-tm send-keys -t stop s a m
-waitFor "screen stop | grep -q 'Ornavel file name: sam'"
+startInShell stop
 kill -TSTP "$(cat "$scratch/stop/pid")"
 waitFor "screen stop | grep -q Stopped"
 tm send-keys -t stop "stty -g > stopped" Enter
@@ -139,15 +145,7 @@ check "continued: the files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
 # Stopped from outside (SIGSTOP, which the program never sees) at the
 # prompt: the shell puts its own modes back, and at fg the program takes
 # the keyboard again, so Enter still ends the name and no key is echoed.
-mkdir -p "$scratch/sigstop"
-cp "$examples/SAMPLE.PRG" "$scratch/sigstop/"
-tm new-session -d -s sigstop -x 80 -y 25 -e LANG=C.UTF-8 -e PS1='$ ' -c "$scratch/sigstop" \
-  "bash --norc --noprofile -i"
-waitFor "screen sigstop | grep -q ."
-tm send-keys -t sigstop "stty -g > before; sh -c 'echo \$\$ > pid; exec $binary'" Enter
-waitFor "screen sigstop | grep -q 'Ornavel file name:'"
-tm send-keys -t sigstop s a m
-waitFor "screen sigstop | grep -q 'Ornavel file name: sam'"
+startInShell sigstop
 kill -STOP "$(cat "$scratch/sigstop/pid")"
 waitFor "screen sigstop | grep -q Stopped"
 tm send-keys -t sigstop fg Enter
