@@ -338,6 +338,20 @@ TEST(Injected, MemoryThatRunsOutGivesTheReserveBack) {
   }
 }
 
+// Where statx is refused (EPERM, ENOSYS), files have no birth and the run
+// goes on with the inode alone: a repeated name still appends.
+TEST(Injected, NoBirthWhereStatxIsRefused) {
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  for (const char* refusal : {"EPERM", "ENOSYS"}) {
+    ScratchDir dir;
+    RunResult r = runBinary(
+        dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\nPROCEDURE A\r\nmore\r\n"}},
+        withFaults({{"FAULT_CALL", "statx"}, {"FAULT_COUNT", "0"}, {"FAULT_ERRNO", refusal}}));
+    EXPECT_EQ(r.status, 0) << refusal << "\n" << r.out;
+    EXPECT_EQ(r.files["A"], "a\r\nmore\r\n") << refusal;
+  }
+}
+
 // SIGTERM just before the wait on a bound file that never ends (a FIFO whose
 // writer sends nothing): the wait still wakes, and the run ends by it.
 TEST(Injected, ASignalJustBeforeTheWaitWakesIt) {

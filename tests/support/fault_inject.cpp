@@ -1,7 +1,7 @@
 // A preload library for the tests: makes chosen calls of write, open, read or
 // malloc fail, or makes a write short, so that faults no real device gives
 // on demand can be tested. Set in the environment:
-//   FAULT_CALL   write | open | read | close | malloc | poll, or openat2 alone
+//   FAULT_CALL   write | open | read | close | malloc | poll | statx, or openat2 alone
 //   FAULT_NTH    the first call that fails (1 = the first matching call)
 //   FAULT_COUNT  how many calls fail from there on (default 1; 0 = all)
 //   FAULT_ERRNO  EIO, ENOSPC, EFBIG, EMFILE, ENOMEM, ENXIO, ENOSYS, EPERM (default EIO)
@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -166,6 +167,16 @@ int poll(struct pollfd* fds, nfds_t count, int timeout) {
   static auto real = next<int (*)(struct pollfd*, nfds_t, int)>("poll");
   if (count > 0 && countedFd(fds[0].fd)) raisedInstead(verdict("poll"));
   return real(fds, count, timeout);
+}
+
+// As a sandbox that refuses the call does (old container profiles).
+int statx(int dir, const char* path, int flags, unsigned mask, struct statx* into) {
+  static auto real = next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
+  if (verdict("statx") != 0) {
+    errno = plan.error;
+    return -1;
+  }
+  return real(dir, path, flags, mask, into);
 }
 
 // The descriptor is closed all the same, as Linux does when close fails.

@@ -169,10 +169,9 @@ HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direc
   file.handle = opened;
   file.owner = this;
   struct stat st;
-  long long birth = platform::birthOf(opened, nullptr);
-  if (::fstat(opened, &st) != 0 || birth < 0) fail(openError(errno), where);
+  if (::fstat(opened, &st) != 0) fail(openError(errno), where);
   HostFileInfo info;
-  info.id = idOf(st, birth);
+  info.id = idOf(st, platform::birthOf(opened, nullptr));
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.empty = st.st_size == 0;
@@ -183,9 +182,7 @@ HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direc
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return false;
-  long long birth = platform::birthOf(-1, name.c_str());
-  if (birth < 0) return false;
-  id = idOf(st, birth);
+  id = idOf(st, platform::birthOf(-1, name.c_str()));
   return true;
 }
 

@@ -13,8 +13,7 @@ namespace textio::platform {
 int openBeneathWorkingFolder(const std::string& name, int flags);
 
 // The birth of the file open as `fd` or, when `fd` is -1, of the file `name`
-// leads to, in nanoseconds since 1970; 0 where the file system keeps none.
-// A missing file is -1 with errno set.
+// leads to, in nanoseconds since 1970; 0 where none can be had.
 long long birthOf(int fd, const char* name);
 
 // The error number of a host error only this platform has; 0 for none.
