@@ -89,10 +89,8 @@ extern "C" void onSignal(int number) {
   errno = savedErrno;
 }
 
-// A crash signal that another process sent is an ending signal like any
-// other: the files are written out first. A real fault (or the program's own
-// abort) gives the keyboard and the screen's modes back, then takes its
-// course as if the program had no handler.
+// Sent by kill, tgkill or sigqueue from another process: not a fault, and
+// not the program's own abort.
 bool sentByAnotherProcess(const siginfo_t* info) {
   if (info == nullptr || info->si_pid == ::getpid()) return false;
 #ifdef SI_TKILL
@@ -101,6 +99,10 @@ bool sentByAnotherProcess(const siginfo_t* info) {
   return info->si_code == SI_USER || info->si_code == SI_QUEUE;
 }
 
+// A crash signal that another process sent is an ending signal like any
+// other: the files are written out first. A real fault gives the keyboard
+// and the screen's modes back, then takes its course as if the program had
+// no handler.
 extern "C" void onCrash(int number, siginfo_t* info, void*) {
   if (sentByAnotherProcess(info)) {
     onSignal(number);
