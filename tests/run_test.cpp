@@ -135,10 +135,42 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     options.errorsToo = true;
     RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, options);
     EXPECT_EQ(r.status, c.status) << c.arguments[0];
+    if (c.arguments[0] == "--help") {
+      std::string manual =
+          testingWindowsProgram()
+              ? "The manual: quillmar.txt, beside quillmar.exe. quillmar /? shows this text."
+              : "The manual: man quillmar";
+      EXPECT_NE(r.out.find(manual), std::string::npos) << r.out;
+    }
     std::string out = r.out;
     if (testingWindowsProgram()) std::erase(out, '\r');  // text mode: CR LF on Windows
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.firstLine) << c.arguments[0];
     EXPECT_TRUE(r.files.empty()) << c.arguments[0];
+  }
+}
+
+// An argument that starts with '/' is a path on Linux; on Windows it is an
+// option unless it names a path that exists, as Windows users write them.
+TEST(Run, SlashArgumentsAsEachSystemReadsThem) {
+  ScratchDir dir;
+  RunOptions options;
+  options.errorsToo = true;
+  std::string bound = (dir.path / "work" / "TEST.PRG").string();
+  const struct {
+    std::string argument;
+    int status;  // on Linux, then on Windows
+    int windowsStatus;
+  } cases[] = {
+      {"/h", 255, 0},  // Linux: /h.PRG, not found; Windows: the usage
+      {"/HELP", 255, 0},
+      {"/x", 255, 2},  // Windows: an unknown option
+      {bound, 0, 0},   // a path that exists is the bound file on both
+  };
+  for (const auto& c : cases) {
+    options.arguments = {c.argument};
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", "x\r\n"}}, options);
+    EXPECT_EQ(r.status, testingWindowsProgram() ? c.windowsStatus : c.status) << c.argument << "\n"
+                                                                              << r.out;
   }
 }
 

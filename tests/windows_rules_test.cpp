@@ -93,4 +93,20 @@ TEST(WindowsRules, KeyEventsAreKeys) {
   }
 }
 
+TEST(WindowsRules, OptionsAsWindowsUsersWriteThem) {
+  const struct {
+    const char* argument;
+    bool slashOption, help;
+  } cases[] = {
+      {"/?", true, true},    {"/h", true, true},       {"/H", true, true},
+      {"/help", true, true}, {"/Help", true, true},    {"/x", true, false},
+      {"/hx", true, false},  {"/", false, false},      {"sales", false, false},
+      {"-h", false, false},  {"--help", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(textio::windows::looksLikeSlashOption(c.argument), c.slashOption) << c.argument;
+    EXPECT_EQ(textio::windows::asksForHelpTheWindowsWay(c.argument), c.help) << c.argument;
+  }
+}
+
 }  // namespace

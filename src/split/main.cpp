@@ -23,8 +23,7 @@ constexpr char kUsage[] =
     "  --help     show this text\n"
     "  --version  show the version\n"
     "  --         end of the options: a FILE that starts with - follows it\n"
-    "\n"
-    "The manual: man quillmar\n";
+    "\n";
 
 // What the command line asks for.
 struct Request {
@@ -48,7 +47,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       return {Request::kHelp};
     } else if (options && argument == "--version") {
       return {Request::kVersion};
-    } else if (options && argument.size() > 1 && argument[0] == '-') {
+    } else if (options && textio::isOption(argument)) {
       status = mistake("unknown option ", argument);
       return {Request::kMistake};
     } else if (request.boundFile != nullptr) {
@@ -65,7 +64,12 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
 // alone (but for the key wait in a console of its own, which would vanish
 // with the answer); a standard output that cannot take the answer is status 1.
 int answer(Request::Kind question) {
-  std::fputs(question == Request::kHelp ? kUsage : "quillmar " QUILLMAR_VERSION "\n", stdout);
+  if (question == Request::kHelp) {
+    std::fputs(kUsage, stdout);
+    std::fwrite(textio::manualPointer().data(), 1, textio::manualPointer().size(), stdout);
+  } else {
+    std::fputs("quillmar " QUILLMAR_VERSION "\n", stdout);
+  }
   int status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   textio::awaitKeyInOwnConsole();
   return status;

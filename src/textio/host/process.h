@@ -32,8 +32,14 @@ std::unique_ptr<Terminal> systemTerminal();
 // The command line's arguments as bytes of the names they give (on Windows
 // code page 437, read from the wide command line).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
-// Whether an argument asks for the usage: --help, and /? on Windows.
+// Whether an argument asks for the usage: --help, and /?, /h and /help on
+// Windows.
 bool asksForHelp(std::string_view argument);
+// Whether an argument is an option rather than the bound file's name: a '-'
+// and more, and on Windows a '/' and more that names no existing path.
+bool isOption(std::string_view argument);
+// Where the usage says the manual is.
+std::string_view manualPointer();
 // Outside a run, such as after a mistake in the arguments: in a console of
 // its own, "Hit any key to return to system" and one key.
 void awaitKeyInOwnConsole();

@@ -70,6 +70,15 @@ bool refusesName(std::string_view name) {
   return false;
 }
 
+bool looksLikeSlashOption(std::string_view argument) {
+  return argument.size() > 1 && argument[0] == '/';
+}
+
+bool asksForHelpTheWindowsWay(std::string_view argument) {
+  std::string upper = inCapitals(argument);
+  return upper == "/?" || upper == "/H" || upper == "/HELP";
+}
+
 std::optional<Key> keyOf(bool down, std::uint16_t character, std::uint16_t virtualKey) {
   bool altNumpad = !down && virtualKey == kAlt && character != 0;
   if (!down && !altNumpad) return std::nullopt;

@@ -16,10 +16,16 @@ namespace textio::windows {
 // A name out of the bound file that Windows would not read as a file in the
 // working folder or below it: absolute (\x, C:\x, C:x, \\server\share), a
 // ".." component, a ':' anywhere (an alternate data stream), a device name
-// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM and LPT with 1-9 or code page
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM and LPT with 0-9 or code page
 // 437's superscript two, with or without an extension), or a component of
 // blanks only, which the file system would drop.
 bool refusesName(std::string_view name);
+
+// An argument as Windows users write options: a '/' and more. Whether it is
+// one is for the host to tell: a path that exists is a file.
+bool looksLikeSlashOption(std::string_view argument);
+// The help option as Windows users type it, in any capitals: /?, /h, /help.
+bool asksForHelpTheWindowsWay(std::string_view argument);
 
 // One console key event: its character (UTF-16, 0 for none), its virtual-key
 // code, and whether the key went down. None for an event that is no key of

@@ -239,6 +239,10 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 
 bool asksForHelp(std::string_view argument) { return argument == "--help"; }
 
+bool isOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+std::string_view manualPointer() { return "The manual: man quillmar\n"; }
+
 void awaitKeyInOwnConsole() {}
 
 std::unique_ptr<Terminal> systemTerminal() { return std::make_unique<PosixTerminal>(); }
