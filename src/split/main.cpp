@@ -47,7 +47,8 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       return {Request::kHelp};
     } else if (options && argument == "--version") {
       return {Request::kVersion};
-    } else if (options && textio::isOption(argument)) {
+    } else if (options &&
+               ((argument.size() > 1 && argument[0] == '-') || textio::isSystemOption(argument))) {
       status = mistake("unknown option ", argument);
       return {Request::kMistake};
     } else if (request.boundFile != nullptr) {

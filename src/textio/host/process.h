@@ -35,9 +35,9 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // Whether an argument asks for the usage: --help, and /?, /h and /help on
 // Windows.
 bool asksForHelp(std::string_view argument);
-// Whether an argument is an option rather than the bound file's name: a '-'
-// and more, and on Windows a '/' and more that names no existing path.
-bool isOption(std::string_view argument);
+// Whether an argument is an option as this system writes them, besides a '-'
+// and more: on Windows a '/' and more that names no existing path.
+bool isSystemOption(std::string_view argument);
 // Where the usage says the manual is.
 std::string_view manualPointer();
 // Outside a run, such as after a mistake in the arguments: in a console of

@@ -32,13 +32,13 @@ int openBeneathWorkingFolder(const std::string& name, int flags) {
 
 // An older kernel (ENOSYS) or a sandbox that refuses the call (EPERM) gives
 // no birth, as a file system that keeps none does: the inode alone then.
-long long birthOf(int fd, const char* name) {
+std::uint64_t birthOf(int fd, const char* name) {
   struct statx details {};
   int flags = fd >= 0 ? AT_EMPTY_PATH : 0;
   if (::statx(fd >= 0 ? fd : AT_FDCWD, fd >= 0 ? "" : name, flags, STATX_BTIME, &details) != 0)
     return 0;
   if ((details.stx_mask & STATX_BTIME) == 0) return 0;
-  return static_cast<long long>(details.stx_btime.tv_sec) * 1'000'000'000 +
+  return static_cast<std::uint64_t>(details.stx_btime.tv_sec) * 1'000'000'000 +
          details.stx_btime.tv_nsec;
 }
 

@@ -29,12 +29,9 @@ int writeError(int err) { return posix::errorNumber(HostCall::kWrite, err); }
 
 int fd(const HostFile& file) { return static_cast<int>(file.handle); }
 
-FileId idOf(const struct stat& st, long long birth) {
-  return {static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino),
-          0,
-          {},
-          static_cast<std::uint64_t>(birth > 0 ? birth : 0)};
+FileId idOf(const struct stat& st, std::uint64_t birth) {
+  return {
+      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0, {}, birth};
 }
 
 // ENOENT when reading means a missing directory when the directory part does not exist.

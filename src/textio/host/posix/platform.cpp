@@ -13,7 +13,7 @@ int openBeneathWorkingFolder(const std::string& name, int flags) {
 }
 
 // POSIX keeps no birth: the index alone is the identity.
-long long birthOf(int, const char*) { return 0; }
+std::uint64_t birthOf(int, const char*) { return 0; }
 
 int ownErrorNumber(int) { return 0; }
 

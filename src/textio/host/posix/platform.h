@@ -3,6 +3,7 @@
 // alone).
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -14,7 +15,7 @@ int openBeneathWorkingFolder(const std::string& name, int flags);
 
 // The birth of the file open as `fd` or, when `fd` is -1, of the file `name`
 // leads to, in nanoseconds since 1970; 0 where none can be had.
-long long birthOf(int fd, const char* name);
+std::uint64_t birthOf(int fd, const char* name);
 
 // The error number of a host error only this platform has; 0 for none.
 int ownErrorNumber(int hostError);

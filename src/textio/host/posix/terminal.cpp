@@ -239,7 +239,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 
 bool asksForHelp(std::string_view argument) { return argument == "--help"; }
 
-bool isOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+bool isSystemOption(std::string_view) { return false; }
 
 std::string_view manualPointer() { return "The manual: man quillmar\n"; }
 

@@ -42,10 +42,6 @@ void rememberWideName(const std::string& name, const std::wstring& wide) {
   givenWideName = wide;
 }
 
-namespace {
-
-HANDLE handleOf(const HostFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
-
 // Names are bytes of code page 437, as they were on DOS; the name given on
 // the command line is opened as it was given.
 std::wstring wideName(const std::string& name) {
@@ -56,6 +52,10 @@ std::wstring wideName(const std::string& name) {
   ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
   return wide;
 }
+
+namespace {
+
+HANDLE handleOf(const HostFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -530,14 +530,9 @@ bool asksForHelp(std::string_view argument) {
   return argument == "--help" || windows::asksForHelpTheWindowsWay(argument);
 }
 
-bool isOption(std::string_view argument) {
-  if (argument.size() > 1 && argument[0] == '-') return true;
-  if (!windows::looksLikeSlashOption(argument)) return false;
-  std::string name(argument);
-  int size = ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
-  return ::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+bool isSystemOption(std::string_view argument) {
+  return windows::looksLikeSlashOption(argument) &&
+         ::GetFileAttributesW(wideName(std::string(argument)).c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 std::string_view manualPointer() {
