@@ -6,7 +6,7 @@
 
 #include "fake_host/memory_host.h"
 #include "split/line_window.h"
-#include "textio/rules/textfile.h"
+#include "textio/run/textfile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fake_host/memory_host.h"
-#include "textio/rules/textfile.h"
+#include "textio/run/textfile.h"
 
 using namespace split;
 

@@ -9,7 +9,7 @@
 
 #include "fake_host/memory_host.h"
 #include "textio/rules/errors.h"
-#include "textio/rules/textfile.h"
+#include "textio/run/textfile.h"
 
 using fake::Call;
 using fake::MemoryFiles;

@@ -1,4 +1,4 @@
-#include "textio/rules/textfile.h"
+#include "textio/run/textfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "fake_host/memory_host.h"
 #include "support/scratch.h"
-#include "textio/host/process.h"
+#include "textio/run/process.h"
 #include "textio/rules/errors.h"
 
 using namespace textio;

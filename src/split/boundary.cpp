@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "textio/rules/console_io.h"
+#include "textio/run/console_io.h"
 
 namespace split {
 

@@ -2,9 +2,9 @@
 
 #include "split/boundary.h"
 #include "split/split_run.h"
-#include "textio/rules/console_io.h"
+#include "textio/run/console_io.h"
 #include "textio/rules/dos_names.h"
-#include "textio/rules/stop.h"
+#include "textio/run/stop.h"
 
 namespace split {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/rules/session.h"
+#include "textio/run/session.h"
 
 namespace split {
 

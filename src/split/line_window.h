@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "textio/rules/textfile.h"
+#include "textio/run/textfile.h"
 
 namespace split {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "split/driver.h"
-#include "textio/host/process.h"
-#include "textio/rules/stop.h"
+#include "textio/run/process.h"
+#include "textio/run/stop.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "split/line_window.h"
-#include "textio/rules/session.h"
-#include "textio/rules/textfile.h"
+#include "textio/run/session.h"
+#include "textio/run/textfile.h"
 
 namespace split {
 

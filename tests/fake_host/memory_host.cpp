@@ -4,7 +4,7 @@
 
 #include "split/driver.h"
 #include "textio/rules/dos_names.h"
-#include "textio/rules/stop.h"
+#include "textio/run/stop.h"
 #include "textio/rules/vt_render.h"
 
 namespace fake {

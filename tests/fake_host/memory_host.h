@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "textio/host/hostfile.h"
-#include "textio/host/terminal.h"
-#include "textio/rules/session.h"
+#include "textio/run/file_system.h"
+#include "textio/run/terminal.h"
+#include "textio/run/session.h"
 
 namespace fake {
 

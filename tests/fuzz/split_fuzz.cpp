@@ -15,7 +15,7 @@
 #include "split/driver.h"
 #include "split/split_run.h"
 #include "textio/rules/errors.h"
-#include "textio/rules/textfile.h"
+#include "textio/run/textfile.h"
 
 namespace {
 

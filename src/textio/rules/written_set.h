@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/host/hostfile.h"
+#include "textio/rules/file_id.h"
 
 namespace textio {
 

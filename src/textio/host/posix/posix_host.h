@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "textio/host/terminal.h"
+#include "textio/run/terminal.h"
 #include "textio/rules/host_errors.h"
 
 namespace textio::posix {

@@ -18,10 +18,10 @@
 #include <string>
 #include <utility>
 
-#include "textio/host/hostfile.h"
+#include "textio/run/file_system.h"
 #include "textio/host/posix/posix_host.h"
-#include "textio/host/process.h"
-#include "textio/host/wait.h"
+#include "textio/run/process.h"
+#include "textio/run/wait.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/vt_render.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/host/process.h"
+#include "textio/run/process.h"
 #include "textio/host/win32/names.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/windows_rules.h"

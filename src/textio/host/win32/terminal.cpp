@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/host/process.h"
-#include "textio/host/wait.h"
+#include "textio/run/process.h"
+#include "textio/run/wait.h"
 #include "textio/host/win32/names.h"
 #include "textio/rules/glyphs.h"
 #include "textio/rules/host_errors.h"

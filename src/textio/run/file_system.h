@@ -2,28 +2,14 @@
 // write, close.
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "textio/rules/errors.h"
+#include "textio/rules/file_id.h"
 
 namespace textio {
-
-// What makes two names the same file, however they are written: the volume
-// and the file's index on it (128 bits where the host has them), or, where
-// the host gives no index, the file's final path in capitals. Where an index
-// is handed out again once its file is deleted, the file's birth tells the
-// new file from the old.
-struct FileId {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  std::uint64_t indexHigh = 0;
-  std::string path;         // only when there is no index
-  std::uint64_t birth = 0;  // nanoseconds since 1970; 0 where the host gives none
-  auto operator<=>(const FileId&) const = default;
-};
 
 enum class Direction { kReading, kWriting };
 

@@ -1,8 +1,8 @@
-#include "textio/rules/console_io.h"
+#include "textio/run/console_io.h"
 
 #include <algorithm>
 
-#include "textio/rules/interrupts.h"
+#include "textio/run/interrupts.h"
 
 namespace textio {
 

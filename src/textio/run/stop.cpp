@@ -1,4 +1,4 @@
-#include "textio/rules/stop.h"
+#include "textio/run/stop.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <new>
 #include <string_view>
 
-#include "textio/host/process.h"
-#include "textio/rules/console_io.h"
-#include "textio/rules/interrupts.h"
-#include "textio/rules/textfile.h"
+#include "textio/run/process.h"
+#include "textio/run/console_io.h"
+#include "textio/run/interrupts.h"
+#include "textio/run/textfile.h"
 
 namespace textio {
 

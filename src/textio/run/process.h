@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/host/hostfile.h"
-#include "textio/host/terminal.h"
+#include "textio/run/file_system.h"
+#include "textio/run/terminal.h"
 
 namespace textio {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/host/hostfile.h"
+#include "textio/run/file_system.h"
 #include "textio/rules/written_set.h"
 
 namespace textio {

@@ -2,10 +2,10 @@
 // open and has written, and its console. Nothing of a run outlives it.
 #pragma once
 
-#include "textio/host/hostfile.h"
-#include "textio/host/terminal.h"
+#include "textio/run/file_system.h"
+#include "textio/run/terminal.h"
 #include "textio/rules/console.h"
-#include "textio/rules/textfile.h"
+#include "textio/run/textfile.h"
 
 namespace textio {
 

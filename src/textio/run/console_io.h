@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/rules/session.h"
+#include "textio/run/session.h"
 
 namespace textio {
 

@@ -1,4 +1,4 @@
-#include "textio/rules/textfile.h"
+#include "textio/run/textfile.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "textio/rules/confinement.h"
-#include "textio/rules/interrupts.h"
-#include "textio/rules/session.h"
+#include "textio/run/interrupts.h"
+#include "textio/run/session.h"
 
 namespace textio {
 
