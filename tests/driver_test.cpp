@@ -5,6 +5,8 @@
 #include <string>
 
 #include "split/boundary.h"
+#include "textio/rules/dos_names.h"
+#include "textio/run/lookup.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ TEST(BoundName, IsTrimmedCapitalisedAndGetsTheDefaultExtension) {
       {"QUILLMAR.LST", "QUILLMAR.LST"},
   };
   for (const auto& [typed, name] : cases)
-    EXPECT_EQ(split::normaliseBoundName(typed), name) << typed;
+    EXPECT_EQ(textio::inCapitals(textio::boundNameAsTyped(typed)), name) << typed;
 }
 
 TEST(Separator, EachPositionHasItsTest) {

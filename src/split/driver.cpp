@@ -4,6 +4,7 @@
 #include "split/split_run.h"
 #include "textio/run/console_io.h"
 #include "textio/rules/dos_names.h"
+#include "textio/run/lookup.h"
 #include "textio/run/stop.h"
 
 namespace split {
@@ -37,7 +38,7 @@ namespace {
 // outputs (which the run writes in capitals) is that output.
 std::string findBoundFile(const SplitRun& run, const std::string& asTyped) {
   textio::FileSystem& files = run.session.fileSystem;
-  std::string found = files.findTypedName(asTyped);
+  std::string found = textio::findTypedName(files, asTyped);
   std::size_t slash = found.rfind('/');
   std::string folder = slash == std::string::npos ? "" : found.substr(0, slash + 1);
   std::string last = textio::inCapitals(found.substr(folder.size()));
@@ -52,12 +53,11 @@ std::string findBoundFile(const SplitRun& run, const std::string& asTyped) {
 
 }  // namespace
 
-void openRunFiles(SplitRun& run, std::string_view typed) {
-  run.boundName = normaliseBoundName(typed);
+void openRunFiles(SplitRun& run, const std::string& asTyped) {
+  run.boundName = textio::inCapitals(asTyped);
   run.outputName = kPrefaceName;
   run.listName = kListName;
   textio::Session& session = run.session;
-  std::string asTyped = boundNameAsTyped(typed);
   // Neither output may be the bound file: that is found out before either is emptied.
   textio::keepFromWriting(session, findBoundFile(run, asTyped), {run.outputName, run.listName});
   run.outputFile = &textio::openForWriting(session, run.outputName, textio::FileRole::kPreface);
@@ -95,26 +95,16 @@ void copyBoundFile(SplitRun& run) {
   drain(run.window, *run.outputFile);
 }
 
-std::string boundNameAsTyped(std::string_view typed) {
-  auto first = typed.find_first_not_of(' ');
-  std::string name;
-  if (first != std::string_view::npos)
-    name = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-  if (name.find('.') == std::string::npos) name += ".PRG";
-  return name;
-}
-
-std::string normaliseBoundName(std::string_view typed) {
-  return textio::inCapitals(boundNameAsTyped(typed));
-}
-
 void run(textio::Session& session, const char* answer) {
   SplitRun run{session};
   showBanner(session);
   textio::printText(session, {"Ornavel file name: "});
   std::string typed =
       answer != nullptr ? textio::showAnswer(session, answer) : textio::readTypedLine(session);
-  openRunFiles(run, answer != nullptr ? session.fileSystem.placeForGivenFile(typed) : typed);
+  // A file given to a program alone in its console was dropped on it.
+  bool dropped = answer != nullptr && session.terminal.consoleOfItsOwn();
+  openRunFiles(run, dropped ? textio::placeForGivenFile(session, typed)
+                            : textio::boundNameAsTyped(typed));
   textio::printLine(session, {""});
   textio::printLine(session, {"Writing file ", run.outputName});
   copyBoundFile(run);

@@ -8,17 +8,11 @@
 
 namespace split {
 
-// The typed name without its outer blanks, with ".PRG" when it has no dot
-// anywhere, in the letters typed.
-std::string boundNameAsTyped(std::string_view typed);
-// The same in capitals: the name the list file shows.
-std::string normaliseBoundName(std::string_view typed);
-
 struct SplitRun;
 
-// Opens the preface, the list file and the bound file the typed name finds,
-// and heads the list.
-void openRunFiles(SplitRun& run, std::string_view typed);
+// Opens the preface, the list file and the bound file the name finds (as
+// typed, ".PRG" added where DOS adds it), and heads the list.
+void openRunFiles(SplitRun& run, const std::string& asTyped);
 // Every line of the bound file through the window, then the drain.
 void copyBoundFile(SplitRun& run);
 

@@ -11,104 +11,165 @@ namespace fake {
 
 using namespace textio;
 
-void MemoryFiles::take(Call call, const std::string& name, Location where) {
+HostAnswer MemoryFiles::take(Call call, const std::string& path) {
   int all = ++counts[{call, ""}];
-  int mine = ++counts[{call, name}];
+  int mine = ++counts[{call, path}];
   for (Step& step : steps) {
     if (step.call != call || step.nth != (step.name.empty() ? all : mine)) continue;
-    if (!step.name.empty() && step.name != name) continue;
-    if (step.error != 0) fail(step.error, where);
+    if (!step.name.empty() && step.name != path) continue;
+    if (step.error != 0) return step.error;
     if (step.then) step.then();
   }
+  return kDone;
 }
 
-HostFileInfo MemoryFiles::openFile(HostFile& file, const std::string& name, Direction direction,
-                                   Reach, Location where) {
-  take(Call::kOpen, name, where);  // no link to lead out: the name's own check is enough
+std::string MemoryFiles::pathOf(const std::string& name) const {
+  std::vector<std::string_view> parts;
+  std::string start = name.starts_with('/') ? "" : here;
+  for (const std::string& part_ : {start, name})
+    for (std::string_view part : componentsOf(part_)) {
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+    }
+  std::string path;
+  for (std::string_view part : parts) path += (path.empty() ? "" : "/") + std::string(part);
+  return path;
+}
+
+bool MemoryFiles::isDevice(const std::string& path) const {
+  return std::find(devices.begin(), devices.end(), path) != devices.end();
+}
+
+// No link to lead out: the run's own check of the name is the only wall.
+HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direction direction,
+                                 Reach, HostFileInfo& info) {
+  std::string path = pathOf(name);
+  if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
   bool writing = direction == Direction::kWriting;
-  if (!files.contains(name)) {
-    if (!writing) fail(kFileNotFound, where);
-    files[name];
+  bool folder = isFolder(path);
+  if (folder && writing) return kPathFileAccessError;
+  if (!folder && !files.contains(path)) {
+    std::size_t slash = path.rfind('/');
+    if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
+    if (!writing) return kFileNotFound;
+    files[path];
   }
-  HostFileInfo info;
-  identityOf(name, info.id);
-  info.regular = std::find(devices.begin(), devices.end(), name) == devices.end();
-  info.empty = files[name].empty();
-  handles.push_back({name, 0, true});
+  if (!folder) identityOf(name, info.id);
+  info.directory = folder;
+  info.regular = !folder && !isDevice(path);
+  info.empty = folder || files[path].empty();
+  handles.push_back({path, 0, true});
   file.handle = static_cast<std::intptr_t>(handles.size() - 1);
   file.owner = this;
   file.waits = !info.regular;
-  return info;
+  return kDone;
 }
 
 bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
-  if (!files.contains(name)) return false;
-  auto at = ids.find(name);
-  if (at == ids.end()) at = ids.emplace(name, Identity{clock + 1, clock + 1}).first, ++clock;
+  std::string path = pathOf(name);
+  if (!files.contains(path)) return false;
+  auto at = ids.find(path);
+  if (at == ids.end()) at = ids.emplace(path, Identity{clock + 1, clock + 1}).first, ++clock;
   id = {1, at->second.index, 0, {}, at->second.birth};
   return true;
+}
+
+Entry MemoryFiles::entryAt(const std::string& name) {
+  std::string path = pathOf(name);
+  return isFolder(path) ? Entry::kFolder : files.contains(path) ? Entry::kOther : Entry::kNone;
+}
+
+bool MemoryFiles::listFolder(const std::string& folder, std::vector<std::string>& names) {
+  std::string path = pathOf(folder);
+  if (!isFolder(path)) return false;
+  std::string prefix = path.empty() ? "" : path + "/";
+  auto addChild = [&](const std::string& entry) {
+    if (entry.starts_with(prefix) && entry.size() > prefix.size() &&
+        entry.find('/', prefix.size()) == std::string::npos)
+      names.push_back(entry.substr(prefix.size()));
+  };
+  for (const auto& [entry, bytes] : files) addChild(entry);
+  for (const std::string& entry : folders) addChild(entry);
+  return true;
+}
+
+bool MemoryFiles::fullPath(const std::string& name, std::string& full) {
+  full = "/" + pathOf(name);
+  return true;
+}
+
+HostAnswer MemoryFiles::makeFolder(const std::string& name) {
+  std::string path = pathOf(name);
+  if (isFolder(path) || files.contains(path)) return kPathFileAccessError;
+  std::size_t slash = path.rfind('/');
+  if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
+  folders.insert(path);
+  return kDone;
+}
+
+HostAnswer MemoryFiles::changeFolder(const std::string& name) {
+  std::string path = pathOf(name);
+  if (!isFolder(path)) return kPathNotFound;
+  here = path;
+  return kDone;
 }
 
 void MemoryFiles::reuseIndex(const std::string& gone, const std::string& made,
                              const std::string& bytes) {
   FileId old;
   identityOf(gone, old);
-  files.erase(gone);
-  ids.erase(gone);
-  files[made] = bytes;
-  ids[made] = {old.index, ++clock};
+  files.erase(pathOf(gone));
+  ids.erase(pathOf(gone));
+  files[pathOf(made)] = bytes;
+  ids[pathOf(made)] = {old.index, ++clock};
 }
 
-// The rule of a typed name, over the one folder there is.
-std::string MemoryFiles::findTypedName(const std::string& typed) {
-  std::vector<std::string> like;
-  for (const auto& [name, bytes] : files)
-    if (sameButForCase(name, typed)) like.push_back(name);
-  return pickEntry(typed, like).value_or(inCapitals(typed));
+HostAnswer MemoryFiles::emptyFile(HostFile& file) {
+  files[openOf(file).path].clear();
+  return kDone;
 }
 
-void MemoryFiles::emptyFile(HostFile& file, Location) { files[openOf(file).name].clear(); }
-
-void MemoryFiles::seekToEnd(HostFile& file, Location where) {
-  if (std::find(devices.begin(), devices.end(), openOf(file).name) != devices.end())
-    fail(kDeviceIoError, where);  // as a FIFO refuses a seek
-  openOf(file).position = files[openOf(file).name].size();
+HostAnswer MemoryFiles::seekToEnd(HostFile& file) {
+  if (isDevice(openOf(file).path)) return kDeviceIoError;  // as a FIFO refuses a seek
+  openOf(file).position = files[openOf(file).path].size();
+  return kDone;
 }
 
-bool MemoryFiles::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
-                           Location where) {
+HostAnswer MemoryFiles::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) {
   Open& reading = openOf(file);
-  take(Call::kRead, reading.name, where);
-  const std::string& bytes = files[reading.name];
+  if (HostAnswer chosen = take(Call::kRead, reading.path)) return chosen;
+  const std::string& bytes = files[reading.path];
   got = std::min({size, readLimit, bytes.size() - std::min(reading.position, bytes.size())});
   std::copy_n(bytes.data() + reading.position, got, into);
   reading.position += got;
-  return true;
+  return kDone;
 }
 
-bool MemoryFiles::writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                            Location where) {
+HostAnswer MemoryFiles::writeFile(HostFile& file, const char* bytes, std::size_t size,
+                                  std::size_t& done) {
   Open& writing = openOf(file);
-  take(Call::kWrite, writing.name, where);
-  if (std::find(sinks.begin(), sinks.end(), writing.name) != sinks.end()) {
+  if (HostAnswer chosen = take(Call::kWrite, writing.path)) return chosen;
+  if (std::find(sinks.begin(), sinks.end(), writing.path) != sinks.end()) {
     done = size;
-    return true;
+    return kDone;
   }
-  std::string& into = files[writing.name];
+  std::string& into = files[writing.path];
   // A device is a stream: what is written follows what was written before.
-  if (std::find(devices.begin(), devices.end(), writing.name) != devices.end())
-    writing.position = into.size();
+  if (isDevice(writing.path)) writing.position = into.size();
   into.replace(std::min(writing.position, into.size()), size - done, bytes + done, size - done);
   writing.position += size - done;
   done = size;
-  return true;
+  return kDone;
 }
 
-void MemoryFiles::closeFile(HostFile& file, Location where) {
-  std::string name = openOf(file).name;
+HostAnswer MemoryFiles::closeFile(HostFile& file) {
+  std::string path = openOf(file).path;
   releaseHandle(file.handle);
   file.handle = -1;
-  take(Call::kClose, name, where);
+  return take(Call::kClose, path);
 }
 
 void MemoryFiles::releaseHandle(std::intptr_t handle) noexcept {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,14 @@ struct Step {
   std::function<void()> then = {};
 };
 
+// Files in a map by their path from the root, folders in a set; names are
+// read from the current folder.
 class MemoryFiles final : public textio::FileSystem {
  public:
   std::map<std::string, std::string> files;
+  std::set<std::string> folders;  // beside the root, which is always there
+  std::string here;               // the current folder; the root when empty
+  textio::NameRules rules = textio::NameRules::kPosix;
   // Files that are devices: read and written in small blocks.
   std::vector<std::string> devices;
   // Files whose bytes are taken and dropped, as by /dev/null.
@@ -42,33 +48,43 @@ class MemoryFiles final : public textio::FileSystem {
   std::size_t readLimit = SIZE_MAX;
   std::vector<Step> steps;
 
-  textio::HostFileInfo openFile(textio::HostFile& file, const std::string& name,
-                                textio::Direction direction, textio::Reach reach,
-                                textio::Location where) override;
+  textio::NameRules nameRules() override { return rules; }
+  textio::HostAnswer openFile(textio::HostFile& file, const std::string& name,
+                              textio::Direction direction, textio::Reach reach,
+                              textio::HostFileInfo& info) override;
   bool identityOf(const std::string& name, textio::FileId& id) override;
-  std::string findTypedName(const std::string& typed) override;
-  std::string placeForGivenFile(const std::string& given) override { return given; }
-  void emptyFile(textio::HostFile& file, textio::Location where) override;
-  void seekToEnd(textio::HostFile& file, textio::Location where) override;
-  bool readFile(textio::HostFile& file, char* into, std::size_t size, std::size_t& got,
-                textio::Location where) override;
-  bool writeFile(textio::HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                 textio::Location where) override;
-  void closeFile(textio::HostFile& file, textio::Location where) override;
+  textio::Entry entryAt(const std::string& name) override;
+  bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
+  bool fullPath(const std::string& name, std::string& full) override;
+  textio::HostAnswer makeFolder(const std::string& name) override;
+  textio::HostAnswer changeFolder(const std::string& name) override;
+  textio::HostAnswer emptyFile(textio::HostFile& file) override;
+  textio::HostAnswer seekToEnd(textio::HostFile& file) override;
+  textio::HostAnswer readFile(textio::HostFile& file, char* into, std::size_t size,
+                              std::size_t& got) override;
+  textio::HostAnswer writeFile(textio::HostFile& file, const char* bytes, std::size_t size,
+                               std::size_t& done) override;
+  textio::HostAnswer closeFile(textio::HostFile& file) override;
   void releaseHandle(std::intptr_t handle) noexcept override;
 
   int openHandles() const;
   // `gone` is deleted, and `made` created with its index, as a file system
   // that hands a freed index out again does; only its birth is new.
   void reuseIndex(const std::string& gone, const std::string& made, const std::string& bytes);
+  // The path from the root that a name leads to: "." and empty components
+  // count for nothing, ".." goes up (never above the root).
+  std::string pathOf(const std::string& name) const;
 
  private:
   struct Open {
-    std::string name;
+    std::string path;
     std::size_t position = 0;
     bool live = false;
   };
-  void take(Call call, const std::string& name, textio::Location where);
+  // The answer a step chose for this call, or kDone.
+  textio::HostAnswer take(Call call, const std::string& path);
+  bool isFolder(const std::string& path) const { return path.empty() || folders.contains(path); }
+  bool isDevice(const std::string& path) const;
   Open& openOf(const textio::HostFile& file) {
     return handles[static_cast<std::size_t>(file.handle)];
   }

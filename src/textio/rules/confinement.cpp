@@ -1,8 +1,11 @@
 #include "textio/rules/confinement.h"
 
+#include "textio/rules/windows_rules.h"
+
 namespace textio {
 
-bool leavesFolderByName(std::string_view name) {
+bool leavesFolderByName(std::string_view name, NameRules rules) {
+  if (rules == NameRules::kWindows) return windows::refusesName(name);
   if (name.starts_with('/')) return true;
   while (!name.empty()) {
     auto slash = name.find('/');

@@ -33,6 +33,14 @@ std::optional<std::string> pickEntry(std::string_view typed,
   return std::nullopt;
 }
 
+std::string folderNamedAfter(std::string_view path, NameRules rules) {
+  std::size_t slash = path.find_last_of(rules == NameRules::kWindows ? "\\/" : "/");
+  std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  std::size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot > nameStart) return std::string(path.substr(0, dot));
+  return std::string(path) + ".OUT";
+}
+
 std::vector<std::string_view> componentsOf(std::string_view name) {
   std::vector<std::string_view> parts;
   for (;;) {

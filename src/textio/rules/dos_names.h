@@ -9,6 +9,10 @@
 
 namespace textio {
 
+// How a system reads a name: POSIX tells capitals from small letters;
+// Windows does not, and reads '\\', drive letters and device names besides.
+enum class NameRules { kPosix, kWindows };
+
 // The name with the ASCII letters a to z in capitals, other bytes unchanged.
 std::string inCapitals(std::string_view name);
 
@@ -22,6 +26,11 @@ bool sameButForCase(std::string_view a, std::string_view b);
 // picks one.
 std::optional<std::string> pickEntry(std::string_view typed,
                                      const std::vector<std::string>& sameButForCase);
+
+// The name of the folder a bound file is split into beside it: its path
+// without the extension of its last component, or with ".OUT" when it has
+// none.
+std::string folderNamedAfter(std::string_view path, NameRules rules);
 
 // The typed name's components: split at '/', empty ones and all kept.
 std::vector<std::string_view> componentsOf(std::string_view name);

@@ -1,12 +1,13 @@
-// The file system as text files need it: open with the file's identity, read,
-// write, close.
+// The file port: the primitives of a file system, as the run's text files
+// and name rules need them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "textio/rules/errors.h"
+#include "textio/rules/dos_names.h"
 #include "textio/rules/file_id.h"
 
 namespace textio {
@@ -39,42 +40,48 @@ struct HostFile {
   bool isOpen() const { return handle != -1; }
 };
 
+// A host call's answer: kDone, an error number of errors.h, or kCutShort
+// when a signal came first and nothing was done. The run attaches the
+// location; a host never raises.
+using HostAnswer = int;
+constexpr HostAnswer kDone = 0;
+constexpr HostAnswer kCutShort = -1;
+
+// What a name leads to, links followed; a link to nowhere is kOther.
+enum class Entry { kNone, kFolder, kOther };
+
 // The file system as the run holds it: the system's (systemFiles(), one per
-// platform) or, in the tests, one in memory. Every host failure is raised as
-// a numbered error at the location the caller names; a signal is answered,
-// never acted on.
+// platform) or, in the tests, one in memory. Primitives only: every rule
+// about names (the DOS lookup, confinement, the drop folder) is the run's,
+// written once over these.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  virtual NameRules nameRules() = 0;
   // Opens the file without emptying it and without waiting for a reader or a
-  // device; a missing file is created when writing.
-  virtual HostFileInfo openFile(HostFile& file, const std::string& name, Direction direction,
-                                Reach reach, Location where) = 0;
+  // device; a missing file is created when writing. Beneath the working
+  // folder, the host's own wall refuses a name that leads out by a link
+  // (kBadFileName), and takes back a file it made for it.
+  virtual HostAnswer openFile(HostFile& file, const std::string& name, Direction direction,
+                              Reach reach, HostFileInfo& info) = 0;
   // The file a name leads to, if any; nothing is opened.
   virtual bool identityOf(const std::string& name, FileId& id) = 0;
-  // The name of the file a typed name finds: on a host that tells capitals
-  // from small letters, each component is looked up in its folder as DOS
-  // would find it (dos_names.h). `typed` keeps the letters as typed. From a
-  // component that is not found on, the name goes on in capitals, so that
-  // opening it gives the usual "not found" error.
-  virtual std::string findTypedName(const std::string& typed) = 0;
-  // Where a bound file given on the command line is split. In a console of
-  // its own (a file dropped on the program) the run works in a directory
-  // beside it, named after it without its extension (or with ".OUT" when it
-  // has none), made when missing; a file of that name is error 75. Returns
-  // the name that reaches the bound file from there. Elsewhere the name as given.
-  virtual std::string placeForGivenFile(const std::string& given) = 0;
-  virtual void emptyFile(HostFile& file, Location where) = 0;
-  virtual void seekToEnd(HostFile& file, Location where) = 0;
-  // `got` is the bytes read, 0 at the end. False when a signal came first:
-  // nothing was read, and the caller attends (interrupts.h) before it asks again.
-  virtual bool readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
-                        Location where) = 0;
-  // Writes all the bytes or raises; `done` counts what the file took so far.
-  // False when a signal came first: the caller attends, then goes on from `done`.
-  virtual bool writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                         Location where) = 0;
-  virtual void closeFile(HostFile& file, Location where) = 0;
+  virtual Entry entryAt(const std::string& name) = 0;
+  // The names of a folder's entries; false when it cannot be read.
+  virtual bool listFolder(const std::string& folder, std::vector<std::string>& names) = 0;
+  // The name from the root of its file system; false when there is none.
+  virtual bool fullPath(const std::string& name, std::string& full) = 0;
+  virtual HostAnswer makeFolder(const std::string& name) = 0;
+  virtual HostAnswer changeFolder(const std::string& name) = 0;
+  virtual HostAnswer emptyFile(HostFile& file) = 0;
+  virtual HostAnswer seekToEnd(HostFile& file) = 0;
+  // `got` is the bytes read, 0 at the end.
+  virtual HostAnswer readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) = 0;
+  // Writes all the bytes; `done` counts what the file took so far, from
+  // which a call cut short goes on.
+  virtual HostAnswer writeFile(HostFile& file, const char* bytes, std::size_t size,
+                               std::size_t& done) = 0;
+  virtual HostAnswer closeFile(HostFile& file) = 0;
   // Gives back a handle that is not closed in the run's order, unreported.
   virtual void releaseHandle(std::intptr_t handle) noexcept = 0;
 };

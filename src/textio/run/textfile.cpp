@@ -51,6 +51,19 @@ void giveBuffer(TextFile& file, std::size_t capacity) {
   file.capacity = capacity;
 }
 
+// The host's answer to an open; every refusal of a name out of the bound
+// file has one location, whichever wall caught it.
+HostFileInfo openOnHost(Session& session, TextFile& file, const std::string& name,
+                        Direction direction, Reach reach) {
+  HostFileInfo info;
+  HostAnswer answer = session.fileSystem.openFile(file.host, name, direction, reach, info);
+  if (answer == kDone) return info;
+  failIfNamedFileConflicts(session, name, direction);  // refused, but open in this run anyway
+  if (answer == kBadFileName && reach == Reach::kBeneathWorkingFolder)
+    fail(answer, at::kProcedureName);
+  fail(answer, direction == Direction::kWriting ? at::kOpenForWriting : at::kOpenForReading);
+}
+
 TextFile& openTextFile(Session& session, const std::string& name, Direction direction,
                        FileRole role) {
   FileTable& files = session.files;
@@ -62,26 +75,19 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
     failIfNamedFileConflicts(session, name, direction);
   std::unique_ptr<TextFile> file = newTextFile(files);
   Reach reach = role == FileRole::kUserNamed ? Reach::kAnywhere : Reach::kBeneathWorkingFolder;
-  if (reach == Reach::kBeneathWorkingFolder && leavesFolderByName(name))
+  if (reach == Reach::kBeneathWorkingFolder &&
+      leavesFolderByName(name, session.fileSystem.nameRules()))
     fail(kBadFileName, at::kProcedureName);
-  HostFileInfo info;
-  try {
-    info = session.fileSystem.openFile(file->host, name, direction, reach,
-                                       writing ? at::kOpenForWriting : at::kOpenForReading);
-  } catch (const Failure&) {
-    // refused, but it is open in this run anyway
-    failIfNamedFileConflicts(session, name, direction);
-    throw;
-  }
+  HostFileInfo info = openOnHost(session, *file, name, direction, reach);
   // Nothing has been emptied yet: a file of this run keeps its bytes.
   if (conflicts(files, info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
   if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);
   giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);
   if (writing && wasWritten(files.written, info.id)) {
     // A FIFO or a device has no end to seek to: its next bytes follow the last.
-    if (info.regular) session.fileSystem.seekToEnd(file->host, at::kOpenForWriting);
+    if (info.regular) raise(session.fileSystem.seekToEnd(file->host), at::kOpenForWriting);
   } else if (writing) {
-    if (!info.empty) session.fileSystem.emptyFile(file->host, at::kOpenForWriting);
+    if (!info.empty) raise(session.fileSystem.emptyFile(file->host), at::kOpenForWriting);
     noteWritten(files.written, info.id);
   }
   file->session = &session;
@@ -105,9 +111,11 @@ bool fill(TextFile& file) {
   Session& session = *file.session;
   if (session.terminal.attentionPending()) attendToSignals(session);
   std::size_t n = 0;
-  while (
-      !session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n, at::kReadBlock))
+  HostAnswer answer;
+  while ((answer = session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n)) ==
+         kCutShort)
     attendToSignals(session);
+  raise(answer, at::kReadBlock);
   file.start = 0;
   file.end = n;
   if (n == 0) file.textEnded = true;
@@ -124,9 +132,11 @@ void writeBuffer(TextFile& file) {
   };
   Session& session = *file.session;
   try {
-    while (!session.fileSystem.writeFile(file.host, file.buffer.get(), file.end, done,
-                                         at::kWriteBlock))
+    HostAnswer answer;
+    while ((answer = session.fileSystem.writeFile(file.host, file.buffer.get(), file.end, done)) ==
+           kCutShort)
       attendToSignals(session);
+    raise(answer, at::kWriteBlock);
   } catch (const Failure& failure) {
     if (failure.number == kDiskFull) {
       dropOpenFile(file);
@@ -184,6 +194,10 @@ void appendToLine(std::string& line, const char* bytes, std::size_t n) {
 }
 
 }  // namespace
+
+void raise(HostAnswer answer, Location where) {
+  if (answer != kDone) fail(answer, where);
+}
 
 TextFile& openForReading(Session& session, const std::string& name) {
   return openTextFile(session, name, Direction::kReading, FileRole::kUserNamed);
@@ -304,7 +318,7 @@ void close(TextFile& file) {
   host.owner = &fileSystem;
   std::swap(host.handle, file.host.handle);
   dropOpenFile(file);
-  fileSystem.closeFile(host, at::kCloseFile);
+  raise(fileSystem.closeFile(host), at::kCloseFile);
 }
 
 void closeAll(Session& session) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/rules/errors.h"
 #include "textio/run/file_system.h"
 #include "textio/rules/written_set.h"
 
@@ -45,6 +46,9 @@ struct FileTable {
   std::vector<FileId> kept;                       // the bound file, which no output may reach
   WrittenSet written;
 };
+
+// A host's failure as the run's, at the step that met it.
+void raise(HostAnswer answer, Location where);
 
 // The returned file stays valid until it is closed.
 TextFile& openForReading(Session& session, const std::string& name);

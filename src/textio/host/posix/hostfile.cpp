@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +15,6 @@
 #include "textio/host/posix/walk.h"
 #include "textio/run/process.h"
 #include "textio/run/wait.h"
-#include "textio/rules/dos_names.h"
 #include "textio/rules/host_errors.h"
 
 namespace textio {
@@ -55,45 +52,6 @@ int openComponent(int dir, const std::string& part, int flags) {
     err = ELOOP;
   errno = err;
   return opened;
-}
-
-// The entries of `folder` that are `part` but for case, as far as the rule
-// needs them: the two spellings it prefers when either is there (so a
-// folder that may be searched but not read still finds them), else every
-// entry like it.
-std::vector<std::string> entriesLike(const std::string& folder, std::string_view part) {
-  std::vector<std::string> like;
-  struct stat st;
-  for (const std::string& spelling : {std::string(part), inCapitals(part)})
-    if (::lstat((folder + "/" + spelling).c_str(), &st) == 0 &&
-        std::find(like.begin(), like.end(), spelling) == like.end())
-      like.push_back(spelling);
-  if (!like.empty()) return like;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const struct dirent* entry = ::readdir(dir))
-      if (sameButForCase(entry->d_name, part)) like.emplace_back(entry->d_name);
-    ::closedir(dir);
-  }
-  return like;
-}
-
-std::string findTypedNameOnDisk(const std::string& typed) {
-  std::vector<std::string_view> parts = componentsOf(typed);
-  std::string found;
-  bool lost = false;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::string folder = !found.empty() ? found : i == 0 ? "." : "/";
-    if (i > 0) found += '/';
-    std::string_view part = parts[i];
-    if (lost || part.empty() || part == "." || part == "..") {
-      found += inCapitals(part);
-      continue;
-    }
-    std::optional<std::string> entry = pickEntry(part, entriesLike(folder, part));
-    lost = !entry;
-    found += entry ? *entry : inCapitals(part);
-  }
-  return found;
 }
 
 }  // namespace
@@ -135,25 +93,30 @@ namespace {
 
 class PosixFiles final : public FileSystem {
  public:
-  HostFileInfo openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                        Location where) override;
+  NameRules nameRules() override { return NameRules::kPosix; }
+  HostAnswer openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                      HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
-  std::string findTypedName(const std::string& typed) override {
-    return findTypedNameOnDisk(typed);
+  Entry entryAt(const std::string& name) override;
+  bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
+  bool fullPath(const std::string& name, std::string& full) override;
+  HostAnswer makeFolder(const std::string& name) override {
+    return ::mkdir(name.c_str(), 0777) == 0 ? kDone : openError(errno);
   }
-  std::string placeForGivenFile(const std::string& given) override { return given; }
-  void emptyFile(HostFile& file, Location where) override;
-  void seekToEnd(HostFile& file, Location where) override;
-  bool readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
-                Location where) override;
-  bool writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                 Location where) override;
-  void closeFile(HostFile& file, Location where) override;
+  HostAnswer changeFolder(const std::string& name) override {
+    return ::chdir(name.c_str()) == 0 ? kDone : openError(errno);
+  }
+  HostAnswer emptyFile(HostFile& file) override;
+  HostAnswer seekToEnd(HostFile& file) override;
+  HostAnswer readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) override;
+  HostAnswer writeFile(HostFile& file, const char* bytes, std::size_t size,
+                       std::size_t& done) override;
+  HostAnswer closeFile(HostFile& file) override;
   void releaseHandle(std::intptr_t handle) noexcept override { ::close(static_cast<int>(handle)); }
 };
 
-HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction,
-                                  Reach reach, Location where) {
+HostAnswer PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction,
+                                Reach reach, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;  // the name is checked already
   bool reading = direction == Direction::kReading;
   // Never waits at the open, for a FIFO's other end or a device: reads and
@@ -162,18 +125,17 @@ HostFileInfo PosixFiles::openFile(HostFile& file, const std::string& name, Direc
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
   int opened = confined ? platform::openBeneathWorkingFolder(name, flags)
                         : posix::restartable([&] { return ::open(name.c_str(), flags, 0666); });
-  if (opened < 0) fail(errno == ENOENT ? missingError(name, direction) : openError(errno), where);
+  if (opened < 0) return errno == ENOENT ? missingError(name, direction) : openError(errno);
   file.handle = opened;
   file.owner = this;
   struct stat st;
-  if (::fstat(opened, &st) != 0) fail(openError(errno), where);
-  HostFileInfo info;
+  if (::fstat(opened, &st) != 0) return openError(errno);
   info.id = idOf(st, platform::birthOf(opened, nullptr));
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.empty = st.st_size == 0;
   file.waits = !info.regular;
-  return info;
+  return kDone;
 }
 
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {
@@ -183,52 +145,76 @@ bool PosixFiles::identityOf(const std::string& name, FileId& id) {
   return true;
 }
 
-void PosixFiles::emptyFile(HostFile& file, Location where) {
-  if (posix::restartable([&] { return ::ftruncate(fd(file), 0); }) != 0)
-    fail(openError(errno), where);
+Entry PosixFiles::entryAt(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0) return Entry::kNone;
+  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? Entry::kFolder : Entry::kOther;
 }
 
-void PosixFiles::seekToEnd(HostFile& file, Location where) {
-  if (::lseek(fd(file), 0, SEEK_END) < 0) fail(openError(errno), where);
+bool PosixFiles::listFolder(const std::string& folder, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  while (const struct dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return true;
 }
 
-bool PosixFiles::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
-                          Location where) {
+bool PosixFiles::fullPath(const std::string& name, std::string& full) {
+  if (name.starts_with('/')) {
+    full = name;
+    return true;
+  }
+  std::string here(4096, '\0');
+  if (::getcwd(here.data(), here.size()) == nullptr) return false;
+  here.resize(std::char_traits<char>::length(here.data()));
+  full = here + (here.ends_with('/') ? "" : "/") + name;
+  return true;
+}
+
+HostAnswer PosixFiles::emptyFile(HostFile& file) {
+  if (posix::restartable([&] { return ::ftruncate(fd(file), 0); }) != 0) return openError(errno);
+  return kDone;
+}
+
+HostAnswer PosixFiles::seekToEnd(HostFile& file) {
+  return ::lseek(fd(file), 0, SEEK_END) < 0 ? openError(errno) : kDone;
+}
+
+HostAnswer PosixFiles::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) {
   for (;;) {
-    if (file.waits && waitFor(file.handle, false, -1) == Waited::kInterrupted) return false;
+    if (file.waits && waitFor(file.handle, false, -1) == Waited::kInterrupted) return kCutShort;
     ssize_t n = posix::restartable([&] { return ::read(fd(file), into, size); });
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
-      return true;
+      return kDone;
     }
-    if (errno == EINTR) return false;
-    if (errno != EAGAIN && errno != EWOULDBLOCK)
-      fail(posix::errorNumber(HostCall::kRead, errno), where);
+    if (errno == EINTR) return kCutShort;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return posix::errorNumber(HostCall::kRead, errno);
   }
 }
 
-bool PosixFiles::writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                           Location where) {
+HostAnswer PosixFiles::writeFile(HostFile& file, const char* bytes, std::size_t size,
+                                 std::size_t& done) {
   // The descriptor is non-blocking: the write is tried first, and only a
   // device that takes nothing more is waited for.
   while (done < size) {
     ssize_t n = posix::restartable([&] { return ::write(fd(file), bytes + done, size - done); });
-    if (n < 0 && errno == EINTR) return false;
+    if (n < 0 && errno == EINTR) return kCutShort;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (waitFor(file.handle, true, -1) == Waited::kInterrupted) return false;
+      if (waitFor(file.handle, true, -1) == Waited::kInterrupted) return kCutShort;
       continue;
     }
     // A short write is not a failure: the refusal comes with the next call.
-    if (n <= 0) fail(n == 0 ? kDiskFull : writeError(errno), where);
+    if (n <= 0) return n == 0 ? kDiskFull : writeError(errno);
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return kDone;
 }
 
-void PosixFiles::closeFile(HostFile& file, Location where) {
+HostAnswer PosixFiles::closeFile(HostFile& file) {
   int closing = fd(file);
   file.handle = -1;
-  if (::close(closing) != 0 && errno != EINTR) fail(writeError(errno), where);
+  return ::close(closing) != 0 && errno != EINTR ? writeError(errno) : kDone;
 }
 
 }  // namespace

@@ -1,59 +1,26 @@
-// Files on Windows: the wide file API, names in code page 437, identities by
-// volume serial number and file index.
+// Files on Windows: the wide file API, and identities by volume serial
+// number and file index. Names come in code page 437 (names.cpp).
 #include <windows.h>
+#include <winternl.h>  // after windows.h, which it needs
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 
-#include "textio/run/process.h"
 #include "textio/host/win32/names.h"
 #include "textio/rules/host_errors.h"
-#include "textio/rules/windows_rules.h"
+#include "textio/run/process.h"
 
 namespace textio {
 
 namespace {
 
-// The name given on the command line, in the wide form it came in.
-std::string givenName;
-std::wstring givenWideName;
-
 // The error tables are plain numbers: the names of <winerror.h> must agree.
 static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_DISK_FULL == 112 && ERROR_CANNOT_MAKE == 82 &&
               ERROR_NO_MEDIA_IN_DRIVE == 1112 && ERROR_UNRECOGNIZED_MEDIA == 1785);
 
-int errorNumber(DWORD host) { return windowsErrorNumber(host); }
-
-}  // namespace
-
-std::string narrowName(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int size = ::WideCharToMultiByte(437, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                   "?", nullptr);
-  std::string name(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(437, 0, wide.data(), static_cast<int>(wide.size()), name.data(), size, "?",
-                        nullptr);
-  return name;
-}
-
-void rememberWideName(const std::string& name, const std::wstring& wide) {
-  givenName = name;
-  givenWideName = wide;
-}
-
-// Names are bytes of code page 437, as they were on DOS; the name given on
-// the command line is opened as it was given.
-std::wstring wideName(const std::string& name) {
-  if (name.empty()) return {};
-  if (!givenWideName.empty() && name == givenName) return givenWideName;
-  int size = ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
-  return wide;
-}
-
-namespace {
+HostAnswer lastError() { return windowsErrorNumber(::GetLastError()); }
 
 HANDLE handleOf(const HostFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
 
@@ -65,19 +32,15 @@ std::wstring finalPath(HANDLE handle) {
   return n == 0 || n >= MAX_PATH * 4 ? std::wstring() : std::wstring(path, n);
 }
 
-// Whether the open file lies in the working folder or below it, links
-// followed.
-bool liesBeneathWorkingFolder(HANDLE file) {
+// The working folder's final path, ending in '\'; empty when it has none.
+std::wstring workingFolderPath() {
   HANDLE here = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (here == INVALID_HANDLE_VALUE) return false;
+  if (here == INVALID_HANDLE_VALUE) return {};
   std::wstring folder = finalPath(here);
   ::CloseHandle(here);
-  std::wstring path = finalPath(file);
-  if (folder.empty() || path.size() <= folder.size()) return false;
-  if (folder.back() != L'\\') folder += L'\\';
-  return ::CompareStringOrdinal(path.data(), static_cast<int>(folder.size()), folder.data(),
-                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder;
 }
 
 // A folder on the way that is a link or a junction may lead anywhere.
@@ -96,19 +59,45 @@ HANDLE createFile(const std::string& name, DWORD access, DWORD disposition) {
                        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The 128-bit identity where the volume gives it (ReFS may reuse 64-bit
-// indexes), else the 64-bit index; an index of 0 (some SMB servers) is no
+// What a volume's files are known by: its serial number, and whether a
+// file's 64-bit index is unique on it (ReFS may hand one out again: there
+// the 128-bit identity counts).
+struct Volume {
+  std::uint64_t serial = 0;
+  bool wideIds = false;
+};
+
+Volume volumeOf(HANDLE handle) {
+  DWORD serial = 0;
+  wchar_t system[MAX_PATH + 1] = {};
+  if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, system,
+                                       MAX_PATH + 1))
+    return {};
+  return {serial, std::wstring_view(system) == L"ReFS"};
+}
+
+// The file's index as the file system keeps it: one call that reads no
+// volume information (FileInternalInformation, 6 in the native API).
+std::uint64_t indexOf(HANDLE handle) {
+  constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+  IO_STATUS_BLOCK status{};
+  LARGE_INTEGER index{};
+  if (::NtQueryInformationFile(handle, &status, &index, sizeof index, kFileInternalInformation) < 0)
+    return 0;
+  return static_cast<std::uint64_t>(index.QuadPart);
+}
+
+// The file's identity on its volume; an index of 0 (some SMB servers) is no
 // identity, and the final path, in capitals, stands for the file.
-FileId idOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& details) {
+FileId idOf(HANDLE handle, const Volume& volume) {
   FileId id;
+  id.volume = volume.serial;
   FILE_ID_INFO wide;
-  if (::GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide)) {
-    id.volume = wide.VolumeSerialNumber;
+  if (volume.wideIds && ::GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide)) {
     std::memcpy(&id.index, wide.FileId.Identifier, sizeof id.index);
     std::memcpy(&id.indexHigh, wide.FileId.Identifier + sizeof id.index, sizeof id.indexHigh);
   } else {
-    id.volume = details.dwVolumeSerialNumber;
-    id.index = static_cast<std::uint64_t>(details.nFileIndexHigh) << 32 | details.nFileIndexLow;
+    id.index = indexOf(handle);
   }
   if (id.index != 0 || id.indexHigh != 0) return id;
   std::wstring path = finalPath(handle);
@@ -121,79 +110,123 @@ FileId idOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& details) {
   return {0, 0, 0, id.path};
 }
 
-}  // namespace
-
-namespace {
+// Size and kind from one call that reads no volume information.
+bool readStandardInfo(HANDLE handle, HostFileInfo& info) {
+  FILE_STANDARD_INFO standard;
+  if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+    return false;
+  info.directory = standard.Directory != 0;
+  info.regular = !info.directory;
+  info.empty = standard.EndOfFile.QuadPart == 0;
+  return true;
+}
 
 class Win32Files final : public FileSystem {
  public:
-  HostFileInfo openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                        Location where) override;
+  NameRules nameRules() override { return NameRules::kWindows; }
+  HostAnswer openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                      HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
-  // Windows never tells capitals from small letters: the name finds its file.
-  std::string findTypedName(const std::string& typed) override { return typed; }
-  std::string placeForGivenFile(const std::string& given) override;
-  void emptyFile(HostFile& file, Location where) override;
-  void seekToEnd(HostFile& file, Location where) override;
-  bool readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
-                Location where) override;
-  bool writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                 Location where) override;
-  void closeFile(HostFile& file, Location where) override;
+  Entry entryAt(const std::string& name) override;
+  bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
+  bool fullPath(const std::string& name, std::string& full) override;
+  HostAnswer makeFolder(const std::string& name) override {
+    return ::CreateDirectoryW(wideName(name).c_str(), nullptr) ? kDone : lastError();
+  }
+  HostAnswer changeFolder(const std::string& name) override;
+  HostAnswer emptyFile(HostFile& file) override;
+  HostAnswer seekToEnd(HostFile& file) override;
+  HostAnswer readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) override;
+  HostAnswer writeFile(HostFile& file, const char* bytes, std::size_t size,
+                       std::size_t& done) override;
+  HostAnswer closeFile(HostFile& file) override;
   void releaseHandle(std::intptr_t handle) noexcept override {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle));
   }
+
+ private:
+  HostAnswer openOrMake(HostFile& file, const std::string& name, Direction direction,
+                        Reach reach, bool& made);
+  HostAnswer keepBeneath(HostFile& file, bool made);
+  const Volume& volumeBeneath(const std::string& name, HANDLE handle);
+  // Read once: the working folder changes only by changeFolder.
+  std::wstring workingFolder;
+  // By the folder part of a name beneath the working folder: no link leads
+  // out of it, so its files share its volume.
+  std::map<std::string, Volume> volumes;
 };
 
-}  // namespace
-
-std::unique_ptr<FileSystem> systemFiles() { return std::make_unique<Win32Files>(); }
-
-HostFileInfo Win32Files::openFile(HostFile& file, const std::string& name, Direction direction,
-                                  Reach reach, Location where) {
-  bool confined = reach == Reach::kBeneathWorkingFolder;
-  if (confined && (windows::refusesName(name) || passesThroughLink(name)))
-    fail(kBadFileName, at::kProcedureName);
+// Writing: a new file, or else one that exists; a name that exists but
+// leads to no file is a link to nowhere. A name Windows cannot make (too
+// long, say) is no missing file.
+HostAnswer Win32Files::openOrMake(HostFile& file, const std::string& name, Direction direction,
+                                  Reach reach, bool& made) {
   bool reading = direction == Direction::kReading;
-  // Writing: a new file, or else one that exists; a name that exists but
-  // leads to no file is a link to nowhere.
-  bool created = false;
   HANDLE opened = INVALID_HANDLE_VALUE;
   if (!reading) {
     opened = createFile(name, GENERIC_WRITE | DELETE, CREATE_NEW);
-    created = opened != INVALID_HANDLE_VALUE;
-    // A name Windows cannot make (too long, say) is no missing file.
-    if (!created && ::GetLastError() == ERROR_FILE_NOT_FOUND) fail(kBadFileName, where);
+    made = opened != INVALID_HANDLE_VALUE;
+    if (!made && ::GetLastError() == ERROR_FILE_NOT_FOUND) return kBadFileName;
   }
-  if (reading || (!created && ::GetLastError() == ERROR_FILE_EXISTS)) {
+  if (reading || (!made && ::GetLastError() == ERROR_FILE_EXISTS)) {
     opened = createFile(name, reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
-    DWORD error = ::GetLastError();
-    if (opened == INVALID_HANDLE_VALUE && !reading && error == ERROR_FILE_NOT_FOUND)
-      fail(confined ? kBadFileName : kFileNotFound, where);
+    if (opened == INVALID_HANDLE_VALUE && !reading && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+      return reach == Reach::kBeneathWorkingFolder ? kBadFileName : kFileNotFound;
   }
-  if (opened == INVALID_HANDLE_VALUE) fail(errorNumber(::GetLastError()), where);
+  if (opened == INVALID_HANDLE_VALUE) return lastError();
   file.handle = reinterpret_cast<std::intptr_t>(opened);
   file.owner = this;
-  if (confined && !liesBeneathWorkingFolder(opened)) {
-    // Made and then refused (a link out, a path too long to check): taken
-    // back, or the removal's own failure is the error.
-    FILE_DISPOSITION_INFO remove{TRUE};
-    if (created &&
-        !::SetFileInformationByHandle(opened, FileDispositionInfo, &remove, sizeof remove))
-      fail(errorNumber(::GetLastError()), where);
-    fail(kBadFileName, where);
+  return kDone;
+}
+
+// Whether the open file lies in the working folder or below it, links
+// followed. Made and then refused (a link out, a path too long to check):
+// taken back, or the removal's own failure is the answer.
+HostAnswer Win32Files::keepBeneath(HostFile& file, bool made) {
+  if (workingFolder.empty()) workingFolder = workingFolderPath();
+  std::wstring path = finalPath(handleOf(file));
+  std::size_t n = workingFolder.size();
+  if (n != 0 && path.size() > n &&
+      ::CompareStringOrdinal(path.data(), static_cast<int>(n), workingFolder.data(),
+                             static_cast<int>(n), TRUE) == CSTR_EQUAL)
+    return kDone;
+  FILE_DISPOSITION_INFO remove{TRUE};
+  if (made &&
+      !::SetFileInformationByHandle(handleOf(file), FileDispositionInfo, &remove, sizeof remove))
+    return lastError();
+  return kBadFileName;
+}
+
+const Volume& Win32Files::volumeBeneath(const std::string& name, HANDLE handle) {
+  std::size_t slash = name.find_last_of("\\/");
+  std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+  auto known = volumes.find(folder);
+  if (known == volumes.end()) known = volumes.emplace(folder, volumeOf(handle)).first;
+  return known->second;
+}
+
+// A name beneath the working folder is a disk file or a folder: the run's
+// rule refused every device name. A file just made is known to be empty.
+HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Direction direction,
+                                Reach reach, HostFileInfo& info) {
+  bool confined = reach == Reach::kBeneathWorkingFolder;
+  if (confined && passesThroughLink(name)) return kBadFileName;
+  bool made = false;
+  if (HostAnswer answer = openOrMake(file, name, direction, reach, made)) return answer;
+  HANDLE opened = handleOf(file);
+  if (confined) {
+    if (HostAnswer answer = keepBeneath(file, made)) return answer;
+    info.id = idOf(opened, volumeBeneath(name, opened));
+    if (made) info.regular = true;
+    if (made || readStandardInfo(opened, info)) return kDone;
+    return lastError();
   }
-  HostFileInfo info;
-  BY_HANDLE_FILE_INFORMATION details;
-  if (::GetFileType(opened) == FILE_TYPE_DISK && ::GetFileInformationByHandle(opened, &details)) {
-    info.id = idOf(opened, details);
-    info.directory = (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    info.regular = !info.directory;
-    info.empty = details.nFileSizeHigh == 0 && details.nFileSizeLow == 0;
+  if (::GetFileType(opened) == FILE_TYPE_DISK && readStandardInfo(opened, info)) {
+    info.id = idOf(opened, volumeOf(opened));
   } else {
     info.id = {0, reinterpret_cast<std::uintptr_t>(opened), 0, {}};  // a device: only itself
   }
-  return info;
+  return kDone;
 }
 
 bool Win32Files::identityOf(const std::string& name, FileId& id) {
@@ -201,87 +234,101 @@ bool Win32Files::identityOf(const std::string& name, FileId& id) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (query == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION details;
-  bool known =
-      ::GetFileType(query) == FILE_TYPE_DISK && ::GetFileInformationByHandle(query, &details) != 0;
-  if (known) id = idOf(query, details);
+  bool known = ::GetFileType(query) == FILE_TYPE_DISK;
+  if (known) id = idOf(query, volumeOf(query));
   ::CloseHandle(query);
   return known;
 }
 
-std::string Win32Files::placeForGivenFile(const std::string& given) {
-  if (!aloneInConsole()) return given;
-  std::wstring wide = wideName(given);
-  wchar_t full[MAX_PATH * 4];
-  DWORD length = ::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr);
-  if (length == 0 || length >= MAX_PATH * 4) fail(kBadFileName, at::kDropFolder);
-  std::wstring bound(full, length);
-  DWORD boundAttributes = ::GetFileAttributesW(bound.c_str());
-  if (boundAttributes != INVALID_FILE_ATTRIBUTES && (boundAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    fail(kPathFileAccessError, at::kDropFolder);  // a folder, dropped: nothing is made
-  std::size_t nameStart = bound.find_last_of(L"\\/") + 1;
-  std::size_t dot = bound.find_last_of(L'.');
-  std::wstring folder =
-      dot != std::wstring::npos && dot > nameStart ? bound.substr(0, dot) : bound + L".OUT";
-  DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    fail(kPathFileAccessError, at::kDropFolder);  // a file has the folder's name
-  if (attributes == INVALID_FILE_ATTRIBUTES && !::CreateDirectoryW(folder.c_str(), nullptr))
-    fail(errorNumber(::GetLastError()), at::kDropFolder);
-  if (!::SetCurrentDirectoryW(folder.c_str())) fail(errorNumber(::GetLastError()), at::kDropFolder);
-  std::string name = narrowName(bound);
-  rememberWideName(name, bound);
-  return name;
+Entry Win32Files::entryAt(const std::string& name) {
+  DWORD attributes = ::GetFileAttributesW(wideName(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Entry::kNone;
+  return attributes & FILE_ATTRIBUTE_DIRECTORY ? Entry::kFolder : Entry::kOther;
 }
 
-void Win32Files::emptyFile(HostFile& file, Location where) {
+bool Win32Files::listFolder(const std::string& folder, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((wideName(folder) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do names.push_back(narrowName(found.cFileName));
+  while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return true;
+}
+
+// With the letters of the names on the disk, so that a folder named after
+// the file is named as the file is.
+bool Win32Files::fullPath(const std::string& name, std::string& full) {
+  wchar_t path[MAX_PATH * 4];
+  DWORD length = ::GetFullPathNameW(wideName(name).c_str(), MAX_PATH * 4, path, nullptr);
+  if (length == 0 || length >= MAX_PATH * 4) return false;
+  wchar_t onDisk[MAX_PATH * 4];
+  DWORD diskLength = ::GetLongPathNameW(path, onDisk, MAX_PATH * 4);
+  std::wstring wide = diskLength != 0 && diskLength < MAX_PATH * 4
+                          ? std::wstring(onDisk, diskLength)
+                          : std::wstring(path, length);
+  full = narrowName(wide);
+  rememberWideName(full, wide);
+  return true;
+}
+
+HostAnswer Win32Files::changeFolder(const std::string& name) {
+  if (!::SetCurrentDirectoryW(wideName(name).c_str())) return lastError();
+  workingFolder.clear();
+  volumes.clear();
+  return kDone;
+}
+
+HostAnswer Win32Files::emptyFile(HostFile& file) {
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) ||
       !::SetEndOfFile(handleOf(file)))
-    fail(errorNumber(::GetLastError()), where);
+    return lastError();
+  return kDone;
 }
 
-void Win32Files::seekToEnd(HostFile& file, Location where) {
+HostAnswer Win32Files::seekToEnd(HostFile& file) {
   LARGE_INTEGER none{};
-  if (!::SetFilePointerEx(handleOf(file), none, nullptr, FILE_END))
-    fail(errorNumber(::GetLastError()), where);
+  return ::SetFilePointerEx(handleOf(file), none, nullptr, FILE_END) ? kDone : lastError();
 }
 
 // A console event cancels a call that blocks (a pipe), which then answers
 // "interrupted".
-bool Win32Files::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got,
-                          Location where) {
+HostAnswer Win32Files::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) {
   DWORD n = 0;
   got = 0;
   if (::ReadFile(handleOf(file), into, static_cast<DWORD>(size), &n, nullptr)) {
     got = n;
-    return true;
+    return kDone;
   }
   DWORD error = ::GetLastError();
-  if (error == ERROR_OPERATION_ABORTED) return false;
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return true;
-  fail(errorNumber(error), where);
+  if (error == ERROR_OPERATION_ABORTED) return kCutShort;
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return kDone;
+  return windowsErrorNumber(error);
 }
 
-bool Win32Files::writeFile(HostFile& file, const char* bytes, std::size_t size, std::size_t& done,
-                           Location where) {
+HostAnswer Win32Files::writeFile(HostFile& file, const char* bytes, std::size_t size,
+                                 std::size_t& done) {
   while (done < size) {
     DWORD n = 0;
     if (!::WriteFile(handleOf(file), bytes + done, static_cast<DWORD>(size - done), &n, nullptr)) {
       DWORD error = ::GetLastError();
-      if (error == ERROR_OPERATION_ABORTED) return false;
-      fail(errorNumber(error), where);
+      return error == ERROR_OPERATION_ABORTED ? kCutShort : windowsErrorNumber(error);
     }
-    if (n == 0) fail(kDiskFull, where);
+    if (n == 0) return kDiskFull;
     done += n;
   }
-  return true;
+  return kDone;
 }
 
-void Win32Files::closeFile(HostFile& file, Location where) {
+HostAnswer Win32Files::closeFile(HostFile& file) {
   HANDLE closing = handleOf(file);
   file.handle = -1;
-  if (!::CloseHandle(closing)) fail(errorNumber(::GetLastError()), where);
+  return ::CloseHandle(closing) ? kDone : lastError();
 }
+
+}  // namespace
+
+std::unique_ptr<FileSystem> systemFiles() { return std::make_unique<Win32Files>(); }
 
 }  // namespace textio

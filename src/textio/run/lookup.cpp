@@ -1,0 +1,86 @@
+#include "textio/run/lookup.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "textio/rules/dos_names.h"
+#include "textio/rules/errors.h"
+#include "textio/run/session.h"
+#include "textio/run/textfile.h"
+
+namespace textio {
+
+namespace {
+
+// The entries of `folder` that are `part` but for case, as far as the rule
+// needs them: the two spellings it prefers when either is there (so a
+// folder that may be searched but not read still finds them), else every
+// entry like it.
+std::vector<std::string> entriesLike(FileSystem& files, const std::string& folder,
+                                     std::string_view part) {
+  std::vector<std::string> like;
+  for (const std::string& spelling : {std::string(part), inCapitals(part)})
+    if (files.entryAt(folder + "/" + spelling) != Entry::kNone &&
+        std::find(like.begin(), like.end(), spelling) == like.end())
+      like.push_back(spelling);
+  if (!like.empty()) return like;
+  std::vector<std::string> entries;
+  if (files.listFolder(folder, entries))
+    for (std::string& entry : entries)
+      if (sameButForCase(entry, part)) like.push_back(std::move(entry));
+  return like;
+}
+
+}  // namespace
+
+std::string findTypedName(FileSystem& files, const std::string& typed) {
+  if (files.nameRules() == NameRules::kWindows) return typed;
+  std::vector<std::string_view> parts = componentsOf(typed);
+  std::string found;
+  bool lost = false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string folder = !found.empty() ? found : i == 0 ? "." : "/";
+    if (i > 0) found += '/';
+    std::string_view part = parts[i];
+    if (lost || part.empty() || part == "." || part == "..") {
+      found += inCapitals(part);
+      continue;
+    }
+    std::optional<std::string> entry = pickEntry(part, entriesLike(files, folder, part));
+    lost = !entry;
+    found += entry ? *entry : inCapitals(part);
+  }
+  return found;
+}
+
+std::string withoutOuterBlanks(std::string_view typed) {
+  auto first = typed.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
+}
+
+std::string boundNameAsTyped(std::string_view typed) {
+  std::string name = withoutOuterBlanks(typed);
+  if (name.find('.') == std::string::npos) name += ".PRG";
+  return name;
+}
+
+std::string placeForGivenFile(Session& session, std::string_view given) {
+  FileSystem& files = session.fileSystem;
+  std::string name = withoutOuterBlanks(given);
+  if (name.empty() || files.entryAt(name) == Entry::kNone) name = boundNameAsTyped(given);
+  Entry entry = files.entryAt(name);
+  if (entry == Entry::kFolder) fail(kPathFileAccessError, at::kDropFolder);
+  if (entry == Entry::kNone) fail(kFileNotFound, at::kOpenForReading);
+  std::string full;
+  if (!files.fullPath(name, full)) fail(kBadFileName, at::kDropFolder);
+  std::string folder = folderNamedAfter(full, files.nameRules());
+  Entry there = files.entryAt(folder);
+  if (there == Entry::kOther) fail(kPathFileAccessError, at::kDropFolder);
+  if (there == Entry::kNone) raise(files.makeFolder(folder), at::kDropFolder);
+  raise(files.changeFolder(folder), at::kDropFolder);
+  return full;
+}
+
+}  // namespace textio
