@@ -111,6 +111,36 @@ check "dropped again: the status" 0 "$(cat "$scratch/dropped/again/rc")"
 check "dropped again: the same files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
   "$(ls "$scratch/dropped/files/SALES" 2>/dev/null | xargs)"
 
+# The file given is the file split, whatever its name, and its folder is
+# named after the file that is opened: a name without an extension (on a
+# path with a dot), and a relative name that gets .PRG, spelled as on disk.
+# No dot on the way to NAME: the scratch folder's own name has one.
+plain=$(mktemp -d /tmp/quillmarXXXXXX)
+mkdir -p "$scratch/named/files.v2" "$scratch/named/typed" "$plain/files"
+for file in NAME NAME.PRG; do
+  printf 'from %s\r\n' $file > "$scratch/named/files.v2/$file"
+  printf 'from %s\r\n' $file > "$plain/files/$file"
+done
+printf 'from SALES.PRG\r\n' > "$scratch/named/typed/SALES.PRG"
+winpath=$(WINEDEBUG=-all winepath -w "$scratch/named/files.v2/NAME" 2>/dev/null)
+own named/home "'$winpath'"
+own named/plain "'$(WINEDEBUG=-all winepath -w "$plain/files/NAME" 2>/dev/null)'"
+own named/typed sales
+for at in home plain typed; do
+  waitFor "screen named/$at | grep -q 'Hit any key to return to system'"
+  pressUntilEnded "named/$at" "$scratch/named/$at/rc"
+  check "named from $at: the status" 0 "$(cat "$scratch/named/$at/rc")"
+done
+check "named: NAME split, not NAME.PRG" "from NAME" \
+  "$(tr -d '\r' < "$scratch/named/files.v2/NAME.OUT/PREFACE" 2>/dev/null)"
+check "named: the folder beside NAME" "NAME NAME.OUT NAME.PRG" "$(ls "$scratch/named/files.v2" | xargs)"
+check "named, no dot on the way: NAME split" "from NAME" \
+  "$(tr -d '\r' < "$plain/files/NAME.OUT/PREFACE" 2>/dev/null)"
+rm -rf "$plain"
+check "named: sales found as SALES.PRG, split into SALES, spelled as the file is" \
+  "from SALES.PRG" "$(tr -d '\r' < "$scratch/named/typed/SALES/PREFACE" 2>/dev/null)"
+check "named: nothing else made" "SALES SALES.PRG rc" "$(ls "$scratch/named/typed" | xargs)"
+
 # A file in the way of that folder: error 75 before anything is opened.
 mkdir -p "$scratch/blocked/home" "$scratch/blocked/files"
 cp "$examples/SAMPLE.PRG" "$scratch/blocked/files/SALES.PRG"
