@@ -24,18 +24,17 @@ HostAnswer MemoryFiles::take(Call call, const std::string& path) {
 }
 
 std::string MemoryFiles::pathOf(const std::string& name) const {
-  std::vector<std::string_view> parts;
-  std::string start = name.starts_with('/') ? "" : here;
-  for (const std::string& part_ : {start, name})
-    for (std::string_view part : componentsOf(part_)) {
+  std::vector<std::string> parts;
+  for (const std::string& from : {name.starts_with('/') ? std::string() : here, name})
+    for (std::string_view part : componentsOf(from)) {
       if (part == "..") {
         if (!parts.empty()) parts.pop_back();
       } else if (!part.empty() && part != ".") {
-        parts.push_back(part);
+        parts.emplace_back(part);
       }
     }
   std::string path;
-  for (std::string_view part : parts) path += (path.empty() ? "" : "/") + std::string(part);
+  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
   return path;
 }
 
@@ -78,6 +77,7 @@ bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
 }
 
 Entry MemoryFiles::entryAt(const std::string& name) {
+  if (name.empty()) return Entry::kNone;
   std::string path = pathOf(name);
   return isFolder(path) ? Entry::kFolder : files.contains(path) ? Entry::kOther : Entry::kNone;
 }

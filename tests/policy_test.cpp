@@ -1,0 +1,257 @@
+// The rules about names, written once over the file port, on the in-memory
+// host: how a typed name finds its file, which names out of the bound file
+// are refused, and the folder a dropped file is split into. Then one table
+// on which the in-memory host and the system's give the same answers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_host/memory_host.h"
+#include "support/scratch.h"
+#include "textio/rules/errors.h"
+#include "textio/run/lookup.h"
+#include "textio/run/process.h"
+#include "textio/run/textfile.h"
+
+using fake::MemoryFiles;
+using fake::ScriptedTerminal;
+
+namespace {
+
+const std::string kStars(60, '*');
+
+std::string procedure(const std::string& name) {
+  return "\r\n\r\n" + kStars + "\r\n*    " + name + ".PRG\r\n" + kStars + "\r\n\r\nPROCEDURE " +
+         name + "\r\n" + name + " body\r\n";
+}
+
+std::string reportLine(const std::string& message, const std::string& location) {
+  return "\r\n" + message + " in module QUILLMAR at address " + location + "\r\n";
+}
+
+// A file at `path`, with the folders on its way.
+void plant(MemoryFiles& files, const std::string& path, const std::string& bytes) {
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    files.folders.insert(path.substr(0, slash));
+  files.files[path] = bytes;
+}
+
+// Each file holds its own name, so the preface tells which one was read.
+TEST(Policies, TypedNameFindsItsFileAsDosWould) {
+  const struct {
+    std::vector<std::string> files;
+    std::string typed;     // typed at the prompt, unless `argument` is set
+    std::string argument;  // the bound file named on the command line
+    std::string read;      // the file read, or the report when none is
+    std::string listed;    // the name in the list file
+  } cases[] = {
+      {{"sales.prg"}, "sales", "", "sales.prg", "SALES.PRG"},
+      {{"sales.prg", "SALES.PRG"}, "sales.prg", "", "sales.prg", "SALES.PRG"},
+      {{"sales.prg", "SALES.PRG"}, "sales", "", "SALES.PRG", "SALES.PRG"},
+      {{"Sales.prg"}, "SALES", "", "Sales.prg", "SALES.PRG"},
+      {{"Sales.prg", "sAles.prg"}, "sales", "", "File not found", ""},
+      {{"old/src/sales.prg"}, "old/src/sales", "", "old/src/sales.prg", "OLD/SRC/SALES.PRG"},
+      {{"Old/x.prg", "oLd/x.prg"}, "old/x", "", "Path not found", ""},
+      {{"caf\xe9.prg"}, "", "CAF\xc9.PRG", "File not found", ""},
+      // Found at the third open, when both outputs exist: DOS takes these
+      // for an output, which is open for writing.
+      {{"preface"}, "./PREFACE", "", "File already open", ""},
+      {{"preface"}, "./preface", "", "File already open", ""},
+      {{"quillmar.lst"}, "quillmar.lst", "", "File already open", ""},
+      {{"sub/x.prg"}, "sub/../quillmar.lst", "", "File already open", ""},
+      {{"abcdefghijklmnopqrstuvwxyz.prg"},
+       "abcdefghijklmnopqrstuvwxyz",
+       "",
+       "abcdefghijklmnopqrstuvwxyz.prg",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG"},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    for (const std::string& file : c.files) plant(files, file, "from " + file + "\r\n");
+    std::map<std::string, std::string> before = files.files;
+    terminal.input = c.argument.empty() ? c.typed + "\r" : "";
+    std::string what = c.typed + c.argument;
+    fake::Outcome outcome =
+        fake::runInMemory(files, terminal, c.argument.empty() ? nullptr : c.argument.c_str());
+    if (c.listed.empty()) {
+      EXPECT_EQ(outcome.status, 255) << what;
+      EXPECT_NE(terminal.shown.find("\r\n" + c.read + " in module QUILLMAR"), std::string::npos)
+          << what << "\n" << terminal.shown;
+      for (const auto& [file, bytes] : before) EXPECT_EQ(files.files[file], bytes) << what;
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 0) << what << "\n" << terminal.shown;
+    EXPECT_EQ(files.files["PREFACE"], "from " + c.read + "\r\n") << what;
+    EXPECT_NE(files.files["QUILLMAR.LST"].find("\r\nUnbinding Ornavel file: " + c.listed + "\r\n"),
+              std::string::npos)
+        << what;
+  }
+}
+
+// A name out of the bound file that leads out of the working folder, or
+// that the system would read as no file there, is error 64 at the name's
+// step, before anything is opened; the same spelling under the other rules
+// may be a plain file name.
+TEST(Policies, BoundFileNamesThatLeaveTheFolderAreRefused) {
+  using textio::NameRules;
+  const struct {
+    std::string name;
+    NameRules rules;
+    std::string made;  // the file written, or empty when refused
+  } cases[] = {
+      {"sub/../../up", NameRules::kPosix, ""}, {"sub/../x", NameRules::kPosix, ""},
+      {"../x", NameRules::kPosix, ""},         {"/x", NameRules::kPosix, ""},
+      {"sub/x", NameRules::kPosix, "sub/x"},   {"a\\..\\b", NameRules::kPosix, "a\\..\\b"},
+      {"CON", NameRules::kPosix, "CON"},       {"a:b", NameRules::kPosix, "a:b"},
+      {"sub/../../up", NameRules::kWindows, ""}, {"sub\\..\\x", NameRules::kWindows, ""},
+      {"\\x", NameRules::kWindows, ""},        {"C:x", NameRules::kWindows, ""},
+      {"a:b", NameRules::kWindows, ""},        {"CON", NameRules::kWindows, ""},
+      {"com0.txt", NameRules::kWindows, ""},   {"sub/   ", NameRules::kWindows, ""},
+      {"sub/x", NameRules::kWindows, "sub/x"},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    files.rules = c.rules;
+    files.folders = {"sub"};
+    files.files["TEST.PRG"] = "pre\r\n" + procedure(c.name);
+    terminal.input = "TEST.PRG\r";  // as it is spelled: the in-memory files tell case
+    std::string what = c.name + (c.rules == NameRules::kPosix ? " (POSIX)" : " (Windows)");
+    fake::Outcome outcome = fake::runInMemory(files, terminal);
+    if (c.made.empty()) {
+      EXPECT_EQ(outcome.status, 255) << what;
+      EXPECT_TRUE(terminal.shown.ends_with(reportLine("Bad file name", "0B10:01A8")))
+          << what << "\n" << terminal.shown;
+      EXPECT_EQ(files.files.size(), 3u) << what;  // the bound file and the two outputs
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 0) << what << "\n" << terminal.shown;
+    EXPECT_EQ(files.files[c.made], c.name + " body\r\n") << what;
+  }
+}
+
+// Alone in its console, a bound file given (dropped) is split into a folder
+// beside it, named after the file that is opened.
+TEST(Policies, ADroppedFileIsSplitIntoAFolderBesideIt) {
+  const std::string bound = "pre\r\n" + procedure("A");
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> before;
+    std::set<std::string> folders;
+    std::string given;
+    bool alone;
+    std::string outputs;  // the folder of the outputs, or the report
+  } cases[] = {
+      {"a file with an extension", {{"files/SALES.PRG", bound}}, {}, "files/SALES.PRG", true,
+       "files/SALES"},
+      {"given without one, found with .PRG", {{"files/SALES.PRG", bound}}, {}, "files/SALES",
+       true, "files/SALES"},
+      {"a file without an extension is itself",
+       {{"files/NAME", bound}, {"files/NAME.PRG", "other\r\n"}}, {}, "files/NAME", true,
+       "files/NAME.OUT"},
+      {"a dot on the path is no extension", {{"v1.2/NAME", bound}}, {}, "v1.2/NAME", true,
+       "v1.2/NAME.OUT"},
+      {"dropped again, into the folder there",
+       {{"files/SALES.PRG", bound}, {"files/SALES/PREFACE", "old\r\n"}}, {}, "files/SALES.PRG",
+       true, "files/SALES"},
+      {"not alone: where the program is", {{"files/SALES.PRG", bound}}, {}, "files/SALES.PRG",
+       false, ""},
+      {"a folder given", {{"files/x", "x\r\n"}}, {"files/FOLDER.X"}, "files/FOLDER.X", true,
+       reportLine("Path/File access error", "1F3B:0071")},
+      {"a file where the folder would be",
+       {{"files/SALES.PRG", bound}, {"files/SALES", "keep\r\n"}}, {}, "files/SALES.PRG", true,
+       reportLine("Path/File access error", "1F3B:0071")},
+      {"no such file", {{"files/x", "x\r\n"}}, {}, "files/GONE.PRG", true,
+       reportLine("File not found", "1F3B:0046")},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    for (const auto& [path, bytes] : c.before) plant(files, path, bytes);
+    files.folders.insert(c.folders.begin(), c.folders.end());
+    terminal.ownConsole = c.alone;
+    terminal.input = "x";  // the key the end waits for
+    std::set<std::string> foldersBefore = files.folders;
+    fake::Outcome outcome = fake::runInMemory(files, terminal, c.given.c_str());
+    if (c.outputs.starts_with("\r\n")) {
+      EXPECT_EQ(outcome.status, 255) << c.what;
+      EXPECT_NE(terminal.shown.find(c.outputs), std::string::npos) << c.what << terminal.shown;
+      EXPECT_EQ(files.files, c.before) << c.what << ": nothing made";
+      EXPECT_EQ(files.folders, foldersBefore) << c.what << ": nothing made";
+      continue;
+    }
+    std::string at = c.outputs.empty() ? "" : c.outputs + "/";
+    EXPECT_EQ(outcome.status, 0) << c.what << terminal.shown;
+    EXPECT_EQ(files.files[at + "PREFACE"], "pre\r\n") << c.what;
+    EXPECT_EQ(files.files[at + "A"], "A body\r\n") << c.what;
+    EXPECT_NE(files.files[at + "QUILLMAR.LST"].find("Procedure file: A"), std::string::npos)
+        << c.what;
+    for (const auto& [path, bytes] : c.before) {
+      if (at.empty() || !path.starts_with(at)) {
+        EXPECT_EQ(files.files[path], bytes) << c.what;
+      }
+    }
+  }
+}
+
+// The working folder changed for the length of a test.
+struct InFolder {
+  explicit InFolder(const std::filesystem::path& folder) : before(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before); }
+  std::filesystem::path before;
+};
+
+// What a name finds, and what opening it for a procedure does, is the same
+// on the in-memory host as on the system's, over the same files: the rules
+// are the run's, and the hosts give only their primitives. (Links, which
+// the in-memory host has none of, are the system's own wall: trust_test.)
+TEST(Policies, TheInMemoryAndTheSystemHostsGiveTheSameAnswers) {
+  const std::vector<std::string> present = {"Sales.prg", "sub/x", "twin", "TWIN"};
+  const std::vector<std::string> names = {
+      "sales.prg", "SALES.PRG", "Sales.prg", "sales", "sub/X",    "Sub/x",   "SUB/x",
+      "twin",      "Twin",      "nothere",   "new",   "sub/new",  "sub//y",  "./z",
+      "sub/",      "sub",       "nodir/z",   "",      "../up",    "/abs",    "sub/../y",
+      "sub/../../up"};
+  testing_support::ScratchDir dir;
+  std::filesystem::create_directory(dir.path / "sub");
+  MemoryFiles memory;
+  memory.folders.insert("sub");
+  for (const std::string& file : present) {
+    testing_support::writeFile(dir / file, "bytes\r\n");
+    plant(memory, file, "bytes\r\n");
+  }
+  InFolder here(dir.path);
+  std::unique_ptr<textio::FileSystem> system = textio::systemFiles();
+  ScriptedTerminal terminal;
+  textio::Session inMemory{memory, terminal, {}, {}};
+  textio::Session onSystem{*system, terminal, {}, {}};
+  auto opening = [](textio::Session& session, const std::string& name) {
+    try {
+      textio::close(textio::openForWriting(session, name, textio::FileRole::kNamedByBoundFile));
+      return std::string("written");
+    } catch (const textio::Failure& failure) {
+      return std::to_string(failure.number) + " at " + textio::formatLocation(failure.where).data();
+    }
+  };
+  for (const std::string& name : names) {
+    if (!name.empty()) {
+      EXPECT_EQ(textio::findTypedName(memory, name), textio::findTypedName(*system, name))
+          << "finding " << name;
+    }
+    EXPECT_EQ(opening(inMemory, name), opening(onSystem, name)) << "opening " << name;
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(memory.entryAt(name), system->entryAt(name)) << "afterwards: " << name;
+  }
+}
+
+}  // namespace
