@@ -4,7 +4,8 @@
 # generated bound files: two of SIZE_MIB (many procedures; one long
 # procedure), and 200,000 and 1,000,000 procedures of one line each; where
 # wine and MinGW-w64 are installed, quillmar.exe under wine on the long
-# procedure too. Checks that quillmar's files are the bytes a reference build
+# procedure, and on the many procedures beside the Windows floor
+# (bench/floor_windows.cpp) under wine. Checks that quillmar's files are the bytes a reference build
 # gives, and prints each target as met or not met.
 #   RUNS=9 SIZE_MIB=60 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 bash bench/run.sh
 set -euo pipefail
@@ -29,6 +30,8 @@ if command -v wine > /dev/null && command -v x86_64-w64-mingw32-g++-posix > /dev
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$root/build-windows-release" -j "$(nproc)" >/dev/null
   windows=$root/build-windows-release/quillmar.exe
+  x86_64-w64-mingw32-g++-posix -O2 -std=c++20 -static -o floor_windows.exe \
+    "$root/bench/floor_windows.cpp"
   export WINEPREFIX=$work/wine WINEDEBUG=-all
   mkdir -p "$WINEPREFIX"
   wineserver -p > /dev/null 2>&1 < /dev/null  # one server for every round
@@ -62,7 +65,10 @@ run_awk() {
 }
 run_cp() { timed cp "../$1" copy; }
 run_floor() { timed ../floor "../$1"; }
-run_wine() { split_with "wine $windows" "$1"; }
+# Without address randomisation: with it, wine now and then ends with
+# status 1 before the program starts.
+run_wine() { split_with "setarch x86_64 -R wine $windows" "$1"; }
+run_wine_floor() { timed setarch x86_64 -R wine ../floor_windows.exe "../$1"; }
 
 # The same bytes as the reference build, in every file and on standard output.
 for input in $inputs; do
@@ -87,6 +93,7 @@ toolsFor() {
     *) echo "quillmar csplit awk cp floor" ;;
   esac
   if [ "$1" = ONE.PRG ] && [ -n "$windows" ]; then echo wine; fi
+  if [ "$1" = MANY.PRG ] && [ -n "$windows" ]; then echo wine wine_floor; fi
 }
 for input in $inputs; do
   tools=$(toolsFor "$input" | xargs)
@@ -103,10 +110,10 @@ done
 rm -rf out samples-*
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-printf '\n%-9s %-9s %10s %14s\n' input command "median s" "peak RSS KiB"
+printf '\n%-9s %-10s %10s %14s\n' input command "median s" "peak RSS KiB"
 for input in $inputs; do
   for tool in $(toolsFor "$input"); do
-    printf '%-9s %-9s %10s %14s\n' "$input" "$tool" "${seconds[$input,$tool]}" "${kib[$input,$tool]}"
+    printf '%-9s %-10s %10s %14s\n' "$input" "$tool" "${seconds[$input,$tool]}" "${kib[$input,$tool]}"
   done
 done
 echo
@@ -140,6 +147,9 @@ echo "T1M.PRG quillmar <= 1.1 x floor: $(at_most "$t" "${seconds[T1M.PRG,floor]}
 if [ -n "$windows" ]; then
   echo "ONE.PRG quillmar.exe under wine <= 10 x quillmar: $(at_most "${seconds[ONE.PRG,wine]}" "$o" 10)" \
     "($(ratio "${seconds[ONE.PRG,wine]}" "$o") x)"
+  echo "MANY.PRG quillmar.exe under wine <= 1.5 x the Windows floor under wine:" \
+    "$(at_most "${seconds[MANY.PRG,wine]}" "${seconds[MANY.PRG,wine_floor]}" 1.5)" \
+    "($(ratio "${seconds[MANY.PRG,wine]}" "${seconds[MANY.PRG,wine_floor]}") x)"
 fi
 peaks="$small ${kib[MANY.PRG,quillmar]} ${kib[ONE.PRG,quillmar]} ${kib[T200K.PRG,quillmar]}"
 echo "peak RSS <= 4 MiB up to 200,000 procedures (KiB: SMALL $small, MANY" \

@@ -61,6 +61,11 @@ waitFor "[ \$(screen narrow | tr -cd x | wc -c) -ge 70 ]"
 check "narrow console: every typed character shown, wrapped" \
   "Ornavel file name: $(printf '%041d' 0 | tr 0 x)
 $(printf '%029d' 0 | tr 0 x)" "$(screen narrow | grep -A1 'Ornavel file name:' | sed 's/ *$//')"
+# Backspace across the wrap: the row above loses its last characters too.
+for _ in $(seq 30); do tm send-keys -t narrow BSpace; done
+waitFor "[ \$(screen narrow | tr -cd x | wc -c) -le 40 ]"
+check "narrow console: Backspace steps back up across the wrap" \
+  "Ornavel file name: $(printf '%040d' 0 | tr 0 x)" "$(screen narrow | grep -A1 'Ornavel file name:' | sed 's/ *$//')"
 tm send-keys -t narrow Enter  # no such file: the failure waits for a key
 waitFor "screen narrow | grep -q 'Hit any key'"
 pressUntilEnded narrow "$scratch/narrow/rc"

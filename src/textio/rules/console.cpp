@@ -279,7 +279,7 @@ void typeKey(Console& con, std::string& held, Key key) {
       if (onScreen(con)) {
         eraseBack(con);
       } else if (con.display == Display::kLines) {
-        addBytes(con, "\b \b");
+        addOp(con.frame, {ScreenOpKind::kEraseBack});
         --con.streamColumn;
       }
       break;

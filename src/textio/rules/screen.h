@@ -20,6 +20,8 @@ enum class ScreenOpKind : unsigned char {
   kScrollUp,  // the cursor is on row 24: rows 1-24 move up, row 24 is painted blank
   kCursor,    // shown when `on`, hidden otherwise
   kBell,
+  kEraseBack,  // plain lines: the cell before the cursor blanked, the cursor on it; from a
+               // row's first cell, the last cell of the row above
   kLeave,  // give the display back: whole-screen scrolling, its own colours, the
            // cursor on the row after `row` (by a line end), all below erased, shown
 };

@@ -81,6 +81,7 @@ void renderVt(const Frame& frame, bool utf8, std::string& out) {
         break;
       case ScreenOpKind::kCursor: out += op.on ? kShowCursor : kHideCursor; break;
       case ScreenOpKind::kBell: out += kBel; break;
+      case ScreenOpKind::kEraseBack: out += "\b \b"; break;
       case ScreenOpKind::kLeave: leave(out, op.row); break;
     }
   }

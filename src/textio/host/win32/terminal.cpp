@@ -215,6 +215,7 @@ void ConsoleScreen::show(const Frame& frame) {
         cursorChanged = true;
         break;
       case ScreenOpKind::kBell: bell = true; break;
+      case ScreenOpKind::kEraseBack: break;  // plain lines only
       case ScreenOpKind::kLeave: leave(op.row); break;
     }
   }
@@ -257,6 +258,8 @@ class Win32Terminal final : public Terminal {
   void takeConsoleOutput();
   void takeConsoleInput();
   void writeText(const Frame& frame);
+  void writeWide();
+  void eraseBack();
   bool writeStream(Location where);
 
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
@@ -332,7 +335,8 @@ Win32Terminal::~Win32Terminal() {
   if (savedOutputCodePage != 0) ::SetConsoleOutputCP(savedOutputCodePage);
 }
 
-// Plain lines on the console: glyphs and bytes as wide characters, in one write.
+// Plain lines on the console: glyphs and bytes as wide characters, in one
+// write but for each step back, which the console's cursor places.
 void Win32Terminal::writeText(const Frame& frame) {
   wide.clear();
   for (const ScreenOp& op : frame.ops) {
@@ -342,10 +346,38 @@ void Win32Terminal::writeText(const Frame& frame) {
     if (op.kind == ScreenOpKind::kBytes)
       for (char byte : frame.textOf(op))
         wide += static_cast<wchar_t>(static_cast<unsigned char>(byte));
+    if (op.kind == ScreenOpKind::kEraseBack) {
+      writeWide();
+      eraseBack();
+    }
   }
+  writeWide();
+}
+
+void Win32Terminal::writeWide() {
   DWORD written;
   if (!wide.empty() &&
       !::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+    fail(errorOf(::GetLastError()), at::kConsoleWrite);
+  wide.clear();
+}
+
+// "\b" never leaves its row: from a row's first cell the step back is to the
+// last cell of the row above, where the typed line wrapped.
+void Win32Terminal::eraseBack() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(output, &info)) fail(errorOf(::GetLastError()), at::kConsoleWrite);
+  COORD back = info.dwCursorPosition;
+  if (back.X > 0) {
+    --back.X;
+  } else if (back.Y > 0) {
+    back.X = static_cast<SHORT>(info.dwSize.X - 1);
+    --back.Y;
+  }
+  DWORD written;
+  if (!::SetConsoleCursorPosition(output, back) ||
+      !::WriteConsoleW(output, L" ", 1, &written, nullptr) ||
+      !::SetConsoleCursorPosition(output, back))
     fail(errorOf(::GetLastError()), at::kConsoleWrite);
 }
 
