@@ -27,6 +27,7 @@ std::string outputOf(const std::string& command) {
 
 TEST(Manual, PageHasNoWarnings) {
   EXPECT_EQ(outputOf("groff -man -ww -z '" + kPage + "'"), "");
+  EXPECT_EQ(outputOf("groff -man -ww -z -rW1 '" + kPage + "'"), "") << "as Windows has it";
   if (outputOf("command -v mandoc").empty()) GTEST_SKIP() << "mandoc is not installed";
   EXPECT_EQ(outputOf("mandoc -Tlint '" + kPage + "'"), "");
 }

@@ -1,6 +1,7 @@
 # The Windows download: cpack -G ZIP gives quillmar-VERSION-win64.zip with,
 # at its top level, the program, its texts with CR LF line ends, the manual
-# as text and the sample.
+# as Windows has it (the page rendered with the register W set) as text, and
+# the sample.
 set(crlf ${CMAKE_SOURCE_DIR}/packaging/windows/crlf.cmake)
 foreach(text README.md LICENSE CHANGELOG.md)
   get_filename_component(stem ${text} NAME_WE)
@@ -10,7 +11,7 @@ foreach(text README.md LICENSE CHANGELOG.md)
 endforeach()
 find_program(GROFF groff REQUIRED)
 add_custom_command(OUTPUT quillmar.txt
-  COMMAND ${GROFF} -man -Tascii -P-cbou ${CMAKE_SOURCE_DIR}/doc/quillmar.1 > manual.txt
+  COMMAND ${GROFF} -man -rW1 -Tascii -P-cbou ${CMAKE_SOURCE_DIR}/doc/quillmar.1 > manual.txt
   COMMAND ${CMAKE_COMMAND} -DIN=manual.txt -DOUT=quillmar.txt -P ${crlf}
   DEPENDS doc/quillmar.1 ${crlf})
 add_custom_target(texts ALL DEPENDS README.txt LICENSE.txt CHANGELOG.txt quillmar.txt)

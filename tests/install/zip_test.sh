@@ -20,6 +20,10 @@ check "the ZIP holds the program and its texts at its top level" \
 for text in CHANGELOG.txt LICENSE.txt README.txt quillmar.txt; do
   check "$text: every line ends in CR LF" 0 "$(grep -c -v $'\r$' "$scratch/$text")"
 done
+check "quillmar.txt is the manual as Windows has it" "/? try it on, beside" \
+  "$(grep -o -m 1 '/?' "$scratch/quillmar.txt") $(grep -o -m 1 'try it on, beside' "$scratch/quillmar.txt")"
+check "quillmar.txt names no POSIX signal, path or variable" "" \
+  "$(grep -o -e SIGTERM -e /usr/share -e LC_ALL -e TERM -e 'man quillmar' "$scratch/quillmar.txt")"
 # A resource's strings are UTF-16: a NUL after each letter.
 utf16() { printf '%s' "$1" | sed 's/./&\\x00/g'; }
 check "the program has a version resource" yes \
