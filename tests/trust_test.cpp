@@ -164,7 +164,12 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
         continue;
       }
       EXPECT_EQ(r.status, 255) << c.name;
+      // One refusal, one location, whichever wall caught it: the name's
+      // spelling, or the system's own (a link, the final path).
       EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << c.name << "\n" << r.out;
+      EXPECT_NE(r.out.find("Bad file name in module QUILLMAR at address 0B10:01A8"),
+                std::string::npos)
+          << c.name << "\n" << r.out;
       EXPECT_EQ(r.out.find("Writing file " + std::string(c.name)), std::string::npos) << c.name;
       EXPECT_EQ(r.files["QUILLMAR.LST"], listFile()) << c.name;
     }

@@ -234,7 +234,7 @@ Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* 
   static const bool reserved = holdMemoryReserve();
   Outcome outcome;
   outcome.status = reserved ? 0 : kFailureStatus;
-  outcome.status = runToEnd(files, terminal, split::run, answer, outcome.signal);
+  outcome.status = runToEnd(files, terminal, {split::run, answer}, outcome.signal);
   return outcome;
 }
 

@@ -1,7 +1,7 @@
 // A preload library for the tests: makes chosen calls of write, open, read or
 // malloc fail, or makes a write short, so that faults no real device gives
 // on demand can be tested. Set in the environment:
-//   FAULT_CALL   write | open | read | close | malloc | poll | statx, or openat2 alone
+//   FAULT_CALL   write | open | read | close | malloc | poll | statx | pipe, or openat2 alone
 //   FAULT_NTH    the first call that fails (1 = the first matching call)
 //   FAULT_COUNT  how many calls fail from there on (default 1; 0 = all)
 //   FAULT_ERRNO  EIO, ENOSPC, EFBIG, EMFILE, ENOMEM, ENXIO, ENOSYS, EPERM (default EIO)
@@ -177,6 +177,16 @@ int statx(int dir, const char* path, int flags, unsigned mask, struct statx* int
     return -1;
   }
   return real(dir, path, flags, mask, into);
+}
+
+// As a process with no descriptor left to give finds.
+int pipe(int ends[2]) {
+  static auto real = next<int (*)(int[2])>("pipe");
+  if (verdict("pipe") != 0) {
+    errno = plan.error;
+    return -1;
+  }
+  return real(ends);
 }
 
 // The descriptor is closed all the same, as Linux does when close fails.

@@ -87,6 +87,7 @@ constexpr Location kLineTooLong{0x1F3B, 0x0139};
 constexpr Location kWriteBlock{0x1F3B, 0x0207};
 constexpr Location kCloseFile{0x1F3B, 0x0240};
 constexpr Location kStartMemory{0x0B10, 0x0004};
+constexpr Location kStartSignals{0x0B10, 0x0008};
 constexpr Location kTextSpace{0x0B10, 0x0012};
 constexpr Location kProcedureName{0x0B10, 0x01A8};
 
@@ -94,7 +95,8 @@ constexpr Location kProcedureName{0x0B10, 0x01A8};
 constexpr Location kEvery[] = {
     kTypedLineEnd,   kKeyRead,        kConsoleWrite,  kOpenName,    kOpenSameFile,  kOpenBuffer,
     kOpenForReading, kOpenForWriting, kOpenDirectory, kReadPastEnd, kReadBlock,     kLineTooLong,
-    kWriteBlock,     kCloseFile,      kStartMemory,   kTextSpace,   kProcedureName, kDropFolder};
+    kWriteBlock,     kCloseFile,      kStartMemory,   kTextSpace,   kProcedureName, kDropFolder,
+    kStartSignals};
 
 constexpr bool eachDiffers() {
   for (std::size_t i = 0; i < std::size(kEvery); ++i)

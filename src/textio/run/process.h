@@ -21,6 +21,13 @@ struct ProcessGuard {
   ~ProcessGuard();
   ProcessGuard(const ProcessGuard&) = delete;
   ProcessGuard& operator=(const ProcessGuard&) = delete;
+  // The error number when a signal or console event could not wake the
+  // run's waits (no self-pipe, no event): the run then fails at its start.
+  // 0 when all is in place.
+  int failure() const { return failed; }
+
+ private:
+  int failed = 0;
 };
 
 // The system's file system.

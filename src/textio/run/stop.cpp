@@ -120,11 +120,12 @@ int endForWantOfMemory() noexcept { return reportWithoutConsole({kOutOfMemory, a
 namespace {
 
 // The session's end, whichever way the body left it.
-int endSession(Session& session, RunBody body, const char* answer, int& signal) noexcept {
+int endSession(Session& session, const RunStart& start, int& signal) noexcept {
   int status = 0;
   try {
     try {
-      body(session, answer);
+      if (start.failure != 0) fail(start.failure, at::kStartSignals);
+      start.body(session, start.answer);
     } catch (const Failure& failure) {
       status = kFailureStatus;
       stopWithError(session, failure);
@@ -147,12 +148,12 @@ int endSession(Session& session, RunBody body, const char* answer, int& signal) 
 
 }  // namespace
 
-int runToEnd(FileSystem& fileSystem, Terminal& terminal, RunBody body, const char* answer,
+int runToEnd(FileSystem& fileSystem, Terminal& terminal, const RunStart& start,
              int& signal) noexcept {
   if (reserve == nullptr) return endForWantOfMemory();
   try {
     Session session{fileSystem, terminal, consoleFor(terminal), {}};
-    return endSession(session, body, answer, signal);
+    return endSession(session, start, signal);
   } catch (...) {
     return endForWantOfMemory();  // not even the console could be made
   }

@@ -25,11 +25,17 @@ bool holdMemoryReserve() noexcept;
 int endForWantOfMemory() noexcept;
 
 // Runs the body with the answer on a session of the host, and ends it
-// whichever way it goes, leaving the screen below what it wrote. Returns the
-// exit status, or sets `signal` when a signal ended the run (its files
-// written out and closed, no report).
+// whichever way it goes, leaving the screen below what it wrote. A failure
+// of the process's start (ProcessGuard::failure) is the run's first step,
+// reported as any failure is. Returns the exit status, or sets `signal` when
+// a signal ended the run (its files written out and closed, no report).
 using RunBody = void (*)(Session&, const char*);
-int runToEnd(FileSystem& fileSystem, Terminal& terminal, RunBody body, const char* answer,
+struct RunStart {
+  RunBody body;
+  const char* answer = nullptr;
+  int failure = 0;
+};
+int runToEnd(FileSystem& fileSystem, Terminal& terminal, const RunStart& start,
              int& signal) noexcept;
 
 }  // namespace textio

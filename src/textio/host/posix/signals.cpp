@@ -151,9 +151,10 @@ int ownDescriptor(int fd) {
   return moved;
 }
 
-void openSelfPipe() {
+// 0, or the error number of the failure.
+int openSelfPipe() {
   int ends[2];
-  if (::pipe(ends) != 0) return;  // then only the calls' EINTR wakes a wait
+  if (::pipe(ends) != 0) return posix::errorNumber(HostCall::kOpen, errno);
   for (int& end : ends) {
     end = ownDescriptor(end);
     ::fcntl(end, F_SETFD, FD_CLOEXEC);
@@ -161,6 +162,7 @@ void openSelfPipe() {
   }
   wakeReading = ends[0];
   wakeWriting = ends[1];
+  return 0;
 }
 
 void useCrashStack() {
@@ -224,7 +226,7 @@ void lookAtForeground(int descriptor) { wasInForeground = ::tcgetpgrp(descriptor
 
 ProcessGuard::ProcessGuard() {
   holdClosedStreams();
-  openSelfPipe();
+  failed = openSelfPipe();
   useCrashStack();
   listSignals();
   for (std::size_t i = 0; i < handledCount; ++i) install(handled[i]);

@@ -506,6 +506,7 @@ PendingSignals Win32Terminal::takeSignals() {
 ProcessGuard::ProcessGuard() {
   attention = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (attention == nullptr || runEnded == nullptr) failed = errorOf(::GetLastError());
   if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
                          &runThread, 0, FALSE, DUPLICATE_SAME_ACCESS))
     runThread = nullptr;
