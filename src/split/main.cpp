@@ -88,7 +88,8 @@ int runAsAsked(const std::vector<std::string>& arguments) {
     {
       std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
       std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
-      status = textio::runToEnd(*files, *terminal, split::run, request.boundFile, signal);
+      status = textio::runToEnd(*files, *terminal, {split::run, request.boundFile, guard.failure()},
+                                signal);
     }
     if (signal != 0) textio::endBySignal(signal);
   }
