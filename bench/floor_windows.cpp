@@ -39,7 +39,8 @@ std::string readWhole(const char* name) {
   std::size_t done = 0;
   while (done < text.size()) {
     DWORD n = 0;
-    if (!::ReadFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) ||
+    if (!::ReadFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n,
+                    nullptr) ||
         n == 0)
       failed(name);
     done += n;

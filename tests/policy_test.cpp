@@ -83,7 +83,8 @@ TEST(Policies, TypedNameFindsItsFileAsDosWould) {
     if (c.listed.empty()) {
       EXPECT_EQ(outcome.status, 255) << what;
       EXPECT_NE(terminal.shown.find("\r\n" + c.read + " in module QUILLMAR"), std::string::npos)
-          << what << "\n" << terminal.shown;
+          << what << "\n"
+          << terminal.shown;
       for (const auto& [file, bytes] : before) EXPECT_EQ(files.files[file], bytes) << what;
       continue;
     }
@@ -106,14 +107,14 @@ TEST(Policies, BoundFileNamesThatLeaveTheFolderAreRefused) {
     NameRules rules;
     std::string made;  // the file written, or empty when refused
   } cases[] = {
-      {"sub/../../up", NameRules::kPosix, ""}, {"sub/../x", NameRules::kPosix, ""},
-      {"../x", NameRules::kPosix, ""},         {"/x", NameRules::kPosix, ""},
-      {"sub/x", NameRules::kPosix, "sub/x"},   {"a\\..\\b", NameRules::kPosix, "a\\..\\b"},
-      {"CON", NameRules::kPosix, "CON"},       {"a:b", NameRules::kPosix, "a:b"},
+      {"sub/../../up", NameRules::kPosix, ""},   {"sub/../x", NameRules::kPosix, ""},
+      {"../x", NameRules::kPosix, ""},           {"/x", NameRules::kPosix, ""},
+      {"sub/x", NameRules::kPosix, "sub/x"},     {"a\\..\\b", NameRules::kPosix, "a\\..\\b"},
+      {"CON", NameRules::kPosix, "CON"},         {"a:b", NameRules::kPosix, "a:b"},
       {"sub/../../up", NameRules::kWindows, ""}, {"sub\\..\\x", NameRules::kWindows, ""},
-      {"\\x", NameRules::kWindows, ""},        {"C:x", NameRules::kWindows, ""},
-      {"a:b", NameRules::kWindows, ""},        {"CON", NameRules::kWindows, ""},
-      {"com0.txt", NameRules::kWindows, ""},   {"sub/   ", NameRules::kWindows, ""},
+      {"\\x", NameRules::kWindows, ""},          {"C:x", NameRules::kWindows, ""},
+      {"a:b", NameRules::kWindows, ""},          {"CON", NameRules::kWindows, ""},
+      {"com0.txt", NameRules::kWindows, ""},     {"sub/   ", NameRules::kWindows, ""},
       {"sub/x", NameRules::kWindows, "sub/x"},
   };
   for (const auto& c : cases) {
@@ -128,7 +129,8 @@ TEST(Policies, BoundFileNamesThatLeaveTheFolderAreRefused) {
     if (c.made.empty()) {
       EXPECT_EQ(outcome.status, 255) << what;
       EXPECT_TRUE(terminal.shown.ends_with(reportLine("Bad file name", "0B10:01A8")))
-          << what << "\n" << terminal.shown;
+          << what << "\n"
+          << terminal.shown;
       EXPECT_EQ(files.files.size(), 3u) << what;  // the bound file and the two outputs
       continue;
     }
@@ -149,26 +151,59 @@ TEST(Policies, ADroppedFileIsSplitIntoAFolderBesideIt) {
     bool alone;
     std::string outputs;  // the folder of the outputs, or the report
   } cases[] = {
-      {"a file with an extension", {{"files/SALES.PRG", bound}}, {}, "files/SALES.PRG", true,
+      {"a file with an extension",
+       {{"files/SALES.PRG", bound}},
+       {},
+       "files/SALES.PRG",
+       true,
        "files/SALES"},
-      {"given without one, found with .PRG", {{"files/SALES.PRG", bound}}, {}, "files/SALES",
-       true, "files/SALES"},
+      {"given without one, found with .PRG",
+       {{"files/SALES.PRG", bound}},
+       {},
+       "files/SALES",
+       true,
+       "files/SALES"},
       {"a file without an extension is itself",
-       {{"files/NAME", bound}, {"files/NAME.PRG", "other\r\n"}}, {}, "files/NAME", true,
+       {{"files/NAME", bound}, {"files/NAME.PRG", "other\r\n"}},
+       {},
+       "files/NAME",
+       true,
        "files/NAME.OUT"},
-      {"a dot on the path is no extension", {{"v1.2/NAME", bound}}, {}, "v1.2/NAME", true,
+      {"a dot on the path is no extension",
+       {{"v1.2/NAME", bound}},
+       {},
+       "v1.2/NAME",
+       true,
        "v1.2/NAME.OUT"},
       {"dropped again, into the folder there",
-       {{"files/SALES.PRG", bound}, {"files/SALES/PREFACE", "old\r\n"}}, {}, "files/SALES.PRG",
-       true, "files/SALES"},
-      {"not alone: where the program is", {{"files/SALES.PRG", bound}}, {}, "files/SALES.PRG",
-       false, ""},
-      {"a folder given", {{"files/x", "x\r\n"}}, {"files/FOLDER.X"}, "files/FOLDER.X", true,
+       {{"files/SALES.PRG", bound}, {"files/SALES/PREFACE", "old\r\n"}},
+       {},
+       "files/SALES.PRG",
+       true,
+       "files/SALES"},
+      {"not alone: where the program is",
+       {{"files/SALES.PRG", bound}},
+       {},
+       "files/SALES.PRG",
+       false,
+       ""},
+      {"a folder given",
+       {{"files/x", "x\r\n"}},
+       {"files/FOLDER.X"},
+       "files/FOLDER.X",
+       true,
        reportLine("Path/File access error", "1F3B:0071")},
       {"a file where the folder would be",
-       {{"files/SALES.PRG", bound}, {"files/SALES", "keep\r\n"}}, {}, "files/SALES.PRG", true,
+       {{"files/SALES.PRG", bound}, {"files/SALES", "keep\r\n"}},
+       {},
+       "files/SALES.PRG",
+       true,
        reportLine("Path/File access error", "1F3B:0071")},
-      {"no such file", {{"files/x", "x\r\n"}}, {}, "files/GONE.PRG", true,
+      {"no such file",
+       {{"files/x", "x\r\n"}},
+       {},
+       "files/GONE.PRG",
+       true,
        reportLine("File not found", "1F3B:0046")},
   };
   for (const auto& c : cases) {
@@ -217,10 +252,9 @@ struct InFolder {
 TEST(Policies, TheInMemoryAndTheSystemHostsGiveTheSameAnswers) {
   const std::vector<std::string> present = {"Sales.prg", "sub/x", "twin", "TWIN"};
   const std::vector<std::string> names = {
-      "sales.prg", "SALES.PRG", "Sales.prg", "sales", "sub/X",    "Sub/x",   "SUB/x",
-      "twin",      "Twin",      "nothere",   "new",   "sub/new",  "sub//y",  "./z",
-      "sub/",      "sub",       "nodir/z",   "",      "../up",    "/abs",    "sub/../y",
-      "sub/../../up"};
+      "sales.prg", "SALES.PRG", "Sales.prg", "sales",   "sub/X",    "Sub/x",       "SUB/x", "twin",
+      "Twin",      "nothere",   "new",       "sub/new", "sub//y",   "./z",         "sub/",  "sub",
+      "nodir/z",   "",          "../up",     "/abs",    "sub/../y", "sub/../../up"};
   testing_support::ScratchDir dir;
   std::filesystem::create_directory(dir.path / "sub");
   MemoryFiles memory;

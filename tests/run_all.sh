@@ -18,8 +18,15 @@ suite() {  # build folder, label
   skipped=$((skipped + $(printf '%s\n' "$listing" | tail -n 1)))
 }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON $werror >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON $werror \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build -j "$jobs"
+# The project's clang-tidy checks (.clang-tidy) on the sources, each warning an error.
+if ! run-clang-tidy -p build -j "$jobs" -quiet "$(pwd)/src/" > build/clang-tidy.log 2>&1; then
+  grep -E "warning:|error:" build/clang-tidy.log
+  exit 1
+fi
+echo "clang-tidy: no warning"
 suite build Linux
 
 # The POSIX build (no Linux call or error code) passes the same suite.

@@ -11,8 +11,8 @@
 
 #include "fake_host/memory_host.h"
 #include "support/scratch.h"
-#include "textio/run/process.h"
 #include "textio/rules/errors.h"
+#include "textio/run/process.h"
 
 using namespace textio;
 using testing_support::readFile;

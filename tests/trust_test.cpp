@@ -169,7 +169,8 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
       EXPECT_TRUE(endsWithReport(r.out, "Bad file name")) << c.name << "\n" << r.out;
       EXPECT_NE(r.out.find("Bad file name in module QUILLMAR at address 0B10:01A8"),
                 std::string::npos)
-          << c.name << "\n" << r.out;
+          << c.name << "\n"
+          << r.out;
       EXPECT_EQ(r.out.find("Writing file " + std::string(c.name)), std::string::npos) << c.name;
       EXPECT_EQ(r.files["QUILLMAR.LST"], listFile()) << c.name;
     }

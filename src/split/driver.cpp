@@ -2,8 +2,8 @@
 
 #include "split/boundary.h"
 #include "split/split_run.h"
-#include "textio/run/console_io.h"
 #include "textio/rules/dos_names.h"
+#include "textio/run/console_io.h"
 #include "textio/run/lookup.h"
 #include "textio/run/stop.h"
 
@@ -103,8 +103,8 @@ void run(textio::Session& session, const char* answer) {
       answer != nullptr ? textio::showAnswer(session, answer) : textio::readTypedLine(session);
   // A file given to a program alone in its console was dropped on it.
   bool dropped = answer != nullptr && session.terminal.consoleOfItsOwn();
-  openRunFiles(run, dropped ? textio::placeForGivenFile(session, typed)
-                            : textio::boundNameAsTyped(typed));
+  openRunFiles(
+      run, dropped ? textio::placeForGivenFile(session, typed) : textio::boundNameAsTyped(typed));
   textio::printLine(session, {""});
   textio::printLine(session, {"Writing file ", run.outputName});
   copyBoundFile(run);

@@ -4,8 +4,8 @@
 
 #include "split/driver.h"
 #include "textio/rules/dos_names.h"
-#include "textio/run/stop.h"
 #include "textio/rules/vt_render.h"
+#include "textio/run/stop.h"
 
 namespace fake {
 

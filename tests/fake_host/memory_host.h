@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "textio/run/file_system.h"
-#include "textio/run/terminal.h"
 #include "textio/run/session.h"
+#include "textio/run/terminal.h"
 
 namespace fake {
 

@@ -35,6 +35,7 @@ namespace textio {
   X(kPathNotFound, 76, "Path not found")
 
 enum ErrorNumber : int {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): an enumerator's name
 #define QUILLMAR_ERROR_NUMBER(name, number, message) name = number,
   QUILLMAR_ERRORS(QUILLMAR_ERROR_NUMBER)
 #undef QUILLMAR_ERROR_NUMBER
@@ -92,11 +93,11 @@ constexpr Location kTextSpace{0x0B10, 0x0012};
 constexpr Location kProcedureName{0x0B10, 0x01A8};
 
 // Every location above: a new step's location goes here too.
-constexpr Location kEvery[] = {
-    kTypedLineEnd,   kKeyRead,        kConsoleWrite,  kOpenName,    kOpenSameFile,  kOpenBuffer,
-    kOpenForReading, kOpenForWriting, kOpenDirectory, kReadPastEnd, kReadBlock,     kLineTooLong,
-    kWriteBlock,     kCloseFile,      kStartMemory,   kTextSpace,   kProcedureName, kDropFolder,
-    kStartSignals};
+constexpr Location kEvery[] = {kTypedLineEnd,  kKeyRead,     kConsoleWrite,   kOpenName,
+                               kOpenSameFile,  kOpenBuffer,  kOpenForReading, kOpenForWriting,
+                               kOpenDirectory, kReadPastEnd, kReadBlock,      kLineTooLong,
+                               kWriteBlock,    kCloseFile,   kStartMemory,    kTextSpace,
+                               kProcedureName, kDropFolder,  kStartSignals};
 
 constexpr bool eachDiffers() {
   for (std::size_t i = 0; i < std::size(kEvery); ++i)

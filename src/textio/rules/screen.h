@@ -22,8 +22,8 @@ enum class ScreenOpKind : unsigned char {
   kBell,
   kEraseBack,  // plain lines: the cell before the cursor blanked, the cursor on it; from a
                // row's first cell, the last cell of the row above
-  kLeave,  // give the display back: whole-screen scrolling, its own colours, the
-           // cursor on the row after `row` (by a line end), all below erased, shown
+  kLeave,      // give the display back: whole-screen scrolling, its own colours, the
+               // cursor on the row after `row` (by a line end), all below erased, shown
 };
 
 struct ScreenOp {

@@ -9,7 +9,7 @@ namespace textio {
 namespace {
 
 // Room for a whole redraw or a gathered block: no allocation while reporting.
-constexpr std::size_t kFrameBytes = kLargeBlock + 16 * 1024;
+constexpr std::size_t kFrameBytes = kLargeBlock + std::size_t{16} * 1024;
 constexpr std::size_t kFrameOps = 512;
 
 // A key of the keyboard or a byte of the redirected input; false when a

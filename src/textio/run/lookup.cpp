@@ -21,7 +21,7 @@ std::vector<std::string> entriesLike(FileSystem& files, const std::string& folde
                                      std::string_view part) {
   std::vector<std::string> like;
   for (const std::string& spelling : {std::string(part), inCapitals(part)})
-    if (files.entryAt(folder + "/" + spelling) != Entry::kNone &&
+    if (files.entryAt(std::string(folder).append(1, '/').append(spelling)) != Entry::kNone &&
         std::find(like.begin(), like.end(), spelling) == like.end())
       like.push_back(spelling);
   if (!like.empty()) return like;

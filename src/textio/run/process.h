@@ -18,7 +18,7 @@ namespace textio {
 // Windows the control handler is removed at scope end.
 struct ProcessGuard {
   ProcessGuard();
-  ~ProcessGuard();
+  ~ProcessGuard();  // NOLINT(performance-trivially-destructible): Windows has work to do
   ProcessGuard(const ProcessGuard&) = delete;
   ProcessGuard& operator=(const ProcessGuard&) = delete;
   // The error number when a signal or console event could not wake the

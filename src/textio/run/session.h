@@ -2,9 +2,9 @@
 // open and has written, and its console. Nothing of a run outlives it.
 #pragma once
 
+#include "textio/rules/console.h"
 #include "textio/run/file_system.h"
 #include "textio/run/terminal.h"
-#include "textio/rules/console.h"
 #include "textio/run/textfile.h"
 
 namespace textio {

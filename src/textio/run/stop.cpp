@@ -6,9 +6,9 @@
 #include <new>
 #include <string_view>
 
-#include "textio/run/process.h"
 #include "textio/run/console_io.h"
 #include "textio/run/interrupts.h"
+#include "textio/run/process.h"
 #include "textio/run/textfile.h"
 
 namespace textio {
@@ -17,8 +17,9 @@ namespace {
 
 // Memory held back from the start, given up when memory runs out so that the
 // failure can still be raised and reported.
-constexpr std::size_t kReserve = 48 * 1024;
-void* reserve = nullptr;
+constexpr std::size_t kReserve = std::size_t{48} * 1024;
+void* reserve =
+    nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): new_handler reaches it
 
 void releaseReserve() {
   std::free(reserve);

@@ -1,10 +1,10 @@
 // The ways a run ends: normally, on a failure, or by a signal.
 #pragma once
 
-#include "textio/run/file_system.h"
-#include "textio/run/terminal.h"
 #include "textio/rules/errors.h"
+#include "textio/run/file_system.h"
 #include "textio/run/session.h"
+#include "textio/run/terminal.h"
 
 namespace textio {
 

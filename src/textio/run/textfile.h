@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "textio/rules/errors.h"
-#include "textio/run/file_system.h"
 #include "textio/rules/written_set.h"
+#include "textio/run/file_system.h"
 
 namespace textio {
 
 // Blocks of a pipe, a terminal or a device can be seen, and so can the list
 // file's on a full disk: they stay small. A regular file's cannot.
 constexpr std::size_t kSmallBlock = 512;
-constexpr std::size_t kLargeBlock = 64 * 1024;
+constexpr std::size_t kLargeBlock = std::size_t{64} * 1024;
 constexpr std::size_t kLongestLine = 32766;
 
 // Who chose a file's name decides where it may lead and how it is buffered:

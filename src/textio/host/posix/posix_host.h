@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "textio/run/terminal.h"
 #include "textio/rules/host_errors.h"
+#include "textio/run/terminal.h"
 
 namespace textio::posix {
 

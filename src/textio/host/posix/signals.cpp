@@ -50,6 +50,9 @@ constexpr std::pair<int, Meaning> kFixed[] = {
     {SIGABRT, Meaning::kCrash},
 };
 
+// What the handlers reach: they can be handed nothing else.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+
 // The fixed ones, the platform's own and the real-time signals.
 std::array<HandledSignal, 128> handled;
 std::size_t handledCount = 0;
@@ -64,7 +67,8 @@ std::atomic<int> hangupSeen{0};
 bool hangupHandled = false;
 bool wasInForeground = false;  // the run held the terminal when it last looked
 
-alignas(16) char crashStack[64 * 1024];
+alignas(16) char crashStack[std::size_t{64} * 1024];
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 void note(int number) {
   switch (number) {

@@ -18,12 +18,12 @@
 #include <string>
 #include <utility>
 
-#include "textio/run/file_system.h"
 #include "textio/host/posix/posix_host.h"
-#include "textio/run/process.h"
-#include "textio/run/wait.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/vt_render.h"
+#include "textio/run/file_system.h"
+#include "textio/run/process.h"
+#include "textio/run/wait.h"
 
 namespace textio {
 
@@ -36,9 +36,11 @@ constexpr int kEndWaitMs = 2000;  // for a terminal or pipe to take the last byt
 
 // What the crash handler must reach: the keyboard's modes, and whether the
 // screen's modes were taken.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 struct termios savedModes;
 volatile sig_atomic_t keyboardRaw = 0;
 volatile sig_atomic_t screenTaken = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 int readError(int err) { return posix::errorNumber(HostCall::kRead, err); }
 int writeError(int err) { return posix::errorNumber(HostCall::kWrite, err); }
@@ -113,10 +115,10 @@ bool entryAddresses(const std::string& path) {
   int numberSize = magic == 0432 ? 2 : 4;
   ssize_t at = 12 + word(2) + word(4);
   if (at % 2 != 0) ++at;
-  at += word(6) * numberSize;
+  at += static_cast<ssize_t>(word(6)) * numberSize;
   constexpr int kCursorAddress = 10;
   if (word(8) <= kCursorAddress) return false;
-  int offset = word(at + 2 * kCursorAddress);
+  int offset = word(at + ssize_t{2} * kCursorAddress);
   return offset >= 0 && offset < 0x8000;
 }
 
@@ -137,7 +139,8 @@ bool terminalAddresses() {
     from = colon == std::string::npos ? dirs.size() : colon + 1;
     if (dir.empty()) continue;
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)})
-      if (entryAddresses(dir + "/" + sub + "/" + term)) return true;
+      if (entryAddresses(std::string(dir).append(1, '/').append(sub).append(1, '/').append(term)))
+        return true;
   }
   return false;
 }
@@ -228,7 +231,7 @@ PosixTerminal::PosixTerminal() {
     readSize(traits);
   }
   // A whole redraw's bytes: none is allocated while a failure is reported.
-  unwritten.reserve(128 * 1024);
+  unwritten.reserve(std::size_t{128} * 1024);
   screenTaken = traits.terminal && traits.addressable;
   enterRawMode(inputTerminal, traits.terminal);
 }

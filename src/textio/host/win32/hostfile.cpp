@@ -145,8 +145,8 @@ class Win32Files final : public FileSystem {
   }
 
  private:
-  HostAnswer openOrMake(HostFile& file, const std::string& name, Direction direction,
-                        Reach reach, bool& made);
+  HostAnswer openOrMake(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                        bool& made);
   HostAnswer keepBeneath(HostFile& file, bool made);
   const Volume& volumeBeneath(const std::string& name, HANDLE handle);
   // Read once: the working folder changes only by changeFolder.

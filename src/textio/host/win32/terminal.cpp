@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/run/process.h"
-#include "textio/run/wait.h"
 #include "textio/host/win32/names.h"
 #include "textio/rules/glyphs.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/vt_render.h"
 #include "textio/rules/windows_rules.h"
+#include "textio/run/process.h"
+#include "textio/run/wait.h"
 
 namespace textio {
 
@@ -366,7 +366,8 @@ void Win32Terminal::writeWide() {
 // last cell of the row above, where the typed line wrapped.
 void Win32Terminal::eraseBack() {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!::GetConsoleScreenBufferInfo(output, &info)) fail(errorOf(::GetLastError()), at::kConsoleWrite);
+  if (!::GetConsoleScreenBufferInfo(output, &info))
+    fail(errorOf(::GetLastError()), at::kConsoleWrite);
   COORD back = info.dwCursorPosition;
   if (back.X > 0) {
     --back.X;
