@@ -31,7 +31,7 @@ struct Bench {
   }
   fake::MemoryFiles files;
   fake::ScriptedTerminal terminal;
-  textio::Session session{files, terminal, {}, {}};
+  textio::Session session{files, terminal, terminal.signals, {}, {}};
 };
 
 void lineReader(benchmark::State& state) {

@@ -26,7 +26,7 @@ class LineWindowTest : public ::testing::Test {
   }
   fake::MemoryFiles files;
   fake::ScriptedTerminal terminal;
-  textio::Session session{files, terminal, {}, {}};
+  textio::Session session{files, terminal, terminal.signals, {}, {}};
   int part = 0;
   textio::TextFile* out = &textio::openForWriting(session, "0");
   LineWindow window;

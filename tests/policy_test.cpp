@@ -266,8 +266,8 @@ TEST(Policies, TheInMemoryAndTheSystemHostsGiveTheSameAnswers) {
   InFolder here(dir.path);
   std::unique_ptr<textio::FileSystem> system = textio::systemFiles();
   ScriptedTerminal terminal;
-  textio::Session inMemory{memory, terminal, {}, {}};
-  textio::Session onSystem{*system, terminal, {}, {}};
+  textio::Session inMemory{memory, terminal, terminal.signals, {}, {}};
+  textio::Session onSystem{*system, terminal, terminal.signals, {}, {}};
   auto opening = [](textio::Session& session, const std::string& name) {
     try {
       textio::close(textio::openForWriting(session, name, textio::FileRole::kNamedByBoundFile));

@@ -172,7 +172,7 @@ TEST_F(SessionTest, ATypedNameThatDosTakesForAnOutputIsThatOutput) {
 TEST_F(SessionTest, AnEndingSignalAtAChosenReadEndsTheRunWithItsFilesWrittenOut) {
   files.devices = {"TEST.PRG"};  // small blocks
   files.readLimit = 100;         // the preface, A's block and A's line in the first two
-  files.steps = {{Call::kRead, 3, 0, "TEST.PRG", [&] { terminal.pending.ending = 15; }}};
+  files.steps = {{Call::kRead, 3, 0, "TEST.PRG", [&] { terminal.signals.pending.ending = 15; }}};
   fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.signal, 15);
   EXPECT_EQ(files.files["PREFACE"], "* preface\r\n");
@@ -190,14 +190,15 @@ TEST_F(SessionTest, AStopAtThePromptGivesTheScreenBackAndRedrawsIt) {
   terminal.input = "tex\x7fst\r";
   std::size_t stoppedAt = 0;
   terminal.beforeKey = [&](std::size_t key) {
-    if (key == 2 && terminal.stops == 0) {
-      terminal.pending.stopping = 20;
+    if (key == 2 && terminal.signals.stops == 0) {
+      terminal.signals.pending.stopping = 20;
       stoppedAt = terminal.shown.size();
     }
   };
   fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(terminal.stops, 1);
+  EXPECT_EQ(terminal.signals.stops, 1);
+  EXPECT_EQ(terminal.releases, 1);  // given back before the stop
   EXPECT_EQ(terminal.retakes, 1);
   std::string after = terminal.shown.substr(stoppedAt);
   // Given back below row 8, the prompt's row; then cleared and the rows drawn again.
@@ -219,12 +220,13 @@ TEST_F(SessionTest, AContinueFromOutsideTakesTheKeyboardAgain) {
   terminal.beforeKey = [&](std::size_t key) {
     if (key <= signalled) return;
     signalled = key;
-    if (key == 1) terminal.pending.resumed = true;
-    if (key == 2) terminal.pending.resized = true;
+    if (key == 1) terminal.signals.pending.resumed = true;
+    if (key == 2) terminal.signals.pending.resized = true;
   };
   fake::Outcome outcome = fake::runInMemory(files, terminal);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(terminal.stops, 0);
+  EXPECT_EQ(terminal.signals.stops, 0);
+  EXPECT_EQ(terminal.releases, 0);
   EXPECT_EQ(terminal.retakes, 1);
 }
 
@@ -240,7 +242,7 @@ TEST_F(SessionTest, ARedrawAtTheKeyWaitKeepsRow24) {
   std::size_t resizedAt = std::string::npos;
   terminal.beforeKey = [&](std::size_t key) {
     if (key == 5 && resizedAt == std::string::npos) {
-      terminal.pending.resized = true;
+      terminal.signals.pending.resized = true;
       resizedAt = terminal.shown.size();
     }
   };
@@ -261,7 +263,7 @@ TEST_F(SessionTest, AResizeRedrawsForTheRowsTheTerminalHas) {
   terminal.beforeKey = [&](std::size_t key) {
     if (key == 1 && resizedAt == 0) {
       terminal.traits.rows = 20;
-      terminal.pending.resized = true;
+      terminal.signals.pending.resized = true;
       resizedAt = terminal.shown.size();
     }
   };
@@ -317,7 +319,8 @@ TEST(InterruptedRuns, LeaveTheLastSevenLinesReadUnwritten) {
         terminal.input = "test\r";
         fake::Step step{Call::kRead, failingRead, textio::kDeviceIoError, "TEST.PRG"};
         if (bySignal)
-          step = {Call::kRead, failingRead, 0, "TEST.PRG", [&] { terminal.pending.ending = 15; }};
+          step = {Call::kRead, failingRead, 0, "TEST.PRG",
+                  [&] { terminal.signals.pending.ending = 15; }};
         files.steps = {step};
         fake::Outcome outcome = fake::runInMemory(files, terminal);
         // By a signal the failing read itself goes through, and the next block waits.
@@ -347,7 +350,7 @@ TEST(WrittenFiles, AreKnownAgainInAnyOrderOfIdentities) {
     textio::FileId id;
     files.identityOf(name, id);  // identities 1 to 8, in this order
   }
-  textio::Session session{files, terminal, {}, {}};
+  textio::Session session{files, terminal, terminal.signals, {}, {}};
   // Ranges made, grown at either end and joined: 1-5 and 7-8 at the end.
   for (int index : {5, 1, 3, 2, 8, 7, 4}) {
     textio::TextFile& file = textio::openForWriting(session, names[index - 1]);

@@ -29,7 +29,7 @@ class TextRulesTest : public ::testing::Test {
   }
   fake::MemoryFiles files;
   fake::ScriptedTerminal terminal;
-  Session session{files, terminal, {}, {}};
+  Session session{files, terminal, terminal.signals, {}, {}};
 };
 
 // What only the real files give: missing folders, folders, links, a full disk.
@@ -41,7 +41,7 @@ class TextFileTest : public ::testing::Test {
   ScratchDir dir;
   std::unique_ptr<FileSystem> system = systemFiles();
   fake::ScriptedTerminal terminal;
-  Session session{*system, terminal, {}, {}};
+  Session session{*system, terminal, terminal.signals, {}, {}};
 };
 
 std::string nextLine(TextFile& file) {
@@ -144,7 +144,7 @@ TEST(TextFileBlocks, FullBufferGoesOutWhenTheNextByteArrives) {
   } cases[] = {{FileRole::kListing, 512}, {FileRole::kUserNamed, kLargeBlock}};
   fake::MemoryFiles files;
   fake::ScriptedTerminal terminal;
-  Session session{files, terminal, {}, {}};
+  Session session{files, terminal, terminal.signals, {}, {}};
   for (const auto& c : cases) {
     std::string name = "out" + std::to_string(c.block);
     TextFile& file = openForWriting(session, name, c.role);

@@ -205,7 +205,7 @@ void ScriptedTerminal::showIfPossible(Frame& frame) noexcept {
 
 int ScriptedTerminal::nextByte(Location where) {
   if (beforeKey) beforeKey(keyIndex);
-  if (attentionPending()) return kInterruptedByte;
+  if (signals.attentionPending()) return kInterruptedByte;
   if (keyIndex == input.size()) fail(kInputPastEnd, where);
   return static_cast<unsigned char>(input[keyIndex++]);
 }
@@ -219,11 +219,11 @@ bool ScriptedTerminal::readKey(Key& key) {
   return true;
 }
 
-bool ScriptedTerminal::attentionPending() {
+bool ScriptedSignals::attentionPending() {
   return pending.ending != 0 || pending.stopping != 0 || pending.resumed || pending.resized;
 }
 
-PendingSignals ScriptedTerminal::takeSignals() {
+PendingSignals ScriptedSignals::take() {
   PendingSignals taken = pending;
   pending = {};
   pending.ending = taken.ending;  // stays, as a real handler's does
@@ -234,7 +234,8 @@ Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* 
   static const bool reserved = holdMemoryReserve();
   Outcome outcome;
   outcome.status = reserved ? 0 : kFailureStatus;
-  outcome.status = runToEnd(files, terminal, {split::run, answer}, outcome.signal);
+  outcome.status =
+      runToEnd(files, terminal, terminal.signals, {split::run, answer}, outcome.signal);
   return outcome;
 }
 

@@ -97,6 +97,19 @@ class MemoryFiles final : public textio::FileSystem {
   std::map<std::pair<Call, std::string>, int> counts;
 };
 
+// Signals set by the test, as a handler would record them.
+class ScriptedSignals final : public textio::Signals {
+ public:
+  textio::PendingSignals pending;
+  int stops = 0;  // the times the process was stopped
+
+  bool attentionPending() override;
+  textio::PendingSignals take() override;
+  void stopProcess(int) override { ++stops; }
+};
+
+// The terminal's devices answer "interrupted" while its signals wait, as a
+// real device's wait wakes on the process's handlers.
 class ScriptedTerminal final : public textio::Terminal {
  public:
   textio::OutputTraits traits;  // a redirected stream unless set
@@ -105,9 +118,9 @@ class ScriptedTerminal final : public textio::Terminal {
   bool ownConsole = false;
   std::string input;  // the keys, or the redirected input's bytes
   std::string shown;  // everything shown, as a terminal's bytes (UTF-8 glyphs)
-  textio::PendingSignals pending;
-  int stops = 0;    // the times the process was stopped
-  int retakes = 0;  // the times the keyboard was taken again
+  ScriptedSignals signals;
+  int releases = 0;  // the times the keyboard was given back
+  int retakes = 0;   // the times the keyboard was taken again
   std::vector<Step> steps;
   // Before the key at this index (0 the first) is read, `beforeKey` runs.
   std::size_t keyIndex = 0;
@@ -122,10 +135,8 @@ class ScriptedTerminal final : public textio::Terminal {
   int readInputByte(int waitMs, textio::Location where) override;
   bool readKey(textio::Key& key) override;
   void discardTypeahead() override {}
-  bool pauseBriefly() override { return !attentionPending(); }
-  bool attentionPending() override;
-  textio::PendingSignals takeSignals() override;
-  void stopProcess(int) override { ++stops; }
+  bool pauseBriefly() override { return !signals.attentionPending(); }
+  void releaseKeyboard() override { ++releases; }
   void retakeKeyboard() override { ++retakes; }
 
   // The screen display of an 80x25 terminal with UTF-8.

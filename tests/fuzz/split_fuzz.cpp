@@ -152,7 +152,7 @@ namespace {
 // time; false when it failed.
 bool splitInMemory(fake::MemoryFiles& memory) {
   fake::ScriptedTerminal terminal;
-  textio::Session session{memory, terminal, {}, {}};
+  textio::Session session{memory, terminal, terminal.signals, {}, {}};
   split::SplitRun run(session);
   try {
     split::openRunFiles(run, "BOUND.PRG");

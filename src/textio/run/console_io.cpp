@@ -44,14 +44,15 @@ void leaveScreen(Session& session) {
 }
 
 void attendToSignals(Session& session) {
-  PendingSignals pending = session.terminal.takeSignals();
+  PendingSignals pending = session.signals.take();
   if (pending.ending != 0) throw Interrupted{pending.ending};
   Console& con = session.console;
   if (pending.stopping != 0) {
     // The screen is redrawn whole after the stop; plain lines and a stream
     // keep what is still to be written, and go on with it.
     if (con.display == Display::kScreen) leaveScreen(session);
-    session.terminal.stopProcess(pending.stopping);
+    session.terminal.releaseKeyboard();
+    session.signals.stopProcess(pending.stopping);
     pending.resumed = true;
   }
   if (pending.resized) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "textio/run/file_system.h"
+#include "textio/run/signals.h"
 #include "textio/run/terminal.h"
 
 namespace textio {
@@ -35,6 +36,8 @@ std::unique_ptr<FileSystem> systemFiles();
 // The system's terminal: it records once what the standard streams are and
 // puts the keyboard in raw mode; it gives both back when it is destroyed.
 std::unique_ptr<Terminal> systemTerminal();
+// What the process's handlers record (ProcessGuard sets them).
+std::unique_ptr<Signals> systemSignals();
 
 // The command line's arguments as bytes of the names they give (on Windows
 // code page 437, read from the wide command line).

@@ -4,6 +4,7 @@
 
 #include "textio/rules/console.h"
 #include "textio/run/file_system.h"
+#include "textio/run/signals.h"
 #include "textio/run/terminal.h"
 #include "textio/run/textfile.h"
 
@@ -12,6 +13,7 @@ namespace textio {
 struct Session {
   FileSystem& fileSystem;
   Terminal& terminal;
+  Signals& signals;
   Console console;
   FileTable files;
 };

@@ -149,11 +149,11 @@ int endSession(Session& session, const RunStart& start, int& signal) noexcept {
 
 }  // namespace
 
-int runToEnd(FileSystem& fileSystem, Terminal& terminal, const RunStart& start,
+int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const RunStart& start,
              int& signal) noexcept {
   if (reserve == nullptr) return endForWantOfMemory();
   try {
-    Session session{fileSystem, terminal, consoleFor(terminal), {}};
+    Session session{fileSystem, terminal, signals, consoleFor(terminal), {}};
     return endSession(session, start, signal);
   } catch (...) {
     return endForWantOfMemory();  // not even the console could be made

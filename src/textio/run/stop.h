@@ -35,7 +35,7 @@ struct RunStart {
   const char* answer = nullptr;
   int failure = 0;
 };
-int runToEnd(FileSystem& fileSystem, Terminal& terminal, const RunStart& start,
+int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const RunStart& start,
              int& signal) noexcept;
 
 }  // namespace textio

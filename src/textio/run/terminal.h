@@ -1,9 +1,9 @@
 // The terminal as the run holds it: what the standard streams are, the
 // screen's operations carried out on standard output, keys and bytes read,
-// and the signals (or console events) the run attends to. No console rule
-// lives here, and nothing here acts on a signal: a call that a signal cut
-// short answers so, and its caller attends (interrupts.h). The system's is
-// systemTerminal() (process.h), one per platform; the tests have one in memory.
+// and the keyboard's modes. No console rule lives here, and nothing here
+// acts on a signal: a call that a signal cut short answers so, and its
+// caller attends (interrupts.h). The system's is systemTerminal()
+// (process.h), one per platform; the tests have one in memory.
 #pragma once
 
 #include "textio/rules/console.h"
@@ -14,14 +14,6 @@ namespace textio {
 
 constexpr int kNoByte = -1;           // none arrived in the time given
 constexpr int kInterruptedByte = -2;  // a signal came first
-
-// What the signal handlers recorded since the last call.
-struct PendingSignals {
-  int ending = 0;    // a signal that ends the run
-  int stopping = 0;  // a signal that stops the process
-  bool resumed = false;
-  bool resized = false;
-};
 
 class Terminal {
  public:
@@ -55,13 +47,8 @@ class Terminal {
   // False when a signal cut the pause short.
   virtual bool pauseBriefly() = 0;
 
-  // Whether a signal or console event waits to be attended to. A flag: no
-  // system call, so it may be asked once per block.
-  virtual bool attentionPending() = 0;
-  virtual PendingSignals takeSignals() = 0;
-  // Gives the keyboard back, stops the process by the signal, and takes the
-  // keyboard again once the process continues.
-  virtual void stopProcess(int signal) = 0;
+  // Gives the keyboard its own modes back, before the process stops.
+  virtual void releaseKeyboard() = 0;
   // After any continue: whoever held the terminal meanwhile (a shell, after
   // a stop the run did not make) may have set modes of its own. Those are
   // the modes to give back at the end, and the keyboard is taken again.

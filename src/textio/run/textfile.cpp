@@ -109,7 +109,7 @@ bool fill(TextFile& file) {
   if (file.start < file.end) return true;
   if (file.textEnded) return false;
   Session& session = *file.session;
-  if (session.terminal.attentionPending()) attendToSignals(session);
+  if (session.signals.attentionPending()) attendToSignals(session);
   std::size_t n = 0;
   HostAnswer answer;
   while ((answer = session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n)) ==

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "textio/rules/host_errors.h"
+#include "textio/run/signals.h"
 #include "textio/run/terminal.h"
 
 namespace textio::posix {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 #include "textio/host/posix/platform.h"
 #include "textio/host/posix/posix_host.h"
@@ -292,6 +293,19 @@ void stopBySignal(int signal) {
 }
 
 }  // namespace posix
+
+namespace {
+
+class PosixSignals final : public Signals {
+ public:
+  bool attentionPending() override { return textio::attentionPending(); }
+  PendingSignals take() override { return posix::takeSignals(); }
+  void stopProcess(int signal) override { posix::stopBySignal(signal); }
+};
+
+}  // namespace
+
+std::unique_ptr<Signals> systemSignals() { return std::make_unique<PosixSignals>(); }
 
 void endBySignal(int signal) {
   ::signal(signal, SIG_DFL);

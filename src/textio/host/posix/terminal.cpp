@@ -196,9 +196,7 @@ class PosixTerminal final : public Terminal {
   bool readKey(Key& key) override;
   void discardTypeahead() override;
   bool pauseBriefly() override;
-  bool attentionPending() override { return textio::attentionPending(); }
-  PendingSignals takeSignals() override { return posix::takeSignals(); }
-  void stopProcess(int signal) override;
+  void releaseKeyboard() override { leaveRawMode(); }
   void retakeKeyboard() override;
 
  private:
@@ -347,12 +345,6 @@ bool PosixTerminal::pauseBriefly() {
     if (waitFor(kNoDevice, false, static_cast<int>(kPauseMs - passedMs)) == Waited::kInterrupted)
       return false;
   }
-}
-
-void PosixTerminal::stopProcess(int signal) {
-  leaveRawMode();
-  posix::stopBySignal(signal);
-  enterRawMode(inputTerminal, traits.terminal);
 }
 
 void PosixTerminal::retakeKeyboard() {

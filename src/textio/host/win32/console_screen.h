@@ -1,0 +1,57 @@
+// The 80x25 screen on a Windows console: the screen's operations carried
+// out by console calls, so that it is the same on every Windows console,
+// with or without virtual-terminal processing.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "textio/rules/screen.h"
+
+namespace textio {
+
+constexpr WORD kGreyOnBlack = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+
+// The console's wide characters for the console's bytes.
+std::array<wchar_t, 256> wideGlyphs();
+
+// Carries out the screen's operations by console calls. An update's cells
+// are drawn into a copy of the 80x25 screen at the window's top and written
+// with one WriteConsoleOutputW; then the cursor is placed and shown or hidden.
+class ConsoleScreen {
+ public:
+  ConsoleScreen(HANDLE output, WORD own) : output(output), own(own), attribute(own) {}
+  void show(const Frame& frame);
+
+ private:
+  static constexpr int kWidth = 80, kHeight = 25;
+  CHAR_INFO& cell(int row, int column) { return cells[(row - 1) * kWidth + column - 1]; }
+  void touch(int from, int to) {
+    dirtyTop = std::min(dirtyTop, from);
+    dirtyBottom = std::max(dirtyBottom, to);
+  }
+  void blankRows(int from, int to, WORD colours);
+  void draw(std::string_view bytes);
+  void clear(int paintedRows, bool colour);
+  void scrollUp();
+  void writeCells();
+  void leave(int lastRow);
+  void placeCursor();
+
+  HANDLE output;
+  WORD own;
+  WORD attribute;
+  std::array<wchar_t, 256> glyphs = wideGlyphs();
+  std::array<CHAR_INFO, kWidth * kHeight> cells{};
+  int top = 0;  // the window's first row in the buffer
+  int row = 1, column = 1;
+  int dirtyTop = kHeight + 1, dirtyBottom = 0;
+  bool cursorShown = true;
+  bool cursorChanged = false;
+  bool bell = false;
+};
+
+}  // namespace textio
