@@ -146,6 +146,18 @@ check "named: sales found as SALES.PRG, split into SALES, spelled as the file is
   "from SALES.PRG" "$(tr -d '\r' < "$scratch/named/typed/SALES/PREFACE" 2>/dev/null)"
 check "named: nothing else made" "SALES SALES.PRG rc" "$(ls "$scratch/named/typed" | xargs)"
 
+# A name beyond code page 437 (CJK, and é, which it has): the folder is made
+# from the wide name as Windows gave it, not from its '?'s.
+mkdir -p "$scratch/wide/files"
+cp "$examples/SAMPLE.PRG" "$scratch/wide/files/日本 é.PRG"
+own wide/home "'$(WINEDEBUG=-all winepath -w "$scratch/wide/files/日本 é.PRG" 2>/dev/null)'"
+waitFor "screen wide/home | grep -q 'Hit any key to return to system'"
+pressUntilEnded wide/home "$scratch/wide/home/rc"
+check "wide name dropped: the status" 0 "$(cat "$scratch/wide/home/rc")"
+check "wide name dropped: split into the folder named after it" \
+  "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" "$(ls "$scratch/wide/files/日本 é" 2>/dev/null | xargs)"
+check "wide name dropped: nothing else made" "日本 é 日本 é.PRG" "$(ls "$scratch/wide/files" | xargs)"
+
 # A file in the way of that folder: error 75 before anything is opened.
 mkdir -p "$scratch/blocked/home" "$scratch/blocked/files"
 cp "$examples/SAMPLE.PRG" "$scratch/blocked/files/SALES.PRG"

@@ -44,18 +44,18 @@ std::wstring workingFolderPath() {
 }
 
 // A folder on the way that is a link or a junction may lead anywhere.
-bool passesThroughLink(const std::string& name) {
+bool passesThroughLink(const WideNames& names, const std::string& name) {
   for (std::size_t end = 0; end < name.size(); ++end) {
     if (!isSeparator(name[end])) continue;
-    DWORD attributes = ::GetFileAttributesW(wideName(name.substr(0, end)).c_str());
+    DWORD attributes = ::GetFileAttributesW(names.wide(name.substr(0, end)).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       return true;
   }
   return false;
 }
 
-HANDLE createFile(const std::string& name, DWORD access, DWORD disposition) {
-  return ::CreateFileW(wideName(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+HANDLE createFile(const std::wstring& name, DWORD access, DWORD disposition) {
+  return ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -128,10 +128,10 @@ class Win32Files final : public FileSystem {
                       HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
   Entry entryAt(const std::string& name) override;
-  bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
+  bool listFolder(const std::string& folder, std::vector<std::string>& entries) override;
   bool fullPath(const std::string& name, std::string& full) override;
   HostAnswer makeFolder(const std::string& name) override {
-    return ::CreateDirectoryW(wideName(name).c_str(), nullptr) ? kDone : lastError();
+    return ::CreateDirectoryW(names.wide(name).c_str(), nullptr) ? kDone : lastError();
   }
   HostAnswer changeFolder(const std::string& name) override;
   HostAnswer emptyFile(HostFile& file) override;
@@ -149,6 +149,7 @@ class Win32Files final : public FileSystem {
                         bool& made);
   HostAnswer keepBeneath(HostFile& file, bool made);
   const Volume& volumeBeneath(const std::string& name, HANDLE handle);
+  WideNames names = WideNames::ofCommandLine();  // the process's, handed over as it is made
   // Read once: the working folder changes only by changeFolder.
   std::wstring workingFolder;
   // By the folder part of a name beneath the working folder: no link leads
@@ -164,12 +165,12 @@ HostAnswer Win32Files::openOrMake(HostFile& file, const std::string& name, Direc
   bool reading = direction == Direction::kReading;
   HANDLE opened = INVALID_HANDLE_VALUE;
   if (!reading) {
-    opened = createFile(name, GENERIC_WRITE | DELETE, CREATE_NEW);
+    opened = createFile(names.wide(name), GENERIC_WRITE | DELETE, CREATE_NEW);
     made = opened != INVALID_HANDLE_VALUE;
     if (!made && ::GetLastError() == ERROR_FILE_NOT_FOUND) return kBadFileName;
   }
   if (reading || (!made && ::GetLastError() == ERROR_FILE_EXISTS)) {
-    opened = createFile(name, reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
+    opened = createFile(names.wide(name), reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
     if (opened == INVALID_HANDLE_VALUE && !reading && ::GetLastError() == ERROR_FILE_NOT_FOUND)
       return reach == Reach::kBeneathWorkingFolder ? kBadFileName : kFileNotFound;
   }
@@ -210,7 +211,7 @@ const Volume& Win32Files::volumeBeneath(const std::string& name, HANDLE handle) 
 HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Direction direction,
                                 Reach reach, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
-  if (confined && passesThroughLink(name)) return kBadFileName;
+  if (confined && passesThroughLink(names, name)) return kBadFileName;
   bool made = false;
   if (HostAnswer answer = openOrMake(file, name, direction, reach, made)) return answer;
   HANDLE opened = handleOf(file);
@@ -230,7 +231,7 @@ HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Directi
 }
 
 bool Win32Files::identityOf(const std::string& name, FileId& id) {
-  HANDLE query = ::CreateFileW(wideName(name).c_str(), 0,
+  HANDLE query = ::CreateFileW(names.wide(name).c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (query == INVALID_HANDLE_VALUE) return false;
@@ -241,16 +242,16 @@ bool Win32Files::identityOf(const std::string& name, FileId& id) {
 }
 
 Entry Win32Files::entryAt(const std::string& name) {
-  DWORD attributes = ::GetFileAttributesW(wideName(name).c_str());
+  DWORD attributes = ::GetFileAttributesW(names.wide(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Entry::kNone;
   return attributes & FILE_ATTRIBUTE_DIRECTORY ? Entry::kFolder : Entry::kOther;
 }
 
-bool Win32Files::listFolder(const std::string& folder, std::vector<std::string>& names) {
+bool Win32Files::listFolder(const std::string& folder, std::vector<std::string>& entries) {
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((wideName(folder) + L"\\*").c_str(), &found);
+  HANDLE search = ::FindFirstFileW((names.wide(folder) + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
-  do names.push_back(narrowName(found.cFileName));
+  do entries.push_back(narrowName(found.cFileName));
   while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return true;
@@ -260,7 +261,7 @@ bool Win32Files::listFolder(const std::string& folder, std::vector<std::string>&
 // the file is named as the file is.
 bool Win32Files::fullPath(const std::string& name, std::string& full) {
   wchar_t path[MAX_PATH * 4];
-  DWORD length = ::GetFullPathNameW(wideName(name).c_str(), MAX_PATH * 4, path, nullptr);
+  DWORD length = ::GetFullPathNameW(names.wide(name).c_str(), MAX_PATH * 4, path, nullptr);
   if (length == 0 || length >= MAX_PATH * 4) return false;
   wchar_t onDisk[MAX_PATH * 4];
   DWORD diskLength = ::GetLongPathNameW(path, onDisk, MAX_PATH * 4);
@@ -268,12 +269,12 @@ bool Win32Files::fullPath(const std::string& name, std::string& full) {
                           ? std::wstring(onDisk, diskLength)
                           : std::wstring(path, length);
   full = narrowName(wide);
-  rememberWideName(full, wide);
+  names.remember(full, wide);
   return true;
 }
 
 HostAnswer Win32Files::changeFolder(const std::string& name) {
-  if (!::SetCurrentDirectoryW(wideName(name).c_str())) return lastError();
+  if (!::SetCurrentDirectoryW(names.wide(name).c_str())) return lastError();
   workingFolder.clear();
   volumes.clear();
   return kDone;

@@ -3,6 +3,8 @@
 #include "textio/host/win32/names.h"
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <utility>
 #include <vector>
@@ -10,9 +12,6 @@
 namespace textio {
 
 namespace {
-
-// The wide names the system gave, with their narrow forms of the same length.
-std::vector<std::pair<std::string, std::wstring>> remembered;
 
 std::wstring widened(std::string_view name) {
   if (name.empty()) return {};
@@ -44,19 +43,43 @@ std::string narrowName(const std::wstring& wide) {
   return name;
 }
 
-void rememberWideName(const std::string& name, const std::wstring& wide) {
-  if (name.size() == wide.size()) remembered.emplace_back(name, wide);
+std::vector<std::wstring> wideArguments() {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::wstring> arguments;
+  for (int i = 1; wide != nullptr && i < count; ++i) arguments.emplace_back(wide[i]);
+  if (wide != nullptr) ::LocalFree(wide);
+  return arguments;
 }
 
-std::wstring wideName(const std::string& name) {
+WideNames WideNames::ofCommandLine() {
+  WideNames names;
+  for (const std::wstring& argument : wideArguments())
+    names.remember(narrowName(argument), argument);
+  return names;
+}
+
+void WideNames::remember(const std::string& name, const std::wstring& wide) {
+  if (name.size() == wide.size()) kept.emplace_back(name, wide);
+}
+
+std::wstring WideNames::wide(const std::string& name) const {
   std::size_t longest = 0;
   const std::wstring* from = nullptr;
-  for (const auto& [narrow, wide] : remembered) {
+  for (const auto& [narrow, wide] : kept) {
     std::size_t n = sharedStart(name, narrow);
     if (n > longest) longest = n, from = &wide;
   }
   if (from == nullptr) return widened(name);
   return from->substr(0, longest) + widened(std::string_view(name).substr(longest));
+}
+
+bool aloneInConsole() {
+  static const bool alone = [] {
+    DWORD processes[2];
+    return ::GetConsoleProcessList(processes, 2) == 1;
+  }();
+  return alone;
 }
 
 }  // namespace textio

@@ -1,8 +1,8 @@
 // The process on Windows: its wide command line, its options as Windows
 // users write them, and the console it may have to itself.
+#include "textio/run/process.h"
+
 #include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
 
 #include <iterator>
 #include <string>
@@ -11,22 +11,14 @@
 
 #include "textio/host/win32/names.h"
 #include "textio/rules/windows_rules.h"
-#include "textio/run/process.h"
 
 namespace textio {
 
-// Wide arguments in code page 437, '?' for a character it lacks; each is
-// remembered with its wide form, so that the file is opened as it was named.
+// Wide arguments in code page 437, '?' for a character it lacks; the file
+// system opens them by their wide forms (WideNames).
 std::vector<std::string> commandLineArguments(int, char**) {
-  int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 1; wide != nullptr && i < count; ++i) {
-    std::wstring argument(wide[i]);
-    arguments.push_back(narrowName(argument));
-    rememberWideName(arguments.back(), argument);
-  }
-  if (wide != nullptr) ::LocalFree(wide);
+  for (const std::wstring& argument : wideArguments()) arguments.push_back(narrowName(argument));
   return arguments;
 }
 
@@ -36,19 +28,12 @@ bool asksForHelp(std::string_view argument) {
 
 bool isSystemOption(std::string_view argument) {
   return windows::looksLikeSlashOption(argument) &&
-         ::GetFileAttributesW(wideName(std::string(argument)).c_str()) == INVALID_FILE_ATTRIBUTES;
+         ::GetFileAttributesW(WideNames::ofCommandLine().wide(std::string(argument)).c_str()) ==
+             INVALID_FILE_ATTRIBUTES;
 }
 
 std::string_view manualPointer() {
   return "The manual: quillmar.txt, beside quillmar.exe. quillmar /? shows this text.\n";
-}
-
-bool aloneInConsole() {
-  static const bool alone = [] {
-    DWORD processes[2];
-    return ::GetConsoleProcessList(processes, 2) == 1;
-  }();
-  return alone;
 }
 
 void awaitKeyInOwnConsole() {

@@ -43,7 +43,7 @@ class Win32Terminal final : public Terminal {
     return traits;
   }
   bool outputIsRegularFile() override { return outputRegular; }
-  bool consoleOfItsOwn() override { return aloneInConsole(); }
+  bool consoleOfItsOwn() override { return alone; }
   bool show(Frame& frame, Location where) override;
   void showIfPossible(Frame& frame) noexcept override;
   int readInputByte(int waitMs, Location where) override;
@@ -64,6 +64,7 @@ class Win32Terminal final : public Terminal {
 
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  bool alone = aloneInConsole();
   bool inputConsole = false;
   bool outputRegular = false;
   OutputTraits traits;
