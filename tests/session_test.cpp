@@ -288,6 +288,29 @@ TEST_F(SessionTest, InAConsoleOfItsOwnTheEndWaitsForAKey) {
   EXPECT_EQ(terminal.keyIndex, terminal.input.size());  // the key was read
 }
 
+// A keyboard that goes away at the prompt: the run, not the terminal,
+// decides. Where the process's facts make it a hangup the run ends by it,
+// with no report; otherwise it is the end of the input at the key read.
+TEST_F(SessionTest, AKeyboardGoneAtThePromptIsAHangupOnlyWhereTheProcessSaysSo) {
+  for (bool hangup : {true, false}) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    terminal.keyboard = true;
+    terminal.input = "te";
+    terminal.signals.goneIsHangup = hangup;
+    fake::Outcome outcome = fake::runInMemory(files, terminal);
+    EXPECT_EQ(outcome.signal, hangup ? 1 : 0) << hangup;
+    EXPECT_EQ(outcome.status, hangup ? 0 : 255) << hangup;
+    EXPECT_EQ(terminal.shown.find(" in module QUILLMAR") == std::string::npos, hangup)
+        << terminal.shown;
+    if (!hangup) {
+      EXPECT_TRUE(terminal.shown.ends_with(reportLine("Input past end of file", "1C2A:006C")))
+          << terminal.shown;
+    }
+    EXPECT_FALSE(files.files.contains("PREFACE")) << "not opened yet: " << hangup;
+  }
+}
+
 }  // namespace
 
 namespace {

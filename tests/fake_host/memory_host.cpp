@@ -183,16 +183,16 @@ int MemoryFiles::openHandles() const {
 
 void ScriptedTerminal::beScreen(int rows) { traits = {true, true, true, true, rows, 80}; }
 
-bool ScriptedTerminal::show(Frame& frame, Location where) {
+HostAnswer ScriptedTerminal::show(Frame& frame) {
   ++shows;
   for (Step& step : steps)
     if (step.call == Call::kShow && step.nth == shows && step.error != 0) {
       frame.clear();
-      fail(step.error, where);
+      return step.error;
     }
   renderVt(frame, traits.utf8, shown);
   frame.clear();
-  return true;
+  return kDone;
 }
 
 void ScriptedTerminal::showIfPossible(Frame& frame) noexcept {
@@ -203,24 +203,31 @@ void ScriptedTerminal::showIfPossible(Frame& frame) noexcept {
   frame.clear();
 }
 
-int ScriptedTerminal::nextByte(Location where) {
+// The keys end as a terminal that went away does, or a redirected input.
+HostAnswer ScriptedTerminal::nextByte(int& byte) {
   if (beforeKey) beforeKey(keyIndex);
-  if (signals.attentionPending()) return kInterruptedByte;
-  if (keyIndex == input.size()) fail(kInputPastEnd, where);
-  return static_cast<unsigned char>(input[keyIndex++]);
+  if (signals.attentionPending()) return kCutShort;
+  if (keyIndex == input.size()) return kInputEnded;
+  byte = static_cast<unsigned char>(input[keyIndex++]);
+  return kDone;
 }
 
-int ScriptedTerminal::readInputByte(int, Location where) { return nextByte(where); }
+HostAnswer ScriptedTerminal::readInputByte(int, int& byte) { return nextByte(byte); }
 
-bool ScriptedTerminal::readKey(Key& key) {
-  int byte = nextByte(at::kKeyRead);
-  if (byte == kInterruptedByte) return false;
+HostAnswer ScriptedTerminal::readKey(Key& key) {
+  int byte = 0;
+  if (HostAnswer answer = nextByte(byte)) return answer;
   key = keyFromTerminalByte(static_cast<unsigned char>(byte));
-  return true;
+  return kDone;
 }
 
 bool ScriptedSignals::attentionPending() {
   return pending.ending != 0 || pending.stopping != 0 || pending.resumed || pending.resized;
+}
+
+bool ScriptedSignals::takeGoneTerminalAsHangup() {
+  if (goneIsHangup) pending.ending = 1;  // SIGHUP
+  return goneIsHangup;
 }
 
 PendingSignals ScriptedSignals::take() {

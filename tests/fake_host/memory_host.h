@@ -101,11 +101,13 @@ class MemoryFiles final : public textio::FileSystem {
 class ScriptedSignals final : public textio::Signals {
  public:
   textio::PendingSignals pending;
-  int stops = 0;  // the times the process was stopped
+  int stops = 0;              // the times the process was stopped
+  bool goneIsHangup = false;  // a terminal that goes away ends the run as a hangup
 
   bool attentionPending() override;
   textio::PendingSignals take() override;
   void stopProcess(int) override { ++stops; }
+  bool takeGoneTerminalAsHangup() override;
 };
 
 // The terminal's devices answer "interrupted" while its signals wait, as a
@@ -130,10 +132,10 @@ class ScriptedTerminal final : public textio::Terminal {
   textio::OutputTraits outputTraits() override { return traits; }
   bool outputIsRegularFile() override { return regularOutput; }
   bool consoleOfItsOwn() override { return ownConsole; }
-  bool show(textio::Frame& frame, textio::Location where) override;
+  textio::HostAnswer show(textio::Frame& frame) override;
   void showIfPossible(textio::Frame& frame) noexcept override;
-  int readInputByte(int waitMs, textio::Location where) override;
-  bool readKey(textio::Key& key) override;
+  textio::HostAnswer readInputByte(int waitMs, int& byte) override;
+  textio::HostAnswer readKey(textio::Key& key) override;
   void discardTypeahead() override {}
   bool pauseBriefly() override { return !signals.attentionPending(); }
   void releaseKeyboard() override { ++releases; }
@@ -143,7 +145,7 @@ class ScriptedTerminal final : public textio::Terminal {
   void beScreen(int rows = 25);
 
  private:
-  int nextByte(textio::Location where);
+  textio::HostAnswer nextByte(int& byte);
   int shows = 0;
 };
 

@@ -12,17 +12,28 @@ namespace {
 constexpr std::size_t kFrameBytes = kLargeBlock + std::size_t{16} * 1024;
 constexpr std::size_t kFrameOps = 512;
 
-// A key of the keyboard or a byte of the redirected input; false when a
-// signal came first.
-bool nextKey(Terminal& terminal, Key& key) {
+// A key of the keyboard or a byte of the redirected input.
+HostAnswer nextKey(Terminal& terminal, Key& key) {
   if (terminal.inputIsTerminal()) return terminal.readKey(key);
-  int byte = terminal.readInputByte(-1, at::kTypedLineEnd);
-  if (byte == kInterruptedByte) return false;
-  key = keyFromStreamByte(static_cast<unsigned char>(byte));
-  return true;
+  int byte = kNoByte;
+  HostAnswer answer = terminal.readInputByte(-1, byte);
+  if (answer == kDone) key = keyFromStreamByte(static_cast<unsigned char>(byte));
+  return answer;
 }
 
 }  // namespace
+
+bool settled(Session& session, HostAnswer answer, Location where) {
+  if (answer == kDone) return true;
+  bool gone =
+      answer == kTerminalGone || (answer == kInputEnded && session.terminal.inputIsTerminal());
+  if (answer == kCutShort || (gone && session.signals.takeGoneTerminalAsHangup())) {
+    attendToSignals(session);
+    return false;
+  }
+  if (answer == kInputEnded) fail(kInputPastEnd, where);
+  fail(answer == kTerminalGone ? kDeviceIoError : answer, where);
+}
 
 Console consoleFor(Terminal& terminal) {
   Console con = makeConsole(terminal.outputTraits());
@@ -35,7 +46,8 @@ void flushConsole(Session& session, bool now) {
   if (con.frame.empty()) return;
   if (!now && session.terminal.outputIsRegularFile() && con.frame.bytes.size() < kLargeBlock)
     return;
-  while (!session.terminal.show(con.frame, at::kConsoleWrite)) attendToSignals(session);
+  while (!settled(session, session.terminal.show(con.frame), at::kConsoleWrite)) {
+  }
 }
 
 void leaveScreen(Session& session) {
@@ -95,10 +107,8 @@ std::string readTypedLine(Session& session) {
   flushConsole(session, true);
   for (;;) {
     Key key{};
-    if (!nextKey(session.terminal, key)) {
-      attendToSignals(session);
-      continue;
-    }
+    Location where = session.terminal.inputIsTerminal() ? at::kKeyRead : at::kTypedLineEnd;
+    if (!settled(session, nextKey(session.terminal, key), where)) continue;
     if (key.kind == KeyKind::kEnter) break;
     typeKey(con, held, key);
     flushConsole(session, true);  // nothing gathered waits across a read of standard input

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/run/host_answer.h"
 #include "textio/run/session.h"
 
 namespace textio {
@@ -14,6 +15,11 @@ namespace textio {
 // The run's console, for what its terminal is; room is set aside for a
 // whole redraw, so that a report allocates nothing.
 Console consoleFor(Terminal& terminal);
+// What the run makes of a terminal's answer, in one place: true to go on;
+// false when a signal came first, or the terminal went away and that is
+// taken for a hangup: attended to, and the caller asks again. Any other
+// answer fails at `where`.
+bool settled(Session& session, HostAnswer answer, Location where);
 // Shows what the console holds; gathered bytes wait unless `now`.
 void flushConsole(Session& session, bool now = false);
 // Gives the terminal back below the last row written; never raises.

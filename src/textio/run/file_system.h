@@ -9,6 +9,7 @@
 
 #include "textio/rules/dos_names.h"
 #include "textio/rules/file_id.h"
+#include "textio/run/host_answer.h"
 
 namespace textio {
 
@@ -39,13 +40,6 @@ struct HostFile {
   inline ~HostFile();
   bool isOpen() const { return handle != -1; }
 };
-
-// A host call's answer: kDone, an error number of errors.h, or kCutShort
-// when a signal came first and nothing was done. The run attaches the
-// location; a host never raises.
-using HostAnswer = int;
-constexpr HostAnswer kDone = 0;
-constexpr HostAnswer kCutShort = -1;
 
 // What a name leads to, links followed; a link to nowhere is kOther.
 enum class Entry { kNone, kFolder, kOther };

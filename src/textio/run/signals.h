@@ -25,6 +25,10 @@ class Signals {
   // Stops the process by the signal; returns once it continues. Nothing
   // where there is no job control.
   virtual void stopProcess(int signal) = 0;
+  // The terminal went away: whether that ends the run as a hangup would, by
+  // the process's facts (a hangup handled, and seen or the run in the
+  // foreground). When it does it is recorded as one, for the next take.
+  virtual bool takeGoneTerminalAsHangup() = 0;
 };
 
 }  // namespace textio

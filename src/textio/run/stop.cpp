@@ -70,7 +70,8 @@ void waitForKey(Session& session) {
     flushConsole(session, true);
     while (!terminal.pauseBriefly()) attendToSignals(session);
     terminal.discardTypeahead();
-    for (Key key{}; !terminal.readKey(key);) attendToSignals(session);
+    for (Key key{}; !settled(session, terminal.readKey(key), at::kKeyRead);) {
+    }
     terminal.discardTypeahead();
     lineEnd(con);
     flushConsole(session, true);

@@ -9,11 +9,11 @@
 #include "textio/rules/console.h"
 #include "textio/rules/errors.h"
 #include "textio/rules/screen.h"
+#include "textio/run/host_answer.h"
 
 namespace textio {
 
-constexpr int kNoByte = -1;           // none arrived in the time given
-constexpr int kInterruptedByte = -2;  // a signal came first
+constexpr int kNoByte = -1;  // none arrived in the time given
 
 class Terminal {
  public:
@@ -30,19 +30,18 @@ class Terminal {
   virtual bool consoleOfItsOwn() = 0;
 
   // Carries out the frame on standard output, as one write (one batch of
-  // console calls), and empties it; raises on failure. False when a signal
-  // came first: what is left is kept and goes out first at the next call.
-  virtual bool show(Frame& frame, Location where) = 0;
+  // console calls), and empties it. kCutShort when a signal came first:
+  // what is left is kept and goes out first at the next call.
+  virtual HostAnswer show(Frame& frame) = 0;
   // For the ends of a run: carries out what it can of what is kept and the
   // frame, and empties it; never raises.
   virtual void showIfPossible(Frame& frame) noexcept = 0;
 
-  // One byte of standard input, or kNoByte or kInterruptedByte (`waitMs` -1:
-  // no limit). The end of the input is error 62 at `where`.
-  virtual int readInputByte(int waitMs, Location where) = 0;
-  // One key of the keyboard; a key's sequence is read whole. False when a
-  // signal came first.
-  virtual bool readKey(Key& key) = 0;
+  // One byte of standard input, or kNoByte when `waitMs` passed first (-1:
+  // no limit).
+  virtual HostAnswer readInputByte(int waitMs, int& byte) = 0;
+  // One key of the keyboard; a key's sequence is read whole.
+  virtual HostAnswer readKey(Key& key) = 0;
   virtual void discardTypeahead() = 0;
   // False when a signal cut the pause short.
   virtual bool pauseBriefly() = 0;

@@ -43,7 +43,7 @@ void recordSignal(int number);
 // A terminal that went away (EIO, or the end of its input) ends the run as a
 // hangup does when the run is in its foreground or a hangup was seen, unless
 // the parent left SIGHUP ignored. True when it was recorded so.
-bool takeAsHangup(int descriptor);
+bool takeAsHangup();
 // Notes whether the run is in the terminal's foreground, for when it is gone.
 void lookAtForeground(int descriptor);
 

@@ -214,11 +214,12 @@ bool stopPending() { return stoppingSignal != 0; }
 
 void recordSignal(int number) { onSignal(number); }
 
-bool takeAsHangup(int descriptor) {
+bool takeAsHangup() {
   if (!hangupHandled) return false;
   // A terminal that is gone has no foreground to ask for: the run's place
   // when it last looked decides.
-  pid_t foreground = ::tcgetpgrp(descriptor);
+  pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+  if (foreground < 0) foreground = ::tcgetpgrp(STDOUT_FILENO);
   bool inForeground = foreground >= 0 ? foreground == ::getpgrp() : wasInForeground;
   if (hangupSeen == 0 && !inForeground) return false;
   recordSignal(SIGHUP);
@@ -301,6 +302,7 @@ class PosixSignals final : public Signals {
   bool attentionPending() override { return textio::attentionPending(); }
   PendingSignals take() override { return posix::takeSignals(); }
   void stopProcess(int signal) override { posix::stopBySignal(signal); }
+  bool takeGoneTerminalAsHangup() override { return posix::takeAsHangup(); }
 };
 
 }  // namespace

@@ -82,24 +82,24 @@ void leaveRawMode() {
 // wait never blocks when it is no larger than what a pipe takes at once.
 constexpr std::size_t kAtOnce = PIPE_BUF;
 
-// Writes some of the bytes; false when a signal came first. Raises on failure.
-bool writeSome(std::string_view bytes, std::size_t& done, bool outputRegular, bool outputTerminal,
-               Location where) {
+// Writes some of the bytes.
+HostAnswer writeSome(std::string_view bytes, std::size_t& done, bool outputRegular,
+                     bool outputTerminal) {
   if (!outputRegular) {
     Waited waited = waitFor(STDOUT_FILENO, true, -1);
-    if (waited == Waited::kInterrupted) return false;
+    if (waited == Waited::kInterrupted) return kCutShort;
   }
   std::size_t size = bytes.size() - done;
   if (!outputRegular) size = std::min(size, kAtOnce);
   ssize_t n = posix::restartable([&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); });
   if (n > 0) {
     done += static_cast<std::size_t>(n);
-    return true;
+    return kDone;
   }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // wait again
-  if (n < 0 && errno == EINTR) return false;
-  if (n < 0 && errno == EIO && outputTerminal && posix::takeAsHangup(STDOUT_FILENO)) return false;
-  fail(n == 0 ? kDiskFull : writeError(errno), where);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kDone;  // wait again
+  if (n < 0 && errno == EINTR) return kCutShort;
+  if (n < 0 && errno == EIO && outputTerminal) return kTerminalGone;
+  return n == 0 ? kDiskFull : writeError(errno);
 }
 
 // Whether the terminfo entry of the terminal has cursor addressing (`cup`).
@@ -190,10 +190,10 @@ class PosixTerminal final : public Terminal {
   }
   bool outputIsRegularFile() override { return outputRegular; }
   bool consoleOfItsOwn() override { return false; }
-  bool show(Frame& frame, Location where) override;
+  HostAnswer show(Frame& frame) override;
   void showIfPossible(Frame& frame) noexcept override;
-  int readInputByte(int waitMs, Location where) override;
-  bool readKey(Key& key) override;
+  HostAnswer readInputByte(int waitMs, int& byte) override;
+  HostAnswer readKey(Key& key) override;
   void discardTypeahead() override;
   bool pauseBriefly() override;
   void releaseKeyboard() override { leaveRawMode(); }
@@ -253,22 +253,22 @@ void PosixTerminal::render(Frame& frame) {
   frame.clear();
 }
 
-bool PosixTerminal::show(Frame& frame, Location where) {
+HostAnswer PosixTerminal::show(Frame& frame) {
   render(frame);
   std::size_t done = 0;
-  try {
-    while (done < unwritten.size()) {
-      if (!writeSome(unwritten, done, outputRegular, traits.terminal, where)) {
-        unwritten.erase(0, done);
-        return false;
-      }
+  while (done < unwritten.size()) {
+    HostAnswer answer = writeSome(unwritten, done, outputRegular, traits.terminal);
+    if (answer == kCutShort) {
+      unwritten.erase(0, done);
+      return answer;
     }
-  } catch (const Failure&) {
-    unwritten.clear();
-    throw;
+    if (answer != kDone) {
+      unwritten.clear();
+      return answer;
+    }
   }
   unwritten.clear();
-  return true;
+  return kDone;
 }
 
 void writeBareOutput(std::string_view bytes) noexcept {
@@ -287,29 +287,34 @@ void PosixTerminal::showIfPossible(Frame& frame) noexcept {
   unwritten.clear();
 }
 
-int PosixTerminal::readInputByte(int waitMs, Location where) {
+HostAnswer PosixTerminal::readInputByte(int waitMs, int& byte) {
   for (;;) {
     Waited waited = waitFor(STDIN_FILENO, false, waitMs);
-    if (waited == Waited::kInterrupted) return kInterruptedByte;
-    if (waited == Waited::kTimedOut) return kNoByte;
-    unsigned char byte;
-    ssize_t n = posix::restartable([&] { return ::read(STDIN_FILENO, &byte, 1); });
-    if (n == 1) return byte;
+    if (waited == Waited::kInterrupted) return kCutShort;
+    if (waited == Waited::kTimedOut) {
+      byte = kNoByte;
+      return kDone;
+    }
+    unsigned char read;
+    ssize_t n = posix::restartable([&] { return ::read(STDIN_FILENO, &read, 1); });
+    if (n == 1) {
+      byte = read;
+      return kDone;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;  // wait again
-    if (n < 0 && errno == EINTR) return kInterruptedByte;
-    bool gone = n == 0 || errno == EIO;
-    if (inputTerminal && gone && posix::takeAsHangup(STDIN_FILENO)) return kInterruptedByte;
-    if (n == 0) fail(kInputPastEnd, where);
-    fail(readError(errno), where);
+    if (n < 0 && errno == EINTR) return kCutShort;
+    if (n == 0) return kInputEnded;
+    return inputTerminal && errno == EIO ? kTerminalGone : readError(errno);
   }
 }
 
-bool PosixTerminal::readKey(Key& key) {
-  int byte = pushedBack >= 0 ? std::exchange(pushedBack, -1) : readInputByte(-1, at::kKeyRead);
-  if (byte == kInterruptedByte) return false;
+HostAnswer PosixTerminal::readKey(Key& key) {
+  int byte = std::exchange(pushedBack, -1);
+  if (byte < 0)
+    if (HostAnswer answer = readInputByte(-1, byte)) return answer;
   if (byte != kEsc) {
     key = keyFromTerminalByte(static_cast<unsigned char>(byte));
-    return true;
+    return kDone;
   }
   int next = sequenceByte();
   if (next == '[') {  // CSI: parameter and intermediate bytes up to a final byte
@@ -324,7 +329,7 @@ bool PosixTerminal::readKey(Key& key) {
     pushedBack = next;  // a lone Esc is ignored; what followed it is a key of its own
     key = {KeyKind::kIgnored};
   }
-  return true;
+  return kDone;
 }
 
 void PosixTerminal::discardTypeahead() {

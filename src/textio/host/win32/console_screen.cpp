@@ -1,7 +1,8 @@
 #include "textio/host/win32/console_screen.h"
 
+#include <utility>
+
 #include "textio/rules/console.h"
-#include "textio/rules/errors.h"
 #include "textio/rules/glyphs.h"
 #include "textio/rules/host_errors.h"
 
@@ -66,8 +67,8 @@ void ConsoleScreen::writeCells() {
   COORD from{0, static_cast<SHORT>(dirtyTop - 1)};
   dirtyTop = kHeight + 1;
   dirtyBottom = 0;
-  if (!::WriteConsoleOutputW(output, cells.data(), size, from, &area))
-    fail(windowsErrorNumber(::GetLastError()), at::kConsoleWrite);
+  if (!::WriteConsoleOutputW(output, cells.data(), size, from, &area) && failed == 0)
+    failed = ::GetLastError();
 }
 
 // A line end from the last row written, so that the console moves its
@@ -102,7 +103,7 @@ void ConsoleScreen::placeCursor() {
   cursorChanged = false;
 }
 
-void ConsoleScreen::show(const Frame& frame) {
+HostAnswer ConsoleScreen::show(const Frame& frame) {
   for (const ScreenOp& op : frame.ops) {
     switch (op.kind) {
       case ScreenOpKind::kGlyphs:
@@ -129,6 +130,7 @@ void ConsoleScreen::show(const Frame& frame) {
     ::WriteConsoleW(output, L"\a", 1, &done, nullptr);
     bell = false;
   }
+  return failed == 0 ? kDone : windowsErrorNumber(std::exchange(failed, 0));
 }
 
 }  // namespace textio

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "textio/rules/screen.h"
+#include "textio/run/host_answer.h"
 
 namespace textio {
 
@@ -24,7 +25,8 @@ std::array<wchar_t, 256> wideGlyphs();
 class ConsoleScreen {
  public:
   ConsoleScreen(HANDLE output, WORD own) : output(output), own(own), attribute(own) {}
-  void show(const Frame& frame);
+  // Every operation is carried out; the first console call that failed is the answer.
+  HostAnswer show(const Frame& frame);
 
  private:
   static constexpr int kWidth = 80, kHeight = 25;
@@ -52,6 +54,7 @@ class ConsoleScreen {
   bool cursorShown = true;
   bool cursorChanged = false;
   bool bell = false;
+  DWORD failed = 0;  // the first failed call's error since the last show
 };
 
 }  // namespace textio

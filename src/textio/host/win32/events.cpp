@@ -57,7 +57,8 @@ class Win32Signals final : public Signals {
  public:
   bool attentionPending() override { return textio::attentionPending(); }
   PendingSignals take() override;
-  void stopProcess(int) override {}  // no job control on Windows
+  void stopProcess(int) override {}                           // no job control on Windows
+  bool takeGoneTerminalAsHangup() override { return false; }  // a closed console is an event
 };
 
 PendingSignals Win32Signals::take() {

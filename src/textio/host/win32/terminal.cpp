@@ -44,10 +44,10 @@ class Win32Terminal final : public Terminal {
   }
   bool outputIsRegularFile() override { return outputRegular; }
   bool consoleOfItsOwn() override { return alone; }
-  bool show(Frame& frame, Location where) override;
+  HostAnswer show(Frame& frame) override;
   void showIfPossible(Frame& frame) noexcept override;
-  int readInputByte(int waitMs, Location where) override;
-  bool readKey(Key& key) override;
+  HostAnswer readInputByte(int waitMs, int& byte) override;
+  HostAnswer readKey(Key& key) override;
   void discardTypeahead() override;
   bool pauseBriefly() override;
   void releaseKeyboard() override {}  // no job control on Windows
@@ -57,10 +57,10 @@ class Win32Terminal final : public Terminal {
   void readSize();
   void takeConsoleOutput();
   void takeConsoleInput();
-  void writeText(const Frame& frame);
-  void writeWide();
-  void eraseBack();
-  bool writeStream(Location where);
+  HostAnswer writeText(const Frame& frame);
+  HostAnswer writeWide();
+  HostAnswer eraseBack();
+  HostAnswer writeStream();
 
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -138,7 +138,7 @@ Win32Terminal::~Win32Terminal() {
 
 // Plain lines on the console: glyphs and bytes as wide characters, in one
 // write but for each step back, which the console's cursor places.
-void Win32Terminal::writeText(const Frame& frame) {
+HostAnswer Win32Terminal::writeText(const Frame& frame) {
   wide.clear();
   for (const ScreenOp& op : frame.ops) {
     if (op.kind == ScreenOpKind::kBell) wide += L'\a';
@@ -148,27 +148,26 @@ void Win32Terminal::writeText(const Frame& frame) {
       for (char byte : frame.textOf(op))
         wide += static_cast<wchar_t>(static_cast<unsigned char>(byte));
     if (op.kind == ScreenOpKind::kEraseBack) {
-      writeWide();
-      eraseBack();
+      if (HostAnswer answer = writeWide()) return answer;
+      if (HostAnswer answer = eraseBack()) return answer;
     }
   }
-  writeWide();
+  return writeWide();
 }
 
-void Win32Terminal::writeWide() {
+HostAnswer Win32Terminal::writeWide() {
   DWORD written;
-  if (!wide.empty() &&
-      !::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-    fail(errorOf(::GetLastError()), at::kConsoleWrite);
+  bool fine = wide.empty() || ::WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()),
+                                              &written, nullptr);
   wide.clear();
+  return fine ? kDone : errorOf(::GetLastError());
 }
 
 // "\b" never leaves its row: from a row's first cell the step back is to the
 // last cell of the row above, where the typed line wrapped.
-void Win32Terminal::eraseBack() {
+HostAnswer Win32Terminal::eraseBack() {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!::GetConsoleScreenBufferInfo(output, &info))
-    fail(errorOf(::GetLastError()), at::kConsoleWrite);
+  if (!::GetConsoleScreenBufferInfo(output, &info)) return errorOf(::GetLastError());
   COORD back = info.dwCursorPosition;
   if (back.X > 0) {
     --back.X;
@@ -180,12 +179,13 @@ void Win32Terminal::eraseBack() {
   if (!::SetConsoleCursorPosition(output, back) ||
       !::WriteConsoleW(output, L" ", 1, &written, nullptr) ||
       !::SetConsoleCursorPosition(output, back))
-    fail(errorOf(::GetLastError()), at::kConsoleWrite);
+    return errorOf(::GetLastError());
+  return kDone;
 }
 
 // A redirected standard output: the stream's bytes. A closed console
 // cancels a write to a pipe, which then answers "interrupted".
-bool Win32Terminal::writeStream(Location where) {
+HostAnswer Win32Terminal::writeStream() {
   std::size_t done = 0;
   while (done < unwritten.size()) {
     DWORD n = 0;
@@ -193,47 +193,34 @@ bool Win32Terminal::writeStream(Location where) {
                                static_cast<DWORD>(unwritten.size() - done), &n, nullptr);
     if (!written && ::GetLastError() == ERROR_OPERATION_ABORTED) {
       unwritten.erase(0, done);
-      return false;
+      return kCutShort;
     }
     if (!written || n == 0) {
       int error = written ? kDiskFull : errorOf(::GetLastError());
       unwritten.clear();
-      fail(error, where);
+      return error;
     }
     done += n;
   }
   unwritten.clear();
-  return true;
+  return kDone;
 }
 
-bool Win32Terminal::show(Frame& frame, Location where) {
+HostAnswer Win32Terminal::show(Frame& frame) {
+  HostAnswer answer = kDone;
   if (traits.terminal) {
-    try {
-      if (screen)
-        screen->show(frame);
-      else
-        writeText(frame);
-    } catch (const Failure&) {
-      frame.clear();
-      throw;
-    }
+    answer = screen ? screen->show(frame) : writeText(frame);
     frame.clear();
-    return true;
+    return answer;
   }
   renderVt(frame, false, unwritten);
   frame.clear();
-  return writeStream(where);
+  return writeStream();
 }
 
 void Win32Terminal::showIfPossible(Frame& frame) noexcept {
   try {
-    if (!traits.terminal) {
-      renderVt(frame, false, unwritten);
-      frame.clear();
-      writeStream(at::kConsoleWrite);
-      return;
-    }
-    show(frame, at::kConsoleWrite);
+    show(frame);
   } catch (...) {
   }
   frame.clear();
@@ -242,37 +229,43 @@ void Win32Terminal::showIfPossible(Frame& frame) noexcept {
 
 // A redirected standard input is a file or a pipe: a read of a pipe is
 // cancelled by a closed console.
-int Win32Terminal::readInputByte(int waitMs, Location where) {
-  if (attentionPending()) return kInterruptedByte;
-  if (waitMs >= 0 && ::WaitForSingleObject(input, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0)
-    return kNoByte;
-  unsigned char byte;
+HostAnswer Win32Terminal::readInputByte(int waitMs, int& byte) {
+  if (attentionPending()) return kCutShort;
+  if (waitMs >= 0 && ::WaitForSingleObject(input, static_cast<DWORD>(waitMs)) != WAIT_OBJECT_0) {
+    byte = kNoByte;
+    return kDone;
+  }
+  unsigned char read;
   DWORD n = 0;
-  BOOL read = ::ReadFile(input, &byte, 1, &n, nullptr);
-  if (read && n == 1) return byte;
-  DWORD error = read ? ERROR_HANDLE_EOF : ::GetLastError();
-  if (error == ERROR_OPERATION_ABORTED) return kInterruptedByte;
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) fail(kInputPastEnd, where);
-  fail(errorOf(error), where);
+  BOOL done = ::ReadFile(input, &read, 1, &n, nullptr);
+  if (done && n == 1) {
+    byte = read;
+    return kDone;
+  }
+  DWORD error = done ? ERROR_HANDLE_EOF : ::GetLastError();
+  if (error == ERROR_OPERATION_ABORTED) return kCutShort;
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return kInputEnded;
+  return errorOf(error);
 }
 
-bool Win32Terminal::readKey(Key& key) {
+// A change of the window's size cuts the read short: the run draws again.
+HostAnswer Win32Terminal::readKey(Key& key) {
   for (;;) {
     if (win32::takeBreak()) {  // Ctrl-Break rings
       key = {KeyKind::kNoCharacter};
-      return true;
+      return kDone;
     }
     if (waitFor(reinterpret_cast<std::intptr_t>(input), false, -1) == Waited::kInterrupted) {
       if (win32::breakWaiting()) continue;
-      return false;
+      return kCutShort;
     }
     INPUT_RECORD record;
     DWORD n = 0;
     if (!::PeekConsoleInputW(input, &record, 1, &n) || n == 0) continue;
-    if (!::ReadConsoleInputW(input, &record, 1, &n)) fail(errorOf(::GetLastError()), at::kKeyRead);
+    if (!::ReadConsoleInputW(input, &record, 1, &n)) return errorOf(::GetLastError());
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
       win32::noteResized();
-      return false;
+      return kCutShort;
     }
     if (record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
@@ -280,7 +273,7 @@ bool Win32Terminal::readKey(Key& key) {
         windows::keyOf(event.bKeyDown != 0, event.uChar.UnicodeChar, event.wVirtualKeyCode);
     if (pressed) {
       key = *pressed;
-      return true;
+      return kDone;
     }
   }
 }

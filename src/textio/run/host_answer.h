@@ -1,0 +1,17 @@
+// What a host call answers, for the run to attach its meaning and its
+// location: a host never raises.
+#pragma once
+
+namespace textio {
+
+// kDone; kCutShort when a signal came first and nothing was done; from the
+// terminal, kInputEnded (standard input's end) and kTerminalGone (it went
+// away, EIO), which the run may take for a hangup; else an error number of
+// errors.h.
+using HostAnswer = int;
+constexpr HostAnswer kDone = 0;
+constexpr HostAnswer kCutShort = -1;
+constexpr HostAnswer kInputEnded = -2;
+constexpr HostAnswer kTerminalGone = -3;
+
+}  // namespace textio
