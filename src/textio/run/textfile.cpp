@@ -188,6 +188,18 @@ const char* nextSpecial(const char* from, const char* to) {
   return from;
 }
 
+// The one contract of the line rules: the line at `at` is plain when it is
+// whole in the buffer, ends in CR LF, holds no other CR, LF, NUL or Ctrl-Z,
+// and is no longer than the longest line. Its CR, or nullptr when the line
+// needs the rules of readLine's careful path.
+const char* plainLineEnd(const char* at, const char* end) {
+  const char* cr = nextSpecial(at, end);
+  if (end - cr < 2 || cr[0] != '\r' || cr[1] != '\n' ||
+      static_cast<std::size_t>(cr - at) > kLongestLine)
+    return nullptr;
+  return cr;
+}
+
 void appendToLine(std::string& line, const char* bytes, std::size_t n) {
   if (line.size() + n > kLongestLine) fail(kIllegalFunctionCall, at::kLineTooLong);
   line.append(bytes, n);
@@ -228,16 +240,10 @@ bool atEnd(TextFile& file) {
 void readLine(TextFile& file, std::string& line) {
   bool bytesWaiting = file.start < file.end && file.buffer[file.start] != kCtrlZ;
   if (!bytesWaiting && atEnd(file)) fail(kInputPastEnd, at::kReadPastEnd);
-  // The usual line: it and its line end are in the buffer, with no other
-  // special byte in it.
   const char* from = file.buffer.get() + file.start;
-  const char* end = file.buffer.get() + file.end;
-  const char* to = nextSpecial(from, end);
-  if (to + 1 < end && *to == '\r') {
-    auto n = static_cast<std::size_t>(to - from);
-    line.clear();
-    appendToLine(line, from, n);
-    file.start += n + (to[1] == '\n' ? 2 : 1);
+  if (const char* cr = plainLineEnd(from, file.buffer.get() + file.end)) {
+    line.assign(from, cr);
+    file.start += line.size() + 2;
     return;
   }
   line.clear();
@@ -277,12 +283,10 @@ std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep)
     if (*at == stop.front() && static_cast<std::size_t>(end - at) >= stop.size() &&
         std::memcmp(at, stop.data(), stop.size()) == 0)
       break;
-    const char* lineEnd = nextSpecial(at, end);
-    if (end - lineEnd < 2 || lineEnd[0] != '\r' || lineEnd[1] != '\n' ||
-        static_cast<std::size_t>(lineEnd - at) >= kLongestLine)
-      break;
+    const char* cr = plainLineEnd(at, end);
+    if (cr == nullptr) break;
     starts[count++ % kRing] = at;
-    at = lineEnd + 2;
+    at = cr + 2;
   }
   if (keep < 0 || static_cast<std::size_t>(keep) >= kRing ||
       count <= static_cast<std::size_t>(keep))

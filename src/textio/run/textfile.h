@@ -65,8 +65,9 @@ bool atEnd(TextFile& file);
 void readLine(TextFile& file, std::string& line);  // reuses the string's storage
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts);
 
-// Most lines need no change: whole in the buffer, ending in CR LF, with no
-// NUL, Ctrl-Z, lone CR or other LF, shorter than the limit. The run of such
+// Most lines are plain (textfile.cpp: plainLineEnd, the rule readLine's
+// quick path follows too): whole in the buffer, ending in CR LF, with no
+// NUL, Ctrl-Z, lone CR or other LF, no longer than the limit. The run of such
 // lines at the start of the unread bytes, up to the first that starts with
 // `stop` (not empty), but for its last `keep` lines (fewer than 8), is taken as it is:
 // readLine goes on after it. Empty when the run is no longer than `keep`.
