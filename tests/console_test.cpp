@@ -12,31 +12,31 @@ using namespace textio;
 
 namespace {
 
-std::string rowText(const Console& con, int row) {
+std::string rowText(const ConsoleModel& con, int row) {
   std::string text(con.cells[row - 1].begin(), con.cells[row - 1].end());
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // The frame as the bytes a terminal gets.
-std::string vt(const Console& con, bool utf8 = true) {
+std::string vt(const ConsoleModel& con, bool utf8 = true) {
   std::string out;
   renderVt(con.frame, utf8, out);
   return out;
 }
 
-Console freshScreen() {
-  Console con = makeConsole(Display::kScreen);
+ConsoleModel freshScreen() {
+  ConsoleModel con = makeConsole(Display::kScreen);
   clearScreen(con);
   con.frame.clear();
   return con;
 }
 
-void type(Console& con, std::string& held, const std::string& keys) {
+void type(ConsoleModel& con, std::string& held, const std::string& keys) {
   for (unsigned char c : keys) typeKey(con, held, keyFromStreamByte(c));
 }
 
-TEST(Console, ColumnMoveAfterClearWritesBlanksUpToTheColumn) {
-  Console con = freshScreen();
+TEST(ConsoleModel, ColumnMoveAfterClearWritesBlanksUpToTheColumn) {
+  ConsoleModel con = freshScreen();
   moveToColumn(con, 25);
   EXPECT_EQ(con.column, 25);
   printText(con, "********   QUILLMAR   ********");
@@ -53,16 +53,16 @@ TEST(Console, ColumnMoveAfterClearWritesBlanksUpToTheColumn) {
   EXPECT_EQ(con.column, 5);
 }
 
-TEST(Console, FitRulePutsATextThatDoesNotFitOnTheNextRow) {
+TEST(ConsoleModel, FitRulePutsATextThatDoesNotFitOnTheNextRow) {
   for (std::size_t nameLength : {67u, 68u}) {
-    Console con = freshScreen();
+    ConsoleModel con = freshScreen();
     printText(con, "Writing file ");
     printText(con, std::string(nameLength, 'N'));
     bool moved = nameLength == 68;
     EXPECT_EQ(rowText(con, 1), moved ? "Writing file" : "Writing file " + std::string(67, 'N'));
     EXPECT_EQ(rowText(con, 2), moved ? std::string(68, 'N') : "");
   }
-  Console con = freshScreen();
+  ConsoleModel con = freshScreen();
   printText(con, "x");
   printText(con, "");  // an empty text always fits
   EXPECT_EQ(con.row, 1);
@@ -71,8 +71,8 @@ TEST(Console, FitRulePutsATextThatDoesNotFitOnTheNextRow) {
   EXPECT_EQ(rowText(con, 2), std::string(80, 'y'));
 }
 
-TEST(Console, WrapAtColumn80WaitsForTheNextCharacter) {
-  Console con = freshScreen();
+TEST(ConsoleModel, WrapAtColumn80WaitsForTheNextCharacter) {
+  ConsoleModel con = freshScreen();
   printText(con, std::string(80, 'a'));
   EXPECT_EQ(con.row, 1);
   EXPECT_TRUE(con.wrapPending);
@@ -85,8 +85,8 @@ TEST(Console, WrapAtColumn80WaitsForTheNextCharacter) {
   EXPECT_EQ(con.column, 2);
 }
 
-TEST(Console, LineEndOnRow24ScrollsRowsOneTo24) {
-  Console con = freshScreen();
+TEST(ConsoleModel, LineEndOnRow24ScrollsRowsOneTo24) {
+  ConsoleModel con = freshScreen();
   for (int i = 1; i <= 30; ++i) {
     printText(con, "row " + std::to_string(i));
     lineEnd(con);
@@ -99,8 +99,8 @@ TEST(Console, LineEndOnRow24ScrollsRowsOneTo24) {
   EXPECT_EQ(lastRowWritten(con), 23);
 }
 
-TEST(Console, ControlCharactersActOnTheScreen) {
-  Console con = freshScreen();
+TEST(ConsoleModel, ControlCharactersActOnTheScreen) {
+  ConsoleModel con = freshScreen();
   printText(con, "a\tb");
   EXPECT_EQ(rowText(con, 1), "a       b");
   printText(con, std::string(5, 'c') + "\t|");  // from column 15 the tab reaches 17
@@ -126,21 +126,21 @@ TEST(Console, ControlCharactersActOnTheScreen) {
   EXPECT_EQ(con.row, 1);
 }
 
-TEST(Console, TabFromColumn80StopsAtTheRowEnd) {
-  Console con = freshScreen();
+TEST(ConsoleModel, TabFromColumn80StopsAtTheRowEnd) {
+  ConsoleModel con = freshScreen();
   printText(con, std::string(75, '.') + "\t+");
   EXPECT_EQ(rowText(con, 1), std::string(75, '.'));
   EXPECT_EQ(rowText(con, 2), "+");
 }
 
-TEST(Console, OtherBytesAreGlyphsNeverControlSequences) {
-  Console con = freshScreen();
+TEST(ConsoleModel, OtherBytesAreGlyphsNeverControlSequences) {
+  ConsoleModel con = freshScreen();
   printText(con, "\x1b[2J\x01\xb0\x7f");
   EXPECT_EQ(rowText(con, 1), "\x1b[2J\x01\xb0\x7f");
   EXPECT_EQ(vt(con).find('\x1b' + std::string("[2J")), std::string::npos);
   EXPECT_NE(vt(con).find("←[2J☺░⌂"), std::string::npos);
 
-  Console ascii = makeConsole(Display::kScreen);
+  ConsoleModel ascii = makeConsole(Display::kScreen);
   clearScreen(ascii);
   ascii.frame.clear();
   printText(ascii, "\x1b\xe9\x7f");  // 7Fh is DEL to a terminal: a glyph too
@@ -148,8 +148,8 @@ TEST(Console, OtherBytesAreGlyphsNeverControlSequences) {
             "\x1b[1;1H???");  // the painted clear leaves the cursor's place unknown
 }
 
-TEST(Console, RedirectedOutputIsPlainBytesWithCrLf) {
-  Console con = makeConsole(Display::kStream);
+TEST(ConsoleModel, RedirectedOutputIsPlainBytesWithCrLf) {
+  ConsoleModel con = makeConsole(Display::kStream);
   clearScreen(con);
   moveToColumn(con, 25);
   printText(con, "ab\x07\tc\nd\re");
@@ -163,8 +163,8 @@ TEST(Console, RedirectedOutputIsPlainBytesWithCrLf) {
   EXPECT_EQ(vt(con), std::string(100, 'x') + "\r\ny  ");
 }
 
-TEST(Console, TypingEchoesAndEdits) {
-  Console con = freshScreen();
+TEST(ConsoleModel, TypingEchoesAndEdits) {
+  ConsoleModel con = freshScreen();
   std::string held;
   printText(con, "Ornavel file name: ");
   beginTyping(con);
@@ -182,8 +182,8 @@ TEST(Console, TypingEchoesAndEdits) {
   EXPECT_EQ(con.column, 1);
 }
 
-TEST(Console, BackspaceAtColumnOneStepsToTheRowAbove) {
-  Console con = freshScreen();
+TEST(ConsoleModel, BackspaceAtColumnOneStepsToTheRowAbove) {
+  ConsoleModel con = freshScreen();
   std::string held;
   printText(con, std::string(70, '>'));
   type(con, held, std::string(11, 'k'));
@@ -198,8 +198,8 @@ TEST(Console, BackspaceAtColumnOneStepsToTheRowAbove) {
   EXPECT_EQ(rowText(con, 2), "");
 }
 
-TEST(Console, TypedLineHolds255CharactersAndBellsAtTheNext) {
-  Console con = freshScreen();
+TEST(ConsoleModel, TypedLineHolds255CharactersAndBellsAtTheNext) {
+  ConsoleModel con = freshScreen();
   std::string held;
   type(con, held, std::string(255, 'q'));
   con.frame.clear();
@@ -210,8 +210,8 @@ TEST(Console, TypedLineHolds255CharactersAndBellsAtTheNext) {
   EXPECT_EQ(vt(con), "\x07\x07");
 }
 
-TEST(Console, RedirectedTypingWritesTheLineAfterEnter) {
-  Console con = makeConsole(Display::kStream);
+TEST(ConsoleModel, RedirectedTypingWritesTheLineAfterEnter) {
+  ConsoleModel con = makeConsole(Display::kStream);
   std::string held;
   printText(con, "Ornavel file name: ");
   type(con, held, "ab\x08z");
@@ -220,8 +220,8 @@ TEST(Console, RedirectedTypingWritesTheLineAfterEnter) {
   EXPECT_EQ(vt(con), "Ornavel file name: az\r\n");
 }
 
-TEST(Console, PlainLinesOnATerminalEchoTypingAndShowFileBytesAsGlyphs) {
-  Console con = makeConsole(Display::kLines);
+TEST(ConsoleModel, PlainLinesOnATerminalEchoTypingAndShowFileBytesAsGlyphs) {
+  ConsoleModel con = makeConsole(Display::kLines);
   clearScreen(con);
   printText(con, "Writing file \x1b[31mRED\x07\t");
   lineEnd(con);
@@ -238,7 +238,7 @@ TEST(Console, PlainLinesOnATerminalEchoTypingAndShowFileBytesAsGlyphs) {
   EXPECT_EQ(held, "az");
 }
 
-TEST(Console, DisplayFollowsWhatTheTerminalCanShow) {
+TEST(ConsoleModel, DisplayFollowsWhatTheTerminalCanShow) {
   const struct {
     OutputTraits traits;
     Display display;
@@ -261,7 +261,7 @@ struct KeyCase {
   KeyKind terminal;
 };
 
-TEST(Console, KeysFromBytes) {
+TEST(ConsoleModel, KeysFromBytes) {
   const KeyCase cases[] = {
       {'\r', KeyKind::kEnter, KeyKind::kEnter},
       {'\n', KeyKind::kEnter, KeyKind::kIgnored},
@@ -279,11 +279,11 @@ TEST(Console, KeysFromBytes) {
   }
 }
 
-TEST(Console, ClearAndScrollPaintTheirCellsWithWrittenBlanks) {
+TEST(ConsoleModel, ClearAndScrollPaintTheirCellsWithWrittenBlanks) {
   // A terminal without background-colour erase shows erased cells in its own
   // colours: the screen's blanks are written, grey on black.
   const std::string blanks(80, ' ');
-  Console con = makeConsole(Display::kScreen);
+  ConsoleModel con = makeConsole(Display::kScreen);
   con.paintedRows = 24;
   clearScreen(con);
   EXPECT_NE(vt(con).find("\x1b[0;37;40m\x1b[1;1H" + blanks), std::string::npos);
@@ -297,7 +297,7 @@ TEST(Console, ClearAndScrollPaintTheirCellsWithWrittenBlanks) {
             "D\r" +
                 blanks);
 
-  Console plain = makeConsole(Display::kScreen);
+  ConsoleModel plain = makeConsole(Display::kScreen);
   plain.colour = false;
   clearScreen(plain);
   EXPECT_EQ(vt(plain).find("37;40"), std::string::npos);

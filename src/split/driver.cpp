@@ -95,7 +95,7 @@ void copyBoundFile(SplitRun& run) {
   drain(run.window, *run.outputFile);
 }
 
-void run(textio::Session& session, const char* answer) {
+void splitBoundFile(textio::Session& session, const char* answer) {
   SplitRun run{session};
   showBanner(session);
   textio::printText(session, {"Ornavel file name: "});

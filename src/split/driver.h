@@ -18,6 +18,6 @@ void copyBoundFile(SplitRun& run);
 
 // The whole run. `answer`, when given, answers the prompt in place of the
 // keyboard: taken whole, shown where the typing would be.
-void run(textio::Session& session, const char* answer);
+void splitBoundFile(textio::Session& session, const char* answer);
 
 }  // namespace split

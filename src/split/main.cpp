@@ -89,8 +89,9 @@ int runAsAsked(const std::vector<std::string>& arguments) {
       std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
       std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
       std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-      status = textio::runToEnd(*files, *terminal, *signals,
-                                {split::run, request.boundFile, guard.failure()}, signal);
+      status =
+          textio::runToEnd(*files, *terminal, *signals,
+                           {split::splitBoundFile, request.boundFile, guard.failure()}, signal);
     }
     if (signal != 0) textio::endBySignal(signal);
   }

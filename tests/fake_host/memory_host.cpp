@@ -242,7 +242,7 @@ Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* 
   Outcome outcome;
   outcome.status = reserved ? 0 : kFailureStatus;
   outcome.status =
-      runToEnd(files, terminal, terminal.signals, {split::run, answer}, outcome.signal);
+      runToEnd(files, terminal, terminal.signals, {split::splitBoundFile, answer}, outcome.signal);
   return outcome;
 }
 

@@ -10,38 +10,38 @@ constexpr unsigned char kBel = 0x07, kTab = 0x09, kLf = 0x0A, kHome = 0x0B, kFor
                         kCr = 0x0D, kRight = 0x1C, kLeft = 0x1D, kUp = 0x1E, kDown = 0x1F;
 constexpr std::size_t kAlwaysOnFreshLine = 256;
 
-void addGlyph(Console& con, unsigned char byte) {
+void addGlyph(ConsoleModel& con, unsigned char byte) {
   addText(con.frame, ScreenOpKind::kGlyphs, {reinterpret_cast<const char*>(&byte), 1});
 }
 
-void addBytes(Console& con, std::string_view bytes) {
+void addBytes(ConsoleModel& con, std::string_view bytes) {
   addText(con.frame, ScreenOpKind::kBytes, bytes);
 }
 
-void addClear(Console& con) {
+void addClear(ConsoleModel& con) {
   ScreenOp op{ScreenOpKind::kClear, con.paintedRows};
   op.on = con.colour;
   addOp(con.frame, op);
 }
 
-void addCursorShown(Console& con, bool shown) {
+void addCursorShown(ConsoleModel& con, bool shown) {
   ScreenOp op{ScreenOpKind::kCursor};
   op.on = shown;
   addOp(con.frame, op);
 }
 
-void blankCells(Console& con) {
+void blankCells(ConsoleModel& con) {
   for (auto& cells : con.cells) cells.fill(' ');
 }
 
-void syncDeviceCursor(Console& con) {
+void syncDeviceCursor(ConsoleModel& con) {
   if (con.deviceRow == con.row && con.deviceColumn == con.column) return;
   addOp(con.frame, {ScreenOpKind::kMove, con.row, con.column});
   con.deviceRow = con.row;
   con.deviceColumn = con.column;
 }
 
-void scrollUp(Console& con) {
+void scrollUp(ConsoleModel& con) {
   std::move(con.cells.begin() + 1, con.cells.begin() + kScrollRows, con.cells.begin());
   con.cells[kScrollRows - 1].fill(' ');
   addOp(con.frame, {ScreenOpKind::kMove, kScrollRows, 1});
@@ -49,7 +49,7 @@ void scrollUp(Console& con) {
   con.deviceRow = 0;
 }
 
-void newRow(Console& con) {
+void newRow(ConsoleModel& con) {
   con.wrapPending = false;
   con.column = 1;
   if (con.row < kScrollRows)
@@ -58,7 +58,7 @@ void newRow(Console& con) {
     scrollUp(con);
 }
 
-void putGlyph(Console& con, unsigned char byte) {
+void putGlyph(ConsoleModel& con, unsigned char byte) {
   if (con.wrapPending) newRow(con);
   syncDeviceCursor(con);
   addGlyph(con, byte);
@@ -72,25 +72,25 @@ void putGlyph(Console& con, unsigned char byte) {
   }
 }
 
-void tab(Console& con) {
+void tab(ConsoleModel& con) {
   do putGlyph(con, ' ');
   while (!con.wrapPending && (con.column - 1) % 8 != 0);
 }
 
-void moveCursor(Console& con, int row, int column) {
+void moveCursor(ConsoleModel& con, int row, int column) {
   con.row = row;
   con.column = column;
   con.wrapPending = false;
 }
 
-void cursorRight(Console& con) {
+void cursorRight(ConsoleModel& con) {
   if (con.wrapPending || con.column == kColumns)
     newRow(con);
   else
     ++con.column;
 }
 
-void cursorLeft(Console& con) {
+void cursorLeft(ConsoleModel& con) {
   if (con.wrapPending)
     con.wrapPending = false;
   else if (con.column > 1)
@@ -99,7 +99,7 @@ void cursorLeft(Console& con) {
     moveCursor(con, con.row - 1, kColumns);
 }
 
-void screenByte(Console& con, unsigned char byte) {
+void screenByte(ConsoleModel& con, unsigned char byte) {
   switch (byte) {
     case kBel: bell(con); break;
     case kTab: tab(con); break;
@@ -117,7 +117,7 @@ void screenByte(Console& con, unsigned char byte) {
 
 // A terminal showing lines gets glyphs: no byte of a file reaches it as a
 // control sequence.
-void streamByte(Console& con, unsigned char byte) {
+void streamByte(ConsoleModel& con, unsigned char byte) {
   if (byte == kCr || byte == kLf) {
     lineEnd(con);
     return;
@@ -129,9 +129,9 @@ void streamByte(Console& con, unsigned char byte) {
   ++con.streamColumn;
 }
 
-bool onScreen(const Console& con) { return con.display == Display::kScreen; }
+bool onScreen(const ConsoleModel& con) { return con.display == Display::kScreen; }
 
-void putByte(Console& con, unsigned char byte) {
+void putByte(ConsoleModel& con, unsigned char byte) {
   if (onScreen(con))
     screenByte(con, byte);
   else
@@ -139,7 +139,7 @@ void putByte(Console& con, unsigned char byte) {
 }
 
 // Steps back one cell, blanks it and leaves the cursor on it.
-void eraseBack(Console& con) {
+void eraseBack(ConsoleModel& con) {
   if (con.wrapPending)
     con.wrapPending = false;
   else
@@ -159,21 +159,21 @@ Display displayFor(const OutputTraits& traits) {
   return traits.addressable && fits ? Display::kScreen : Display::kLines;
 }
 
-Console makeConsole(const OutputTraits& traits) {
-  Console con = makeConsole(displayFor(traits));
+ConsoleModel makeConsole(const OutputTraits& traits) {
+  ConsoleModel con = makeConsole(displayFor(traits));
   con.colour = traits.colour;
   if (traits.rows > 0) con.paintedRows = std::min(traits.rows, kRows);
   return con;
 }
 
-Console makeConsole(Display display) {
-  Console con;
+ConsoleModel makeConsole(Display display) {
+  ConsoleModel con;
   con.display = display;
   blankCells(con);
   return con;
 }
 
-void clearScreen(Console& con) {
+void clearScreen(ConsoleModel& con) {
   if (!onScreen(con)) return;
   blankCells(con);
   moveCursor(con, 1, 1);
@@ -181,7 +181,7 @@ void clearScreen(Console& con) {
   con.deviceRow = 0;
 }
 
-void redraw(Console& con) {
+void redraw(ConsoleModel& con) {
   if (!onScreen(con)) return;
   addClear(con);
   for (int row = 1; row <= std::min(kScrollRows, con.paintedRows); ++row) {
@@ -197,16 +197,16 @@ void redraw(Console& con) {
   if (con.typing) addCursorShown(con, true);
 }
 
-void leaveScreen(Console& con) {
+void leaveScreen(ConsoleModel& con) {
   if (onScreen(con)) addOp(con.frame, {ScreenOpKind::kLeave, lastRowWritten(con)});
 }
 
-int lastRowWritten(const Console& con) {
+int lastRowWritten(const ConsoleModel& con) {
   if (con.column == 1 && !con.wrapPending) return std::max(1, con.row - 1);
   return con.row;
 }
 
-void moveToColumn(Console& con, int n) {
+void moveToColumn(ConsoleModel& con, int n) {
   n = std::max(n, 0);
   if (n > kColumns) n %= kColumns;
   int target = n == 0 ? 1 : n;
@@ -214,7 +214,7 @@ void moveToColumn(Console& con, int n) {
   while (cursorColumn(con) < target) putByte(con, ' ');
 }
 
-void printText(Console& con, std::string_view text) {
+void printText(ConsoleModel& con, std::string_view text) {
   if (text.empty()) return;
   int left = kColumns + 1 - cursorColumn(con);
   bool tooLong = static_cast<long>(text.size()) > left || text.size() >= kAlwaysOnFreshLine;
@@ -222,7 +222,7 @@ void printText(Console& con, std::string_view text) {
   for (char c : text) putByte(con, static_cast<unsigned char>(c));
 }
 
-void lineEnd(Console& con) {
+void lineEnd(ConsoleModel& con) {
   if (onScreen(con)) {
     newRow(con);
   } else {
@@ -231,9 +231,9 @@ void lineEnd(Console& con) {
   }
 }
 
-void bell(Console& con) { addOp(con.frame, {ScreenOpKind::kBell}); }
+void bell(ConsoleModel& con) { addOp(con.frame, {ScreenOpKind::kBell}); }
 
-int cursorColumn(const Console& con) {
+int cursorColumn(const ConsoleModel& con) {
   if (!onScreen(con)) return con.streamColumn;
   return con.wrapPending ? kColumns + 1 : con.column;
 }
@@ -252,7 +252,7 @@ Key keyFromTerminalByte(unsigned char byte) {
   return {KeyKind::kIgnored};
 }
 
-void beginTyping(Console& con) {
+void beginTyping(ConsoleModel& con) {
   con.typing = true;
   if (!onScreen(con)) return;
   con.deviceRow = 0;
@@ -260,7 +260,7 @@ void beginTyping(Console& con) {
   addCursorShown(con, true);
 }
 
-void typeKey(Console& con, std::string& held, Key key) {
+void typeKey(ConsoleModel& con, std::string& held, Key key) {
   switch (key.kind) {
     case KeyKind::kCharacter:
       if (held.size() == kLongestTypedLine) {
@@ -290,7 +290,7 @@ void typeKey(Console& con, std::string& held, Key key) {
   if (onScreen(con)) syncDeviceCursor(con);
 }
 
-void endTyping(Console& con, const std::string& held) {
+void endTyping(ConsoleModel& con, const std::string& held) {
   con.typing = false;
   if (onScreen(con))
     addCursorShown(con, false);
@@ -299,7 +299,7 @@ void endTyping(Console& con, const std::string& held) {
   lineEnd(con);
 }
 
-void showAnswer(Console& con, std::string_view answer) {
+void showAnswer(ConsoleModel& con, std::string_view answer) {
   if (con.display == Display::kStream)
     for (char c : answer) streamByte(con, static_cast<unsigned char>(c));
   else

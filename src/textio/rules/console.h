@@ -31,7 +31,7 @@ struct OutputTraits {
   int columns = 0;
 };
 
-struct Console {
+struct ConsoleModel {
   Display display = Display::kStream;
   bool colour = true;    // the screen is grey on black
   int paintedRows = 25;  // rows of the screen the terminal has
@@ -54,36 +54,36 @@ struct Key {
 };
 
 Display displayFor(const OutputTraits& traits);
-Console makeConsole(const OutputTraits& traits);
-Console makeConsole(Display display);
+ConsoleModel makeConsole(const OutputTraits& traits);
+ConsoleModel makeConsole(Display display);
 // Draws the whole screen again from the picture, with the cursor in its place.
-void redraw(Console& con);
+void redraw(ConsoleModel& con);
 // The last row that holds output, for leaving the screen below it.
-int lastRowWritten(const Console& con);
+int lastRowWritten(const ConsoleModel& con);
 // On the screen: gives the display back below the last row written.
-void leaveScreen(Console& con);
+void leaveScreen(ConsoleModel& con);
 
-void clearScreen(Console& con);
-void moveToColumn(Console& con, int n);
-void printText(Console& con, std::string_view text);  // the fit rule, then the bytes
-void lineEnd(Console& con);
-void bell(Console& con);
+void clearScreen(ConsoleModel& con);
+void moveToColumn(ConsoleModel& con, int n);
+void printText(ConsoleModel& con, std::string_view text);  // the fit rule, then the bytes
+void lineEnd(ConsoleModel& con);
+void bell(ConsoleModel& con);
 
 // The cell column the cursor is in, or 81 when a move down is waiting; the
 // stream's own count when standard output is redirected.
-int cursorColumn(const Console& con);
+int cursorColumn(const ConsoleModel& con);
 
 // Keys of a redirected standard input, and the plain bytes of the keyboard.
 Key keyFromStreamByte(unsigned char byte);
 Key keyFromTerminalByte(unsigned char byte);
 
 // Line editing: one key applied to the characters held so far.
-void beginTyping(Console& con);
-void typeKey(Console& con, std::string& held, Key key);
-void endTyping(Console& con, const std::string& held);
+void beginTyping(ConsoleModel& con);
+void typeKey(ConsoleModel& con, std::string& held, Key key);
+void endTyping(ConsoleModel& con, const std::string& held);
 // An answer given in place of the typing, then the line end: on the screen
 // as any text is shown; on a stream as the typing's echo is, with no fit
 // rule, so that the bytes are those of the same answer typed.
-void showAnswer(Console& con, std::string_view answer);
+void showAnswer(ConsoleModel& con, std::string_view answer);
 
 }  // namespace textio

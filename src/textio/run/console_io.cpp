@@ -35,14 +35,14 @@ bool settled(Session& session, HostAnswer answer, Location where) {
   fail(answer == kTerminalGone ? kDeviceIoError : answer, where);
 }
 
-Console consoleFor(Terminal& terminal) {
-  Console con = makeConsole(terminal.outputTraits());
+ConsoleModel consoleFor(Terminal& terminal) {
+  ConsoleModel con = makeConsole(terminal.outputTraits());
   reserveFrame(con.frame, kFrameOps, kFrameBytes);
   return con;
 }
 
 void flushConsole(Session& session, bool now) {
-  Console& con = session.console;
+  ConsoleModel& con = session.console;
   if (con.frame.empty()) return;
   if (!now && session.terminal.outputIsRegularFile() && con.frame.bytes.size() < kLargeBlock)
     return;
@@ -58,7 +58,7 @@ void leaveScreen(Session& session) {
 void attendToSignals(Session& session) {
   PendingSignals pending = session.signals.take();
   if (pending.ending != 0) throw Interrupted{pending.ending};
-  Console& con = session.console;
+  ConsoleModel& con = session.console;
   if (pending.stopping != 0) {
     // The screen is redrawn whole after the stop; plain lines and a stream
     // keep what is still to be written, and go on with it.
@@ -100,7 +100,7 @@ void printLine(Session& session, std::initializer_list<std::string_view> texts) 
 }
 
 std::string readTypedLine(Session& session) {
-  Console& con = session.console;
+  ConsoleModel& con = session.console;
   std::string held;
   held.reserve(kLongestTypedLine);
   beginTyping(con);

@@ -14,7 +14,7 @@ namespace textio {
 
 // The run's console, for what its terminal is; room is set aside for a
 // whole redraw, so that a report allocates nothing.
-Console consoleFor(Terminal& terminal);
+ConsoleModel consoleFor(Terminal& terminal);
 // What the run makes of a terminal's answer, in one place: true to go on;
 // false when a signal came first, or the terminal went away and that is
 // taken for a hangup: attended to, and the caller asks again. Any other

@@ -14,7 +14,7 @@ struct Session {
   FileSystem& fileSystem;
   Terminal& terminal;
   Signals& signals;
-  Console console;
+  ConsoleModel console;
   FileTable files;
 };
 

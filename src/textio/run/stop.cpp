@@ -47,7 +47,7 @@ std::string_view reportLine(const Failure& failure, std::array<char, 96>& line) 
 }
 
 void report(Session& session, const Failure& failure) {
-  Console& con = session.console;
+  ConsoleModel& con = session.console;
   std::array<char, 96> line{};
   try {
     lineEnd(con);
@@ -62,7 +62,7 @@ void report(Session& session, const Failure& failure) {
 }
 
 void waitForKey(Session& session) {
-  Console& con = session.console;
+  ConsoleModel& con = session.console;
   Terminal& terminal = session.terminal;
   try {
     lineEnd(con);

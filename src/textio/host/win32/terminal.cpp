@@ -1,5 +1,5 @@
 // The terminal on Windows: the console API, the 80x25 screen by console
-// calls (console_screen.cpp), plain lines and redirected streams.
+// calls (screen_painter.cpp), plain lines and redirected streams.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/host/win32/console_screen.h"
 #include "textio/host/win32/events.h"
 #include "textio/host/win32/names.h"
+#include "textio/host/win32/screen_painter.h"
 #include "textio/rules/glyphs.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/vt_render.h"
@@ -74,7 +74,7 @@ class Win32Terminal final : public Terminal {
   bool inputModeSet = false;
   bool outputModeSet = false;
   WORD ownAttribute = kGreyOnBlack;
-  std::optional<ConsoleScreen> screen;  // the console shows the 80x25 screen
+  std::optional<ScreenPainter> screen;  // the console shows the 80x25 screen
   std::array<wchar_t, 256> glyphs = wideGlyphs();
   std::wstring wide;      // plain lines on the console
   std::string unwritten;  // a stream's bytes not yet taken

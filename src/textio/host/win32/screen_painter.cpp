@@ -1,4 +1,4 @@
-#include "textio/host/win32/console_screen.h"
+#include "textio/host/win32/screen_painter.h"
 
 #include <utility>
 
@@ -17,12 +17,12 @@ std::array<wchar_t, 256> wideGlyphs() {
   return wide;
 }
 
-void ConsoleScreen::blankRows(int from, int to, WORD colours) {
+void ScreenPainter::blankRows(int from, int to, WORD colours) {
   for (int r = from; r <= to; ++r)
     for (int c = 1; c <= kWidth; ++c) cell(r, c) = CHAR_INFO{{L' '}, colours};
 }
 
-void ConsoleScreen::draw(std::string_view bytes) {
+void ScreenPainter::draw(std::string_view bytes) {
   for (char byte : bytes) {
     cell(row, column) = CHAR_INFO{{glyphs[static_cast<unsigned char>(byte)]}, attribute};
     touch(row, row);
@@ -32,7 +32,7 @@ void ConsoleScreen::draw(std::string_view bytes) {
 
 // The whole window is blanked in the console's own colours, then the
 // screen's rows are painted.
-void ConsoleScreen::clear(int paintedRows, bool colour) {
+void ScreenPainter::clear(int paintedRows, bool colour) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ::GetConsoleScreenBufferInfo(output, &info);
   DWORD width = static_cast<DWORD>(info.dwSize.X);
@@ -52,14 +52,14 @@ void ConsoleScreen::clear(int paintedRows, bool colour) {
   cursorChanged = true;
 }
 
-void ConsoleScreen::scrollUp() {
+void ScreenPainter::scrollUp() {
   std::move(cells.begin() + kWidth, cells.begin() + 24 * kWidth, cells.begin());
   blankRows(24, 24, attribute);
   touch(1, 24);
   column = 1;
 }
 
-void ConsoleScreen::writeCells() {
+void ScreenPainter::writeCells() {
   if (dirtyTop > dirtyBottom) return;
   SMALL_RECT area{0, static_cast<SHORT>(top + dirtyTop - 1), kWidth - 1,
                   static_cast<SHORT>(top + dirtyBottom - 1)};
@@ -73,7 +73,7 @@ void ConsoleScreen::writeCells() {
 
 // A line end from the last row written, so that the console moves its
 // window when that row is its last; then all below is erased.
-void ConsoleScreen::leave(int lastRow) {
+void ScreenPainter::leave(int lastRow) {
   writeCells();
   ::SetConsoleTextAttribute(output, own);
   ::SetConsoleCursorPosition(output, COORD{0, static_cast<SHORT>(top + lastRow - 1)});
@@ -90,7 +90,7 @@ void ConsoleScreen::leave(int lastRow) {
   row = 0;  // the cursor is the console's again
 }
 
-void ConsoleScreen::placeCursor() {
+void ScreenPainter::placeCursor() {
   if (row > 0)
     ::SetConsoleCursorPosition(
         output, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(top + row - 1)});
@@ -103,7 +103,7 @@ void ConsoleScreen::placeCursor() {
   cursorChanged = false;
 }
 
-HostAnswer ConsoleScreen::show(const Frame& frame) {
+HostAnswer ScreenPainter::show(const Frame& frame) {
   for (const ScreenOp& op : frame.ops) {
     switch (op.kind) {
       case ScreenOpKind::kGlyphs:

@@ -1,4 +1,4 @@
-// The 80x25 screen on a Windows console: the screen's operations carried
+// The 80x25 screen painted into the Windows console window: the screen's operations carried
 // out by console calls, so that it is the same on every Windows console,
 // with or without virtual-terminal processing.
 #pragma once
@@ -22,9 +22,9 @@ std::array<wchar_t, 256> wideGlyphs();
 // Carries out the screen's operations by console calls. An update's cells
 // are drawn into a copy of the 80x25 screen at the window's top and written
 // with one WriteConsoleOutputW; then the cursor is placed and shown or hidden.
-class ConsoleScreen {
+class ScreenPainter {
  public:
-  ConsoleScreen(HANDLE output, WORD own) : output(output), own(own), attribute(own) {}
+  ScreenPainter(HANDLE output, WORD own) : output(output), own(own), attribute(own) {}
   // Every operation is carried out; the first console call that failed is the answer.
   HostAnswer show(const Frame& frame);
 
