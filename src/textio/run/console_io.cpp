@@ -55,29 +55,6 @@ void leaveScreen(Session& session) {
   session.terminal.showIfPossible(session.console.frame);
 }
 
-void attendToSignals(Session& session) {
-  PendingSignals pending = session.signals.take();
-  if (pending.ending != 0) throw Interrupted{pending.ending};
-  ConsoleModel& con = session.console;
-  if (pending.stopping != 0) {
-    // The screen is redrawn whole after the stop; plain lines and a stream
-    // keep what is still to be written, and go on with it.
-    if (con.display == Display::kScreen) leaveScreen(session);
-    session.terminal.releaseKeyboard();
-    session.signals.stopProcess(pending.stopping);
-    pending.resumed = true;
-  }
-  if (pending.resized) {
-    int rows = session.terminal.outputTraits().rows;
-    if (rows > 0) con.paintedRows = std::min(rows, kRows);
-  }
-  if (pending.resumed) session.terminal.retakeKeyboard();
-  if (pending.resumed || pending.resized) {
-    redraw(con);
-    flushConsole(session, true);
-  }
-}
-
 void clearScreen(Session& session) {
   clearScreen(session.console);
   flushConsole(session);
