@@ -29,12 +29,13 @@ std::string progressRows(const std::vector<std::string>& procedures) {
 
 // A whole run on the in-memory host, in the shape the real program's runner
 // gives: redirected streams, and the files afterwards but for the inputs.
-RunResult runInMemory(const std::string& typed, const Files& inputs) {
+RunResult runInMemory(const std::string& typed, const Files& inputs,
+                      const split::SplitOptions& options = {}) {
   fake::MemoryFiles files;
   fake::ScriptedTerminal terminal;
   files.files = inputs;
   terminal.input = typed;
-  fake::Outcome outcome = fake::runInMemory(files, terminal);
+  fake::Outcome outcome = fake::runInMemory(files, terminal, nullptr, options);
   RunResult result;
   result.status = outcome.status;
   result.out = terminal.shown;
@@ -248,6 +249,93 @@ TEST(Boundaries, RoundTripGivesBackEveryProcedure) {
     ASSERT_EQ(r.files, expected) << "round " << round;
     ASSERT_EQ(r.out, screenHead("test") + progressRows(names) + "\r\nProgram end\r\n");
   }
+}
+
+// For whole sources, a procedure line starts a file only after the whole
+// block, or after as much of it as follows the bound file's start; any
+// other stays in the current file, with the lines ahead of it. The same
+// bound files without the option split as they always did.
+TEST(Boundaries, WholeSourcesSplitOnlyAtWholeBlocks) {
+  const std::string block = separatorBlock("MAIN.PRG");
+  const std::string partial = "\r\n" + kStars + "\r\n*    MAIN.PRG\r\n" + kStars + "\r\n\r\n";
+  const struct {
+    const char* what;
+    std::string bound;
+    Files whole;  // every output with --whole-sources, the list file aside
+    Files usual;  // without it
+  } cases[] = {
+      {"a whole block",
+       "pre\r\n" + block + "PROCEDURE MAIN\r\nbody\r\n",
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "body\r\n"}},
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "body\r\n"}}},
+      {"after a code line",
+       "pre\r\n" + block + "PROCEDURE MAIN\r\nx = 1\r\nPROCEDURE Main()\r\nbody\r\n",
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "x = 1\r\nPROCEDURE Main()\r\nbody\r\n"}},
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "x = 1\r\n"}, {"Main()", "body\r\n"}}},
+      {"after one empty line",
+       "pre\r\n" + block + "PROCEDURE MAIN\r\nx\r\n\r\nPROCEDURE Main()\r\n",
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "x\r\n\r\nPROCEDURE Main()\r\n"}},
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "x\r\n"}, {"Main()", ""}}},
+      {"after a partial block",
+       "pre\r\n" + block + "PROCEDURE MAIN\r\nx\r\n" + partial + "PROCEDURE Main()\r\ny\r\n",
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "x\r\n" + partial + "PROCEDURE Main()\r\ny\r\n"}},
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "x\r\n"}, {"Main()", "y\r\n"}}},
+      {"right after the procedure line",
+       "pre\r\n" + block + "PROCEDURE MAIN\r\nPROCEDURE Main()\r\n",
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "PROCEDURE Main()\r\n"}},
+       {{"PREFACE", "pre\r\n"}, {"MAIN", ""}, {"Main()", ""}}},
+      {"the first line",
+       "PROCEDURE MAIN\r\nbody\r\n",
+       {{"PREFACE", ""}, {"MAIN", "body\r\n"}},
+       {{"PREFACE", ""}, {"MAIN", "body\r\n"}}},
+      {"a block the start cuts short",
+       kStars + "\r\n\r\nPROCEDURE MAIN\r\nbody\r\n",
+       {{"PREFACE", ""}, {"MAIN", "body\r\n"}},
+       {{"PREFACE", ""}, {"MAIN", "body\r\n"}}},
+      {"the second line, after a code line",
+       "x\r\nPROCEDURE MAIN\r\n",
+       {{"PREFACE", "x\r\nPROCEDURE MAIN\r\n"}},
+       {{"PREFACE", "x\r\n"}, {"MAIN", ""}}},
+      {"a name with a slash that is no boundary",
+       "pre\r\n" + block + "PROCEDURE MAIN\r\nx\r\nPROCEDURE Main() // entry\r\n",
+       {{"PREFACE", "pre\r\n"}, {"MAIN", "x\r\nPROCEDURE Main() // entry\r\n"}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    for (bool whole : {true, false}) {
+      const Files& expected = whole ? c.whole : c.usual;
+      if (expected.empty()) continue;  // the usual split fails there
+      RunResult r = runInMemory("test\r\n", {{"TEST.PRG", c.bound}}, {whole});
+      EXPECT_EQ(r.status, 0) << c.what << (whole ? " (whole)" : "") << "\n" << r.out;
+      r.files.erase("QUILLMAR.LST");
+      EXPECT_EQ(r.files, expected) << c.what << (whole ? " (whole)" : "");
+    }
+  }
+}
+
+// Sources that hold PROCEDURE lines of their own come back exactly as they
+// were bound, in memory and through the real program's option.
+TEST(Boundaries, WholeSourcesComeBackAsTheyWereBound) {
+  const std::vector<Procedure> sources = {
+      {"MAIN", {"PROCEDURE Main()", "   ? 'hello'", "RETURN", "", "PROCEDURE Help()", "RETURN"}},
+      {"TOOLS", {"* tools", "", "PROCEDURE Tool() // the first", "RETURN"}},
+      {"EMPTY", {}},
+  };
+  const std::string bound = bindProcedures({"* preface"}, sources);
+  Files expected{{"PREFACE", "* preface\r\n"},
+                 {"QUILLMAR.LST", listFile({"MAIN", "TOOLS", "EMPTY"})}};
+  for (const Procedure& p : sources) expected[p.name] = joinLines(p.lines);
+  if (!testingWindowsProgram()) {
+    RunResult r = runInMemory("test\r\n", {{"TEST.PRG", bound}}, {true});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.files, expected);
+  }
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = {"--whole-sources", "test.prg"};
+  RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files, expected);
 }
 
 }  // namespace

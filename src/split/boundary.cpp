@@ -40,19 +40,42 @@ void afterPush(SplitRun& run, const std::string& line) {
   if (line.starts_with(kProcedureKeyword)) handleBoundary(run);
 }
 
-// Walks back from the procedure line over the block's lines, nearest first;
-// a line that breaks the block stays in the current file with all before it.
-void handleBoundary(SplitRun& run) {
+namespace {
+
+// How many of the block's lines, nearest first, stand ahead of the newest
+// line in the window; `broken` is left on the line that breaks the block,
+// or -1 when the block or the window ran out first.
+int matchedBlockLines(const SplitRun& run, int& broken) {
   int cursor = newest(run.window);
-  run.outputName = line(run.window, cursor).substr(kProcedureKeyword.size());
-  for (int position = kBlockLines; position >= 1; --position) {
-    if (isOldest(run.window, cursor)) break;
+  broken = -1;
+  for (int matched = 0; matched < kBlockLines; ++matched) {
+    if (isOldest(run.window, cursor)) return matched;
     cursor = before(cursor);
-    if (!fitsSeparator(position, line(run.window, cursor))) {
-      writeThrough(run.window, cursor, *run.outputFile);
-      break;
+    if (!fitsSeparator(kBlockLines - matched, line(run.window, cursor))) {
+      broken = cursor;
+      return matched;
     }
   }
+  return kBlockLines;
+}
+
+// The whole block, or as much of it as follows the bound file's start.
+bool wholeBlock(const SplitRun& run, int matched) {
+  return matched == kBlockLines || (run.linesRead < kSlots && matched == run.linesRead - 1);
+}
+
+}  // namespace
+
+// Walks back from the procedure line over the block's lines, nearest first;
+// a line that breaks the block stays in the current file with all before it.
+// For whole sources only a whole block makes a boundary: any other
+// procedure line stays where it is, an ordinary line.
+void handleBoundary(SplitRun& run) {
+  int broken = -1;
+  int matched = matchedBlockLines(run, broken);
+  if (run.options.wholeSources && !wholeBlock(run, matched)) return;
+  if (broken >= 0) writeThrough(run.window, broken, *run.outputFile);
+  run.outputName = line(run.window, newest(run.window)).substr(kProcedureKeyword.size());
   switchOutput(run);
 }
 

@@ -79,6 +79,7 @@ void copyPlainLines(SplitRun& run) {
   if (!textio::writesLargeBlocks(*run.outputFile)) return;
   std::string_view lines = textio::takePlainLines(*run.boundFile, kProcedureKeyword, kSlots - 1);
   if (lines.empty()) return;
+  run.linesRead = kSlots;  // more than the block: the start is behind
   drain(run.window, *run.outputFile);
   textio::writeLines(*run.outputFile, lines);
 }
@@ -89,14 +90,15 @@ void copyBoundFile(SplitRun& run) {
   while (!textio::atEnd(*run.boundFile)) {
     copyPlainLines(run);
     textio::readLine(*run.boundFile, vacantSlot(run.window));
+    if (run.linesRead < kSlots) ++run.linesRead;
     pushVacant(run.window, *run.outputFile);
     afterPush(run, line(run.window, newest(run.window)));
   }
   drain(run.window, *run.outputFile);
 }
 
-void splitBoundFile(textio::Session& session, const char* answer) {
-  SplitRun run{session};
+void splitBoundFile(textio::Session& session, const char* answer, const SplitOptions& options) {
+  SplitRun run{session, options};
   showBanner(session);
   textio::printText(session, {"Ornavel file name: "});
   std::string typed =

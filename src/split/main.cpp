@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "split/driver.h"
+#include "split/split_run.h"
 #include "textio/run/process.h"
 #include "textio/run/stop.h"
 
@@ -20,15 +21,18 @@ constexpr char kUsage[] =
     "In the current directory it writes PREFACE (the lines ahead of the first\n"
     "procedure), one file named after each procedure, and the list QUILLMAR.LST.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "  --         end of the options: a FILE that starts with - follows it\n"
+    "  --whole-sources  only a complete separator block starts a new file: a\n"
+    "                   PROCEDURE line of a source's own stays in its file\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "  --               end of the options: a FILE that starts with - follows it\n"
     "\n";
 
 // What the command line asks for.
 struct Request {
   enum Kind { kRun, kHelp, kVersion, kMistake } kind = kRun;
   const char* boundFile = nullptr;  // the answer to the prompt, when given
+  split::SplitOptions split;
 };
 
 int mistake(const char* what, const std::string& argument) {
@@ -44,16 +48,18 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
     if (options && argument == "--") {
       options = false;
     } else if (options && textio::asksForHelp(argument)) {
-      return {Request::kHelp};
+      return {Request::kHelp, nullptr, {}};
     } else if (options && argument == "--version") {
-      return {Request::kVersion};
+      return {Request::kVersion, nullptr, {}};
+    } else if (options && argument == "--whole-sources") {
+      request.split.wholeSources = true;
     } else if (options &&
                ((argument.size() > 1 && argument[0] == '-') || textio::isSystemOption(argument))) {
       status = mistake("unknown option ", argument);
-      return {Request::kMistake};
+      return {Request::kMistake, nullptr, {}};
     } else if (request.boundFile != nullptr) {
       status = mistake("one bound file at a time", "");
-      return {Request::kMistake};
+      return {Request::kMistake, nullptr, {}};
     } else {
       request.boundFile = argument.c_str();
     }
@@ -89,9 +95,10 @@ int runAsAsked(const std::vector<std::string>& arguments) {
       std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
       std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
       std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-      status =
-          textio::runToEnd(*files, *terminal, *signals,
-                           {split::splitBoundFile, request.boundFile, guard.failure()}, signal);
+      auto body = [&](textio::Session& session) {
+        split::splitBoundFile(session, request.boundFile, request.split);
+      };
+      status = textio::runToEnd(*files, *terminal, *signals, {body, guard.failure()}, signal);
     }
     if (signal != 0) textio::endBySignal(signal);
   }

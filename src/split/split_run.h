@@ -9,9 +9,19 @@
 
 namespace split {
 
+// What the command line may change in the split; without options, the
+// split is the one of the original program.
+struct SplitOptions {
+  // Only a complete separator block (or one the bound file's start cuts
+  // short) starts a file; any other procedure line is an ordinary line.
+  bool wholeSources = false;
+};
+
 struct SplitRun {
-  explicit SplitRun(textio::Session& session) : session(session) {}
+  SplitRun(textio::Session& session, const SplitOptions& options)
+      : session(session), options(options) {}
   textio::Session& session;
+  const SplitOptions& options;
   std::string boundName;
   std::string outputName;
   std::string listName;
@@ -19,6 +29,7 @@ struct SplitRun {
   textio::TextFile* outputFile = nullptr;  // swapped at each procedure; none after a failed switch
   textio::TextFile* listFile = nullptr;
   LineWindow window;
+  int linesRead = 0;  // of the bound file, counted up to kSlots: enough to tell its start
 };
 
 }  // namespace split

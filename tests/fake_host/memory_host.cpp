@@ -237,12 +237,14 @@ PendingSignals ScriptedSignals::take() {
   return taken;
 }
 
-Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer) {
+Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer,
+                    const split::SplitOptions& options) {
   static const bool reserved = holdMemoryReserve();
   Outcome outcome;
   outcome.status = reserved ? 0 : kFailureStatus;
-  outcome.status =
-      runToEnd(files, terminal, terminal.signals, {split::splitBoundFile, answer}, outcome.signal);
+  outcome.status = runToEnd(
+      files, terminal, terminal.signals,
+      {[&](Session& session) { split::splitBoundFile(session, answer, options); }}, outcome.signal);
   return outcome;
 }
 

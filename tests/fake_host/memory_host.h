@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "split/split_run.h"
 #include "textio/run/file_system.h"
 #include "textio/run/session.h"
 #include "textio/run/terminal.h"
@@ -155,6 +156,7 @@ struct Outcome {
   int status = 0;
   int signal = 0;
 };
-Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer = nullptr);
+Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer = nullptr,
+                    const split::SplitOptions& options = {});
 
 }  // namespace fake

@@ -144,16 +144,56 @@ void checkRun(const std::string& bound, bool failed) {
     checkSegmentFile(segments[i], i + 1 < segments.size());
 }
 
+// The segments of whole sources: a procedure line starts one only after a
+// whole block, or after as much of one as follows the bound file's start;
+// the block reaches no file, and any other procedure line is an ordinary line.
+std::vector<Segment> wholeSegmentsOf(const std::string& bytes) {
+  std::vector<Segment> segments{{"PREFACE", {}}};
+  for (const std::string& line : linesOf(bytes)) {
+    auto& lines = segments.back().lines;
+    bool atStart = segments.size() == 1 && lines.size() < kBlockLines;
+    bool fits = endsInWholeBlock(lines);
+    if (atStart) {
+      fits = true;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        fits = fits && fitsPosition(static_cast<int>(kBlockLines - lines.size() + i + 1), lines[i]);
+    }
+    if (line.compare(0, 10, "PROCEDURE ") != 0 || !fits) {
+      lines.push_back(line);
+      continue;
+    }
+    lines.resize(atStart ? 0 : lines.size() - kBlockLines);
+    segments.push_back({line.substr(10), {}});
+  }
+  return segments;
+}
+
+void checkWholeSources(const std::string& bound) {
+  std::vector<Segment> segments = wholeSegmentsOf(bound);
+  std::string list =
+      "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: BOUND.PRG\r\n"
+      "\r\nPreface file: PREFACE\r\n";
+  for (std::size_t i = 1; i < segments.size(); ++i)
+    list += "Procedure file: " + segments[i].name + "\r\n";
+  require(readAll("QUILLMAR.LST") == list, "whole sources: the list file");
+  std::set<std::string> names{"BOUND.PRG", "QUILLMAR.LST"};
+  for (const Segment& segment : segments)
+    if (!names.insert(segment.name).second || segment.name.find('/') != std::string::npos) return;
+  for (const Segment& segment : segments)
+    require(readAll(segment.name) == joined(segment.lines, segment.lines.size()),
+            "whole sources: a file is not its segment's lines");
+}
+
 }  // namespace
 
 namespace {
 
 // One split on the in-memory host, the bound file read `readLimit` bytes at a
 // time; false when it failed.
-bool splitInMemory(fake::MemoryFiles& memory) {
+bool splitInMemory(fake::MemoryFiles& memory, const split::SplitOptions& options = {}) {
   fake::ScriptedTerminal terminal;
   textio::Session session{memory, terminal, terminal.signals, {}, {}};
-  split::SplitRun run(session);
+  split::SplitRun run(session, options);
   try {
     split::openRunFiles(run, "BOUND.PRG");
     split::copyBoundFile(run);
@@ -182,5 +222,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   inPieces.readLimit = 1 + size % 61;
   bool piecesFailed = !splitInMemory(inPieces);
   require(piecesFailed == failed && inPieces.files == memory.files, "reads in pieces differ");
+  // For whole sources, every line comes back but the whole blocks and their
+  // procedure lines.
+  fake::MemoryFiles whole;
+  whole.files["BOUND.PRG"] = bound;
+  if (splitInMemory(whole, {true})) {
+    files = &whole.files;
+    checkWholeSources(bound);
+  }
   return 0;
 }

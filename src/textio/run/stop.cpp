@@ -18,8 +18,9 @@ namespace {
 // Memory held back from the start, given up when memory runs out so that the
 // failure can still be raised and reported.
 constexpr std::size_t kReserve = std::size_t{48} * 1024;
-void* reserve =
-    nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): new_handler reaches it
+// The new_handler reaches it.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+void* reserve = nullptr;
 
 void releaseReserve() {
   std::free(reserve);
@@ -127,7 +128,7 @@ int endSession(Session& session, const RunStart& start, int& signal) noexcept {
   try {
     try {
       if (start.failure != 0) fail(start.failure, at::kStartSignals);
-      start.body(session, start.answer);
+      start.body(session);
     } catch (const Failure& failure) {
       status = kFailureStatus;
       stopWithError(session, failure);

@@ -1,6 +1,8 @@
 // The ways a run ends: normally, on a failure, or by a signal.
 #pragma once
 
+#include <functional>
+
 #include "textio/rules/errors.h"
 #include "textio/run/file_system.h"
 #include "textio/run/session.h"
@@ -29,10 +31,8 @@ int endForWantOfMemory() noexcept;
 // of the process's start (ProcessGuard::failure) is the run's first step,
 // reported as any failure is. Returns the exit status, or sets `signal` when
 // a signal ended the run (its files written out and closed, no report).
-using RunBody = void (*)(Session&, const char*);
 struct RunStart {
-  RunBody body;
-  const char* answer = nullptr;
+  std::function<void(Session&)> body;
   int failure = 0;
 };
 int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const RunStart& start,

@@ -307,8 +307,8 @@ void writeLine(TextFile& file, std::initializer_list<std::string_view> texts) {
   if (texts.size() == 1 && texts.begin()->size() + 2 <= file.capacity - file.end) {
     char* into = file.buffer.get() + file.end;  // the usual line: one copy into the buffer
     std::memcpy(into, texts.begin()->data(), texts.begin()->size());
-    std::memcpy(into + texts.begin()->size(), "\r\n",
-                2);  // NOLINT(bugprone-not-null-terminated-result): bytes
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): bytes, no string
+    std::memcpy(into + texts.begin()->size(), "\r\n", 2);
     file.end += texts.begin()->size() + 2;
     return;
   }
