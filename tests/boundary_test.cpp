@@ -305,7 +305,7 @@ TEST(Boundaries, WholeSourcesSplitOnlyAtWholeBlocks) {
     for (bool whole : {true, false}) {
       const Files& expected = whole ? c.whole : c.usual;
       if (expected.empty()) continue;  // the usual split fails there
-      RunResult r = runInMemory("test\r\n", {{"TEST.PRG", c.bound}}, {whole});
+      RunResult r = runInMemory("test\r\n", {{"TEST.PRG", c.bound}}, {whole, ""});
       EXPECT_EQ(r.status, 0) << c.what << (whole ? " (whole)" : "") << "\n" << r.out;
       r.files.erase("QUILLMAR.LST");
       EXPECT_EQ(r.files, expected) << c.what << (whole ? " (whole)" : "");
@@ -326,7 +326,7 @@ TEST(Boundaries, WholeSourcesComeBackAsTheyWereBound) {
                  {"QUILLMAR.LST", listFile({"MAIN", "TOOLS", "EMPTY"})}};
   for (const Procedure& p : sources) expected[p.name] = joinLines(p.lines);
   if (!testingWindowsProgram()) {
-    RunResult r = runInMemory("test\r\n", {{"TEST.PRG", bound}}, {true});
+    RunResult r = runInMemory("test\r\n", {{"TEST.PRG", bound}}, {true, ""});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.files, expected);
   }

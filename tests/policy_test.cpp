@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_host/memory_host.h"
+#include "split/split_run.h"
 #include "support/scratch.h"
 #include "textio/rules/errors.h"
 #include "textio/run/lookup.h"
@@ -233,6 +234,55 @@ TEST(Policies, ADroppedFileIsSplitIntoAFolderBesideIt) {
         EXPECT_EQ(files.files[path], bytes) << c.what;
       }
     }
+  }
+}
+
+// With a directory asked for, the outputs go there, made when missing with
+// every folder on its way, while the bound file is found where the user
+// stands; names from the bound file stay beneath the directory.
+TEST(Policies, OutputsGoToTheDirectoryAskedFor) {
+  const std::string bound = "pre\r\n" + procedure("A");
+  const struct {
+    const char* what;
+    std::string directory;
+    std::string procedure;  // in the bound file, after A
+    std::set<std::string> foldersBefore;
+    std::string outputs;  // the folder that holds them, or the report
+  } cases[] = {
+      {"a missing folder", "out", "", {}, "out"},
+      {"a nested name", "out/a/b", "", {}, "out/a/b"},
+      {"a folder there", "out", "", {"out"}, "out"},
+      {"from the root", "/abs/out", "", {}, "abs/out"},
+      {"a name that leaves it", "out", "../X", {}, reportLine("Bad file name", "0B10:01A8")},
+      {"a file in the way",
+       "TEST.PRG/out",
+       "",
+       {},
+       reportLine("Path/File access error", "1F3B:0071")},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    files.files["TEST.PRG"] = bound + (c.procedure.empty() ? "" : procedure(c.procedure));
+    files.folders = c.foldersBefore;
+    split::SplitOptions options;
+    options.directory = c.directory;
+    fake::Outcome outcome = fake::runInMemory(files, terminal, "test", options);
+    if (c.outputs.starts_with("\r\n")) {
+      EXPECT_EQ(outcome.status, 255) << c.what;
+      EXPECT_TRUE(terminal.shown.ends_with(c.outputs)) << c.what << terminal.shown;
+      EXPECT_FALSE(files.files.contains("X")) << c.what;
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 0) << c.what << terminal.shown;
+    EXPECT_EQ(files.files[c.outputs + "/PREFACE"], "pre\r\n") << c.what;
+    EXPECT_EQ(files.files[c.outputs + "/A"], "A body\r\n") << c.what;
+    // The list names the bound file as typed, as it does without a directory.
+    EXPECT_NE(files.files[c.outputs + "/QUILLMAR.LST"].find("Unbinding Ornavel file: TEST.PRG\r\n"),
+              std::string::npos)
+        << c.what;
+    EXPECT_EQ(files.files["TEST.PRG"], bound) << c.what;
+    EXPECT_FALSE(files.files.contains("PREFACE")) << c.what << ": none where the user stands";
   }
 }
 

@@ -124,7 +124,12 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
       {{"--version"}, 0, "quillmar 1.2.0\n"},
       {{"--help"}, 0, "Usage: quillmar [FILE]\n"},
       {{"test", "--help"}, 0, "Usage: quillmar [FILE]\n"},
-      {{"-h"}, 2, "quillmar: unknown option -h (try 'quillmar --help')\n"},
+      {{"-h"}, 0, "Usage: quillmar [FILE]\n"},
+      {{"-x"}, 2, "quillmar: unknown option -x (try 'quillmar --help')\n"},
+      {{"-d"}, 2, "quillmar: -d needs a directory (try 'quillmar --help')\n"},
+      {{"--directory=", "test"},
+       2,
+       "quillmar: an empty directory for --directory= (try 'quillmar --help')\n"},
       {{"--", "test", "--help"}, 2, "quillmar: one bound file at a time (try 'quillmar --help')\n"},
       {{"test", "other"}, 2, "quillmar: one bound file at a time (try 'quillmar --help')\n"},
   };
@@ -135,7 +140,7 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     options.errorsToo = true;
     RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "x\r\n"}}, options);
     EXPECT_EQ(r.status, c.status) << c.arguments[0];
-    if (c.arguments[0] == "--help") {
+    if (c.arguments[0] == "--help" || c.arguments[0] == "-h") {
       std::string manual =
           testingWindowsProgram()
               ? "The manual: quillmar.txt, beside quillmar.exe. quillmar /? shows this text."
@@ -233,6 +238,26 @@ TEST(Run, BoundFileAsTheArgumentIsTakenWhole) {
   EXPECT_NE(r.files["QUILLMAR.LST"].find("Unbinding Ornavel file: " + listed + "\r\n"),
             std::string::npos);
   EXPECT_EQ(r.files["PREFACE"], "pre\r\n");
+}
+
+// The real program takes the directory in both spellings, makes it on the
+// real file system with the folders on its way, and finds the bound file
+// where it was started.
+TEST(Run, OutputsGoToTheDirectoryGiven) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-d", "out/sub", "test"},
+        std::vector<std::string>{"--directory=out/sub", "test"}}) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = arguments;
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", "pre\r\nPROCEDURE A\r\na\r\n"}}, options);
+    EXPECT_EQ(r.status, 0) << arguments[0] << "\n" << r.out;
+    std::filesystem::path out = dir.path / "work" / "out" / "sub";
+    EXPECT_EQ(readFile((out / "PREFACE").string()), "pre\r\n") << arguments[0];
+    EXPECT_EQ(readFile((out / "A").string()), "a\r\n") << arguments[0];
+    EXPECT_EQ(readFile((out / "QUILLMAR.LST").string()), listFile({"A"})) << arguments[0];
+    EXPECT_FALSE(r.files.contains("PREFACE")) << arguments[0];
+  }
 }
 
 }  // namespace

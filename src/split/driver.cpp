@@ -54,7 +54,7 @@ std::string findBoundFile(const SplitRun& run, const std::string& asTyped) {
 }  // namespace
 
 void openRunFiles(SplitRun& run, const std::string& asTyped) {
-  run.boundName = textio::inCapitals(asTyped);
+  run.boundName = textio::inCapitals(run.shownName.empty() ? asTyped : run.shownName);
   run.outputName = kPrefaceName;
   run.listName = kListName;
   textio::Session& session = run.session;
@@ -97,16 +97,32 @@ void copyBoundFile(SplitRun& run) {
   drain(run.window, *run.outputFile);
 }
 
+namespace {
+
+// The name the bound file is opened by, once the run is in the folder its
+// outputs go to: a file given to a program alone in its console was dropped
+// on it, and is split beside it unless a directory is asked for.
+std::string placeTheRun(SplitRun& run, const std::string& typed, bool given) {
+  textio::Session& session = run.session;
+  bool dropped = given && session.terminal.consoleOfItsOwn();
+  const std::string& directory = run.options.directory;
+  if (dropped && directory.empty()) return textio::placeForGivenFile(session, typed);
+  std::string asTyped =
+      dropped ? textio::givenBoundFile(session.fileSystem, typed) : textio::boundNameAsTyped(typed);
+  if (directory.empty()) return asTyped;
+  run.shownName = asTyped;
+  return textio::placeOutputsIn(session, asTyped, directory);
+}
+
+}  // namespace
+
 void splitBoundFile(textio::Session& session, const char* answer, const SplitOptions& options) {
   SplitRun run{session, options};
   showBanner(session);
   textio::printText(session, {"Ornavel file name: "});
   std::string typed =
       answer != nullptr ? textio::showAnswer(session, answer) : textio::readTypedLine(session);
-  // A file given to a program alone in its console was dropped on it.
-  bool dropped = answer != nullptr && session.terminal.consoleOfItsOwn();
-  openRunFiles(
-      run, dropped ? textio::placeForGivenFile(session, typed) : textio::boundNameAsTyped(typed));
+  openRunFiles(run, placeTheRun(run, typed, answer != nullptr));
   textio::printLine(session, {""});
   textio::printLine(session, {"Writing file ", run.outputName});
   copyBoundFile(run);

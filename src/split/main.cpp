@@ -1,5 +1,6 @@
 // quillmar: splits a bound file of procedures back into one file each.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -21,9 +22,12 @@ constexpr char kUsage[] =
     "In the current directory it writes PREFACE (the lines ahead of the first\n"
     "procedure), one file named after each procedure, and the list QUILLMAR.LST.\n"
     "\n"
+    "  -d DIR, --directory=DIR\n"
+    "                   write the outputs in DIR, made when missing; FILE is\n"
+    "                   still found where you stand\n"
     "  --whole-sources  only a complete separator block starts a new file: a\n"
     "                   PROCEDURE line of a source's own stays in its file\n"
-    "  --help           show this text\n"
+    "  --help, -h       show this text\n"
     "  --version        show the version\n"
     "  --               end of the options: a FILE that starts with - follows it\n"
     "\n";
@@ -41,29 +45,50 @@ int mistake(const char* what, const std::string& argument) {
   return 2;
 }
 
+// An option of the split, taking its value from the next argument where it
+// needs one; false when the argument is none of them.
+bool takeSplitOption(const std::vector<std::string>& arguments, std::size_t& at,
+                     split::SplitOptions& split, int& status) {
+  const std::string& argument = arguments[at];
+  if (argument == "--whole-sources") {
+    split.wholeSources = true;
+  } else if (argument == "-d" || argument.starts_with("--directory=")) {
+    bool separate = argument == "-d";
+    if (separate && at + 1 == arguments.size()) {
+      status = mistake("-d needs a directory", "");
+    } else {
+      split.directory = separate ? arguments[++at] : argument.substr(std::strlen("--directory="));
+      if (split.directory.empty()) status = mistake("an empty directory for ", argument);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 Request readArguments(const std::vector<std::string>& arguments, int& status) {
   Request request;
   bool options = true;
-  for (const std::string& argument : arguments) {
+  for (std::size_t at = 0; at < arguments.size() && status == 0; ++at) {
+    const std::string& argument = arguments[at];
     if (options && argument == "--") {
       options = false;
-    } else if (options && textio::asksForHelp(argument)) {
+    } else if (options && (argument == "-h" || textio::asksForHelp(argument))) {
       return {Request::kHelp, nullptr, {}};
     } else if (options && argument == "--version") {
       return {Request::kVersion, nullptr, {}};
-    } else if (options && argument == "--whole-sources") {
-      request.split.wholeSources = true;
+    } else if (options && takeSplitOption(arguments, at, request.split, status)) {
+      continue;
     } else if (options &&
                ((argument.size() > 1 && argument[0] == '-') || textio::isSystemOption(argument))) {
       status = mistake("unknown option ", argument);
-      return {Request::kMistake, nullptr, {}};
     } else if (request.boundFile != nullptr) {
       status = mistake("one bound file at a time", "");
-      return {Request::kMistake, nullptr, {}};
     } else {
       request.boundFile = argument.c_str();
     }
   }
+  if (status != 0) return {Request::kMistake, nullptr, {}};
   return request;
 }
 

@@ -15,6 +15,9 @@ struct SplitOptions {
   // Only a complete separator block (or one the bound file's start cuts
   // short) starts a file; any other procedure line is an ordinary line.
   bool wholeSources = false;
+  // The outputs go here, made when missing; the bound file is found where
+  // the user stands. Empty: the working folder (or a drop's folder).
+  std::string directory;
 };
 
 struct SplitRun {
@@ -22,6 +25,7 @@ struct SplitRun {
       : session(session), options(options) {}
   textio::Session& session;
   const SplitOptions& options;
+  std::string shownName;  // as typed, where the name opened is another (a full one)
   std::string boundName;
   std::string outputName;
   std::string listName;

@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // procedure lines.
   fake::MemoryFiles whole;
   whole.files["BOUND.PRG"] = bound;
-  if (splitInMemory(whole, {true})) {
+  if (splitInMemory(whole, {true, ""})) {
     files = &whole.files;
     checkWholeSources(bound);
   }

@@ -81,7 +81,7 @@ constexpr Location kOpenBuffer{0x1F3B, 0x0031};
 constexpr Location kOpenForReading{0x1F3B, 0x0046};
 constexpr Location kOpenForWriting{0x1F3B, 0x005D};
 constexpr Location kOpenDirectory{0x1F3B, 0x0063};
-constexpr Location kDropFolder{0x1F3B, 0x0071};
+constexpr Location kOutputFolder{0x1F3B, 0x0071};
 constexpr Location kReadPastEnd{0x1F3B, 0x0105};
 constexpr Location kReadBlock{0x1F3B, 0x011E};
 constexpr Location kLineTooLong{0x1F3B, 0x0139};
@@ -97,7 +97,7 @@ constexpr Location kEvery[] = {kTypedLineEnd,  kKeyRead,     kConsoleWrite,   kO
                                kOpenSameFile,  kOpenBuffer,  kOpenForReading, kOpenForWriting,
                                kOpenDirectory, kReadPastEnd, kReadBlock,      kLineTooLong,
                                kWriteBlock,    kCloseFile,   kStartMemory,    kTextSpace,
-                               kProcedureName, kDropFolder,  kStartSignals};
+                               kProcedureName, kOutputFolder,  kStartSignals};
 
 constexpr bool eachDiffers() {
   for (std::size_t i = 0; i < std::size(kEvery); ++i)

@@ -66,20 +66,58 @@ std::string boundNameAsTyped(std::string_view typed) {
   return name;
 }
 
-std::string placeForGivenFile(Session& session, std::string_view given) {
-  FileSystem& files = session.fileSystem;
-  std::string name = withoutOuterBlanks(given);
-  if (name.empty() || files.entryAt(name) == Entry::kNone) name = boundNameAsTyped(given);
+namespace {
+
+// The full name of a file that is there: a folder is error 75, a missing
+// file error 53.
+std::string fullNameOf(FileSystem& files, const std::string& name) {
   Entry entry = files.entryAt(name);
-  if (entry == Entry::kFolder) fail(kPathFileAccessError, at::kDropFolder);
+  if (entry == Entry::kFolder) fail(kPathFileAccessError, at::kOutputFolder);
   if (entry == Entry::kNone) fail(kFileNotFound, at::kOpenForReading);
   std::string full;
-  if (!files.fullPath(name, full)) fail(kBadFileName, at::kDropFolder);
-  std::string folder = folderNamedAfter(full, files.nameRules());
-  Entry there = files.entryAt(folder);
-  if (there == Entry::kOther) fail(kPathFileAccessError, at::kDropFolder);
-  if (there == Entry::kNone) raise(files.makeFolder(folder), at::kDropFolder);
-  raise(files.changeFolder(folder), at::kDropFolder);
+  if (!files.fullPath(name, full)) fail(kBadFileName, at::kOutputFolder);
+  return full;
+}
+
+}  // namespace
+
+// The missing folders are found from the end, so that the start of a name
+// (a drive, a server's share) is never asked to be made.
+void enterOutputFolder(FileSystem& files, const std::string& folder) {
+  const char* separators = files.nameRules() == NameRules::kWindows ? "\\/" : "/";
+  std::vector<std::string> missing;
+  for (std::string step = folder; !step.empty();) {
+    Entry there = files.entryAt(step);
+    if (there == Entry::kOther) fail(kPathFileAccessError, at::kOutputFolder);
+    if (there == Entry::kFolder) break;
+    missing.push_back(step);
+    std::size_t cut = step.find_last_of(separators);
+    step = cut == std::string::npos || cut == 0 ? std::string() : step.substr(0, cut);
+  }
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made)
+    raise(files.makeFolder(*made), at::kOutputFolder);
+  raise(files.changeFolder(folder), at::kOutputFolder);
+}
+
+std::string givenBoundFile(FileSystem& files, std::string_view given) {
+  std::string name = withoutOuterBlanks(given);
+  if (name.empty() || files.entryAt(name) == Entry::kNone) name = boundNameAsTyped(given);
+  return name;
+}
+
+std::string placeForGivenFile(Session& session, std::string_view given) {
+  FileSystem& files = session.fileSystem;
+  std::string full = fullNameOf(files, givenBoundFile(files, given));
+  enterOutputFolder(files, folderNamedAfter(full, files.nameRules()));
+  return full;
+}
+
+std::string placeOutputsIn(Session& session, const std::string& asTyped,
+                           const std::string& folder) {
+  FileSystem& files = session.fileSystem;
+  std::string full;
+  if (!files.fullPath(findTypedName(files, asTyped), full)) fail(kBadFileName, at::kOutputFolder);
+  enterOutputFolder(files, folder);
   return full;
 }
 
