@@ -286,6 +286,66 @@ TEST(Policies, OutputsGoToTheDirectoryAskedFor) {
   }
 }
 
+// Several bound files at once: each is split, one after the other, into a
+// folder of its own named after it, beside it or inside the directory asked
+// for; the first failure ends the rest with its report.
+TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
+  const std::string bound = "pre\r\n" + procedure("A");
+  const struct {
+    const char* what;
+    std::vector<std::string> given;
+    std::string directory;
+    std::map<std::string, std::string> extra;  // besides a/SALES.PRG and b/NAME
+    std::vector<std::string> folders;          // those that hold outputs afterwards
+    std::string report;                        // the last report, when it fails
+  } cases[] = {
+      {"beside each", {"a/SALES.PRG", "b/NAME"}, "", {}, {"a/SALES", "b/NAME.OUT"}, ""},
+      {"a name that gets .PRG", {"a/SALES", "b/NAME"}, "", {}, {"a/SALES", "b/NAME.OUT"}, ""},
+      {"inside the directory",
+       {"a/SALES.PRG", "b/NAME"},
+       "out",
+       {},
+       {"out/NAME.OUT", "out/SALES"},
+       ""},
+      {"the second missing",
+       {"a/SALES.PRG", "b/GONE.PRG", "b/NAME"},
+       "",
+       {},
+       {"a/SALES"},
+       reportLine("File not found", "1F3B:0046")},
+      {"a file in the way of a folder",
+       {"a/SALES.PRG", "b/NAME"},
+       "",
+       {{"b/NAME.OUT", "keep\r\n"}},
+       {"a/SALES"},
+       reportLine("Path/File access error", "1F3B:0071")},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    plant(files, "a/SALES.PRG", bound);
+    plant(files, "b/NAME", bound);
+    for (const auto& [path, bytes] : c.extra) plant(files, path, bytes);
+    split::SplitOptions options;
+    options.directory = c.directory;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, c.given, options);
+    EXPECT_EQ(outcome.status, c.report.empty() ? 0 : 255) << c.what << terminal.shown;
+    if (!c.report.empty()) {
+      EXPECT_TRUE(terminal.shown.ends_with(c.report)) << c.what;
+    }
+    std::vector<std::string> holding;
+    for (const auto& [path, bytes] : files.files)
+      if (path.ends_with("/QUILLMAR.LST")) holding.push_back(path.substr(0, path.rfind('/')));
+    EXPECT_EQ(holding, c.folders) << c.what;
+    for (const std::string& folder : holding) {
+      EXPECT_EQ(files.files[folder + "/PREFACE"], "pre\r\n") << c.what << ": " << folder;
+      EXPECT_EQ(files.files[folder + "/A"], "A body\r\n") << c.what << ": " << folder;
+    }
+    EXPECT_EQ(files.files["a/SALES.PRG"], bound) << c.what;
+    EXPECT_EQ(files.files["b/NAME"], bound) << c.what;
+  }
+}
+
 // The working folder changed for the length of a test.
 struct InFolder {
   explicit InFolder(const std::filesystem::path& folder) : before(std::filesystem::current_path()) {

@@ -122,16 +122,14 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     std::string firstLine;  // of standard output and standard error together
   } cases[] = {
       {{"--version"}, 0, "quillmar 1.2.0\n"},
-      {{"--help"}, 0, "Usage: quillmar [FILE]\n"},
-      {{"test", "--help"}, 0, "Usage: quillmar [FILE]\n"},
-      {{"-h"}, 0, "Usage: quillmar [FILE]\n"},
+      {{"--help"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
+      {{"test", "--help"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
+      {{"-h"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
       {{"-x"}, 2, "quillmar: unknown option -x (try 'quillmar --help')\n"},
       {{"-d"}, 2, "quillmar: -d needs a directory (try 'quillmar --help')\n"},
       {{"--directory=", "test"},
        2,
        "quillmar: an empty directory for --directory= (try 'quillmar --help')\n"},
-      {{"--", "test", "--help"}, 2, "quillmar: one bound file at a time (try 'quillmar --help')\n"},
-      {{"test", "other"}, 2, "quillmar: one bound file at a time (try 'quillmar --help')\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -258,6 +256,24 @@ TEST(Run, OutputsGoToTheDirectoryGiven) {
     EXPECT_EQ(readFile((out / "QUILLMAR.LST").string()), listFile({"A"})) << arguments[0];
     EXPECT_FALSE(r.files.contains("PREFACE")) << arguments[0];
   }
+}
+
+// Several bound files on the command line: each split into a folder beside
+// it, named after it, one after the other; "--" lets one start with '-'.
+TEST(Run, SeveralBoundFilesAreSplitEachIntoItsFolder) {
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = {"TEST.PRG", "--", "-NAME"};
+  RunResult r = runBinary(
+      dir, "",
+      {{"TEST.PRG", "pre\r\nPROCEDURE A\r\na\r\n"}, {"-NAME", "other\r\nPROCEDURE B\r\nb\r\n"}},
+      options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::filesystem::path work = dir.path / "work";
+  EXPECT_EQ(readFile((work / "TEST" / "A").string()), "a\r\n");
+  EXPECT_EQ(readFile((work / "-NAME.OUT" / "PREFACE").string()), "other\r\n");
+  EXPECT_EQ(readFile((work / "-NAME.OUT" / "B").string()), "b\r\n");
+  EXPECT_TRUE(r.files.empty()) << "nothing where the program started";
 }
 
 }  // namespace

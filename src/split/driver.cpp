@@ -6,6 +6,7 @@
 #include "textio/run/console_io.h"
 #include "textio/run/lookup.h"
 #include "textio/run/stop.h"
+#include "textio/run/textfile.h"
 
 namespace split {
 
@@ -106,6 +107,7 @@ std::string placeTheRun(SplitRun& run, const std::string& typed, bool given) {
   textio::Session& session = run.session;
   bool dropped = given && session.terminal.consoleOfItsOwn();
   const std::string& directory = run.options.directory;
+  if (run.options.ownFolders) return textio::placeForGivenFile(session, typed, directory);
   if (dropped && directory.empty()) return textio::placeForGivenFile(session, typed);
   std::string asTyped =
       dropped ? textio::givenBoundFile(session.fileSystem, typed) : textio::boundNameAsTyped(typed);
@@ -130,6 +132,26 @@ void splitBoundFile(textio::Session& session, const char* answer, const SplitOpt
   textio::printLine(session, {""});
   textio::printLine(session, {"Program end"});
   textio::endNormally(session);
+}
+
+int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,
+              const SplitRequest& request, int& signal) {
+  std::vector<const char*> answers;
+  for (const std::string& name : request.boundFiles) answers.push_back(name.c_str());
+  if (answers.empty()) answers.push_back(nullptr);
+  std::string start;
+  if (answers.size() > 1 && !files.fullPath(".", start)) start.clear();
+  int status = 0;
+  for (const char* answer : answers) {
+    auto body = [&](textio::Session& session) {
+      if (answer != answers.front())
+        textio::raise(files.changeFolder(start), textio::at::kOutputFolder);
+      splitBoundFile(session, answer, request.options);
+    };
+    status = textio::runToEnd(files, terminal, signals, {body, request.startFailure}, signal);
+    if (status != 0 || signal != 0) break;
+  }
+  return status;
 }
 
 }  // namespace split

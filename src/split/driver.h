@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "split/split_run.h"
 #include "textio/run/session.h"
@@ -18,5 +19,18 @@ void copyBoundFile(SplitRun& run);
 // The whole run. `answer`, when given, answers the prompt in place of the
 // keyboard: taken whole, shown where the typing would be.
 void splitBoundFile(textio::Session& session, const char* answer, const SplitOptions& options = {});
+
+// What the command line asks of the runs: the bound files given (none: the
+// name is asked for), the options, and a failure of the process's start.
+struct SplitRequest {
+  const std::vector<std::string>& boundFiles;
+  const SplitOptions& options;
+  int startFailure = 0;
+};
+// One whole run for each bound file given, or one that asks for the name;
+// each starts where the program did, and the first that fails or ends by a
+// signal ends the rest. The exit status, or `signal` set.
+int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,
+              const SplitRequest& request, int& signal);
 
 }  // namespace split

@@ -14,13 +14,15 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: quillmar [FILE]\n"
+    "Usage: quillmar [OPTION]... [FILE]...\n"
     "Splits a bound file of procedures, made by ORNAVEL, back into one file per\n"
     "procedure. FILE is the bound file; without it, quillmar asks for its name.\n"
     "A name without a dot gets .PRG, and it finds its file without regard to\n"
     "case, as on DOS. From a script: quillmar sales.prg\n"
     "In the current directory it writes PREFACE (the lines ahead of the first\n"
     "procedure), one file named after each procedure, and the list QUILLMAR.LST.\n"
+    "Several FILEs are split one after the other, each into a directory beside\n"
+    "it named after it (SALES for SALES.PRG, NAME.OUT for NAME).\n"
     "\n"
     "  -d DIR, --directory=DIR\n"
     "                   write the outputs in DIR, made when missing; FILE is\n"
@@ -35,7 +37,7 @@ constexpr char kUsage[] =
 // What the command line asks for.
 struct Request {
   enum Kind { kRun, kHelp, kVersion, kMistake } kind = kRun;
-  const char* boundFile = nullptr;  // the answer to the prompt, when given
+  std::vector<std::string> boundFiles;  // the answer to the prompt, when given; or several
   split::SplitOptions split;
 };
 
@@ -74,21 +76,20 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
     if (options && argument == "--") {
       options = false;
     } else if (options && (argument == "-h" || textio::asksForHelp(argument))) {
-      return {Request::kHelp, nullptr, {}};
+      return {Request::kHelp, {}, {}};
     } else if (options && argument == "--version") {
-      return {Request::kVersion, nullptr, {}};
+      return {Request::kVersion, {}, {}};
     } else if (options && takeSplitOption(arguments, at, request.split, status)) {
       continue;
     } else if (options &&
                ((argument.size() > 1 && argument[0] == '-') || textio::isSystemOption(argument))) {
       status = mistake("unknown option ", argument);
-    } else if (request.boundFile != nullptr) {
-      status = mistake("one bound file at a time", "");
     } else {
-      request.boundFile = argument.c_str();
+      request.boundFiles.push_back(argument);
     }
   }
-  if (status != 0) return {Request::kMistake, nullptr, {}};
+  if (status != 0) return {Request::kMistake, {}, {}};
+  request.split.ownFolders = request.boundFiles.size() > 1;
   return request;
 }
 
@@ -120,10 +121,8 @@ int runAsAsked(const std::vector<std::string>& arguments) {
       std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
       std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
       std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-      auto body = [&](textio::Session& session) {
-        split::splitBoundFile(session, request.boundFile, request.split);
-      };
-      status = textio::runToEnd(*files, *terminal, *signals, {body, guard.failure()}, signal);
+      status = split::splitEach(*files, *terminal, *signals,
+                                {request.boundFiles, request.split, guard.failure()}, signal);
     }
     if (signal != 0) textio::endBySignal(signal);
   }

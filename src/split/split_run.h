@@ -18,6 +18,9 @@ struct SplitOptions {
   // The outputs go here, made when missing; the bound file is found where
   // the user stands. Empty: the working folder (or a drop's folder).
   std::string directory;
+  // Each bound file into a folder of its own named after it, as a dropped
+  // file is (several given at once): beside it, or inside `directory`.
+  bool ownFolders = false;
 };
 
 struct SplitRun {

@@ -158,5 +158,9 @@ struct Outcome {
 };
 Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer = nullptr,
                     const split::SplitOptions& options = {});
+// The runs of several bound files given at once, as the command line makes them.
+Outcome splitEachInMemory(MemoryFiles& files, ScriptedTerminal& terminal,
+                          const std::vector<std::string>& boundFiles,
+                          split::SplitOptions options = {});
 
 }  // namespace fake

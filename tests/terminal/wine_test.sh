@@ -194,7 +194,7 @@ done
 
 # /? is --help on Windows; a mistake in the arguments waits too when alone.
 (cd "$scratch" && $wine "$exe" '/?' 2> /dev/null | head -n 1 | tr -d '\r' > help)
-check "/? shows the usage" "Usage: quillmar [FILE]" "$(cat "$scratch/help")"
+check "/? shows the usage" "Usage: quillmar [OPTION]... [FILE]..." "$(cat "$scratch/help")"
 own mistake "a b"
 waitFor "screen mistake | grep -q 'Hit any key to return to system'"
 sleep 0.5  # an absence: only a time can show that the run still waits

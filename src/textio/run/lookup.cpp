@@ -105,10 +105,20 @@ std::string givenBoundFile(FileSystem& files, std::string_view given) {
   return name;
 }
 
-std::string placeForGivenFile(Session& session, std::string_view given) {
+std::string placeForGivenFile(Session& session, std::string_view given,
+                              const std::string& within) {
   FileSystem& files = session.fileSystem;
   std::string full = fullNameOf(files, givenBoundFile(files, given));
-  enterOutputFolder(files, folderNamedAfter(full, files.nameRules()));
+  std::string folder = folderNamedAfter(full, files.nameRules());
+  if (!within.empty()) {
+    std::size_t slash =
+        folder.find_last_of(files.nameRules() == NameRules::kWindows ? "\\/" : "/");
+    std::string own = folder.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string inside;
+    if (!files.fullPath(within, inside)) fail(kBadFileName, at::kOutputFolder);
+    folder = inside + (inside.ends_with('/') || inside.ends_with('\\') ? "" : "/") + own;
+  }
+  enterOutputFolder(files, folder);
   return full;
 }
 

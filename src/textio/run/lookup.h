@@ -44,6 +44,8 @@ std::string placeOutputsIn(Session& session, const std::string& asTyped, const s
 // A folder given, or a file where the folder would be, is error 75, and a
 // file missing is error 53, both before anything is made. Changes to the
 // folder and returns the full name of the bound file.
-std::string placeForGivenFile(Session& session, std::string_view given);
+// With `within`, the folder named after the file is made inside it instead.
+std::string placeForGivenFile(Session& session, std::string_view given,
+                              const std::string& within = {});
 
 }  // namespace textio
