@@ -158,6 +158,22 @@ check "wide name dropped: split into the folder named after it" \
   "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" "$(ls "$scratch/wide/files/日本 é" 2>/dev/null | xargs)"
 check "wide name dropped: nothing else made" "日本 é 日本 é.PRG" "$(ls "$scratch/wide/files" | xargs)"
 
+# Two files dropped together: each split into its folder beside it, one
+# after the other, each run waiting for its key.
+mkdir -p "$scratch/two/files"
+cp "$examples/SAMPLE.PRG" "$scratch/two/files/FIRST.PRG"
+cp "$examples/SAMPLE.PRG" "$scratch/two/files/SECOND"
+first=$(WINEDEBUG=-all winepath -w "$scratch/two/files/FIRST.PRG" 2>/dev/null)
+second=$(WINEDEBUG=-all winepath -w "$scratch/two/files/SECOND" 2>/dev/null)
+own two/home "'$first' '$second'"
+waitFor "screen two/home | grep -q 'Hit any key to return to system'"
+pressUntilEnded two/home "$scratch/two/home/rc"
+check "two dropped: the status" 0 "$(cat "$scratch/two/home/rc")"
+check "two dropped: a folder for each" "FIRST FIRST.PRG SECOND SECOND.OUT" \
+  "$(ls "$scratch/two/files" | xargs)"
+check "two dropped: both split" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU = MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
+  "$(ls "$scratch/two/files/FIRST" | xargs) = $(ls "$scratch/two/files/SECOND.OUT" | xargs)"
+
 # A file in the way of that folder: error 75 before anything is opened.
 mkdir -p "$scratch/blocked/home" "$scratch/blocked/files"
 cp "$examples/SAMPLE.PRG" "$scratch/blocked/files/SALES.PRG"
@@ -195,7 +211,7 @@ done
 # /? is --help on Windows; a mistake in the arguments waits too when alone.
 (cd "$scratch" && $wine "$exe" '/?' 2> /dev/null | head -n 1 | tr -d '\r' > help)
 check "/? shows the usage" "Usage: quillmar [OPTION]... [FILE]..." "$(cat "$scratch/help")"
-own mistake "a b"
+own mistake /x
 waitFor "screen mistake | grep -q 'Hit any key to return to system'"
 sleep 0.5  # an absence: only a time can show that the run still waits
 check "alone: a mistake in the arguments waits" "" "$(cat "$scratch/mistake/rc" 2>/dev/null)"
