@@ -274,17 +274,23 @@ TEST_F(SessionTest, AResizeRedrawsForTheRowsTheTerminalHas) {
   EXPECT_EQ(after.find("\x1b[21;1H"), std::string::npos);
 }
 
-// In a console of its own every end waits for a key, the normal end too.
+// In a console of its own (started from Explorer) a typed name is split as
+// a dropped file is, into a folder beside it; the screen says where the
+// files went, and every end waits for a key, the normal end too.
 TEST_F(SessionTest, InAConsoleOfItsOwnTheEndWaitsForAKey) {
   terminal.beScreen();
   terminal.keyboard = true;
   terminal.ownConsole = true;
-  terminal.input = "test\rx";
+  terminal.input = "TEST.PRG\rx";  // as spelled: the in-memory files tell case
   fake::Outcome outcome = fake::runInMemory(files, terminal);
-  EXPECT_EQ(outcome.status, 0);
-  std::size_t end = terminal.shown.find("Program end");
-  EXPECT_NE(end, std::string::npos);
-  EXPECT_NE(terminal.shown.find("Hit any key to return to system", end), std::string::npos);
+  EXPECT_EQ(outcome.status, 0) << terminal.shown;
+  EXPECT_EQ(files.files["TEST/A"], "a body\r\n");
+  EXPECT_EQ(files.files["TEST.PRG"], kBound);
+  EXPECT_NE(
+      terminal.shown.find(
+          "Program end\x1b[15;1HFiles written to /TEST\x1b[17;1HHit any key to return to system"),
+      std::string::npos)
+      << terminal.shown;
   EXPECT_EQ(terminal.keyIndex, terminal.input.size());  // the key was read
 }
 

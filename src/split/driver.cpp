@@ -101,19 +101,28 @@ void copyBoundFile(SplitRun& run) {
 namespace {
 
 // The name the bound file is opened by, once the run is in the folder its
-// outputs go to: a file given to a program alone in its console was dropped
-// on it, and is split beside it unless a directory is asked for.
+// outputs go to. A program alone in its console was started from Explorer:
+// a file given was dropped on it, and it and a name typed there are split
+// beside the bound file, unless a directory is asked for.
 std::string placeTheRun(SplitRun& run, const std::string& typed, bool given) {
   textio::Session& session = run.session;
-  bool dropped = given && session.terminal.consoleOfItsOwn();
+  bool alone = session.terminal.consoleOfItsOwn();
   const std::string& directory = run.options.directory;
   if (run.options.ownFolders) return textio::placeForGivenFile(session, typed, directory);
-  if (dropped && directory.empty()) return textio::placeForGivenFile(session, typed);
-  std::string asTyped =
-      dropped ? textio::givenBoundFile(session.fileSystem, typed) : textio::boundNameAsTyped(typed);
+  std::string asTyped = given && alone ? textio::givenBoundFile(session.fileSystem, typed)
+                                       : textio::boundNameAsTyped(typed);
+  if (alone && directory.empty()) return textio::placeForGivenFile(session, asTyped);
   if (directory.empty()) return asTyped;
   run.shownName = asTyped;
   return textio::placeOutputsIn(session, asTyped, directory);
+}
+
+// Alone in its console the window closes with the key: it says first where
+// the files are.
+void showWhereTheFilesWent(textio::Session& session) {
+  std::string here;
+  if (session.terminal.consoleOfItsOwn() && session.fileSystem.fullPath(".", here))
+    textio::printLine(session, {"Files written to ", here});
 }
 
 }  // namespace
@@ -131,6 +140,7 @@ void splitBoundFile(textio::Session& session, const char* answer, const SplitOpt
   textio::closeAll(session);
   textio::printLine(session, {""});
   textio::printLine(session, {"Program end"});
+  showWhereTheFilesWent(session);
   textio::endNormally(session);
 }
 

@@ -86,11 +86,15 @@ tm send-keys -t alone sample Enter
 waitFor "screen alone | grep -q 'Hit any key to return to system'"
 sleep 0.5  # an absence: only a time can show that the run still waits
 check "alone: a normal end waits for a key" "" "$(cat "$scratch/alone/rc" 2>/dev/null)"
-check "alone: the rows stay to be read" "Program end
+alonePath=$(WINEDEBUG=-all winepath -w "$scratch/alone/SAMPLE" 2>/dev/null)
+check "alone: the rows stay to be read, with where the files went" "Program end
+Files written to $alonePath
 
-Hit any key to return to system" "$(screen alone | sed -n '15,17p')"
+Hit any key to return to system" "$(screen alone | sed -n '15,18p')"
 pressUntilEnded alone "$scratch/alone/rc"
 check "alone: the key ends the run" 0 "$(cat "$scratch/alone/rc")"
+check "alone: a typed name is split beside its file, as a drop" \
+  "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" "$(ls "$scratch/alone/SAMPLE" 2>/dev/null | xargs)"
 
 # A bound file dropped on the program: split into a folder beside it, named
 # after it without its extension.
