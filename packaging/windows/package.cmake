@@ -1,9 +1,10 @@
 # The Windows download: cpack -G ZIP gives quillmar-VERSION-win64.zip with,
-# at its top level, the program, its texts with CR LF line ends, the manual
+# in its folder quillmar-VERSION-win64/, the program, a README written for
+# Windows, its texts with CR LF line ends, the manual
 # as Windows has it (the page rendered with the register W set) as text, and
 # the sample.
 set(crlf ${CMAKE_SOURCE_DIR}/packaging/windows/crlf.cmake)
-foreach(text README.md LICENSE CHANGELOG.md)
+foreach(text packaging/windows/README.txt LICENSE CHANGELOG.md)
   get_filename_component(stem ${text} NAME_WE)
   add_custom_command(OUTPUT ${stem}.txt
     COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/${text} -DOUT=${stem}.txt -P ${crlf}
@@ -25,6 +26,6 @@ set(CPACK_PACKAGE_NAME quillmar)
 set(CPACK_PACKAGE_VENDOR "QUILLMAR developers")
 set(CPACK_PACKAGE_FILE_NAME quillmar-${PROJECT_VERSION}-win64)
 set(CPACK_GENERATOR ZIP)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)  # all in quillmar-VERSION-win64/
 set(CPACK_STRIP_FILES ON)
 include(CPack)

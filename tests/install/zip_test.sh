@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows download: cpack -G ZIP in the cross build gives
-# quillmar-VERSION-win64.zip holding, at its top level, the program with its
+# quillmar-VERSION-win64.zip holding, in its folder quillmar-VERSION-win64/,
+# the program with its
 # version resource and manifest, the texts with CR LF line ends, the manual
 # as text and the sample. zip_test.sh BUILD_WINDOWS
 set -u
@@ -13,10 +14,12 @@ rm -f "$build"/quillmar-*-win64.zip
 (cd "$build" && cpack -G ZIP > /dev/null 2>&1)
 zip=$(ls "$build"/quillmar-*-win64.zip 2>/dev/null | head -n 1)
 check "the ZIP is made" yes "$([ -f "$zip" ] && echo yes)"
-check "the ZIP holds the program and its texts at its top level" \
-  "CHANGELOG.txt LICENSE.txt README.txt SAMPLE.PRG quillmar.exe quillmar.txt" \
-  "$(cmake -E tar tf "$zip" | sort | xargs)"
+top=$(basename "$zip" .zip)
+check "the ZIP holds the program and its texts in one folder" \
+  "$top/CHANGELOG.txt $top/LICENSE.txt $top/README.txt $top/SAMPLE.PRG $top/quillmar.exe $top/quillmar.txt" \
+  "$(cmake -E tar tf "$zip" | grep -v '/$' | sort | xargs)"
 (cd "$scratch" && cmake -E tar xf "$zip")
+scratch=$scratch/$top
 for text in CHANGELOG.txt LICENSE.txt README.txt quillmar.txt; do
   check "$text: every line ends in CR LF" 0 "$(grep -c -v $'\r$' "$scratch/$text")"
 done
@@ -24,6 +27,10 @@ check "quillmar.txt is the manual as Windows has it" "/? try it on, beside" \
   "$(grep -o -m 1 '/?' "$scratch/quillmar.txt") $(grep -o -m 1 'try it on, beside' "$scratch/quillmar.txt")"
 check "quillmar.txt names no POSIX signal, path or variable" "" \
   "$(grep -o -e SIGTERM -e /usr/share -e LC_ALL -e TERM -e 'man quillmar' "$scratch/quillmar.txt")"
+check "README.txt is written for Windows: no Markdown fence, the drop, the options" \
+  "0 yes yes" "$(grep -c -F '```' "$scratch/README.txt") \
+$(grep -q 'Drop a bound file on quillmar.exe' "$scratch/README.txt" && echo yes) \
+$(grep -q -- '--whole-sources' "$scratch/README.txt" && echo yes)"
 # A resource's strings are UTF-16: a NUL after each letter.
 utf16() { printf '%s' "$1" | sed 's/./&\\x00/g'; }
 check "the program has a version resource" yes \
