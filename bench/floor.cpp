@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "cut_procedures.h"
+
 namespace {
 
 void writeFile(const std::string& name, std::string_view bytes) {
@@ -46,19 +48,6 @@ int main(int argc, char** argv) {
   }
   ::close(fd);
   std::string_view text(static_cast<const char*>(mapped), size);
-  constexpr std::string_view kKeyword = "\nPROCEDURE ";
-  std::string name = "PREFACE";
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t cut = text.find(kKeyword, from);
-    std::size_t end = cut == std::string_view::npos ? text.size() : cut + 1;
-    writeFile(name, text.substr(from, end - from));
-    if (cut == std::string_view::npos) return 0;
-    std::size_t nameStart = cut + kKeyword.size();
-    std::size_t lineEnd = text.find_first_of("\r\n", nameStart);
-    if (lineEnd == std::string_view::npos) lineEnd = text.size();
-    name = std::string(text.substr(nameStart, lineEnd - nameStart));
-    from = text.find('\n', lineEnd);
-    from = from == std::string_view::npos ? text.size() : from + 1;
-  }
+  cutAtProcedures(text, writeFile);
+  return 0;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "cut_procedures.h"
+
 namespace {
 
 [[noreturn]] void failed(const char* what) {
@@ -58,19 +60,6 @@ int main(int argc, char** argv) {
   }
   std::string bound = readWhole(argv[1]);
   std::string_view text = bound;
-  constexpr std::string_view kKeyword = "\nPROCEDURE ";
-  std::string name = "PREFACE";
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t cut = text.find(kKeyword, from);
-    std::size_t end = cut == std::string_view::npos ? text.size() : cut + 1;
-    writeFile(name, text.substr(from, end - from));
-    if (cut == std::string_view::npos) return 0;
-    std::size_t nameStart = cut + kKeyword.size();
-    std::size_t lineEnd = text.find_first_of("\r\n", nameStart);
-    if (lineEnd == std::string_view::npos) lineEnd = text.size();
-    name = std::string(text.substr(nameStart, lineEnd - nameStart));
-    from = text.find('\n', lineEnd);
-    from = from == std::string_view::npos ? text.size() : from + 1;
-  }
+  cutAtProcedures(text, writeFile);
+  return 0;
 }

@@ -124,6 +124,16 @@ void checkSegmentFile(const Segment& segment, bool procedureFollows) {
     require(kept == lines.size() - kBlockLines, "a whole separator block reached a file");
 }
 
+// The list file of a run that started a file for each segment after the preface.
+std::string listOf(const std::vector<Segment>& segments) {
+  std::string list =
+      "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: BOUND.PRG\r\n"
+      "\r\nPreface file: PREFACE\r\n";
+  for (std::size_t i = 1; i < segments.size(); ++i)
+    list += "Procedure file: " + segments[i].name + "\r\n";
+  return list;
+}
+
 void checkRun(const std::string& bound, bool failed) {
   for (const auto& [name, bytes] : *files) {
     if (name == "BOUND.PRG") continue;
@@ -132,12 +142,7 @@ void checkRun(const std::string& bound, bool failed) {
   if (failed) return;
   std::vector<Segment> segments = segmentsOf(bound);
   std::set<std::string> names{"BOUND.PRG", "QUILLMAR.LST"};
-  std::string list =
-      "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: BOUND.PRG\r\n"
-      "\r\nPreface file: PREFACE\r\n";
-  for (std::size_t i = 1; i < segments.size(); ++i)
-    list += "Procedure file: " + segments[i].name + "\r\n";
-  require(readAll("QUILLMAR.LST") == list, "the list file");
+  require(readAll("QUILLMAR.LST") == listOf(segments), "the list file");
   for (const Segment& segment : segments)  // a repeated file holds more than one segment
     if (!names.insert(segment.name).second || segment.name.find('/') != std::string::npos) return;
   for (std::size_t i = 0; i < segments.size(); ++i)
@@ -170,12 +175,7 @@ std::vector<Segment> wholeSegmentsOf(const std::string& bytes) {
 
 void checkWholeSources(const std::string& bound) {
   std::vector<Segment> segments = wholeSegmentsOf(bound);
-  std::string list =
-      "********  QUILLMAR FILE LIST  ********\r\nUnbinding Ornavel file: BOUND.PRG\r\n"
-      "\r\nPreface file: PREFACE\r\n";
-  for (std::size_t i = 1; i < segments.size(); ++i)
-    list += "Procedure file: " + segments[i].name + "\r\n";
-  require(readAll("QUILLMAR.LST") == list, "whole sources: the list file");
+  require(readAll("QUILLMAR.LST") == listOf(segments), "whole sources: the list file");
   std::set<std::string> names{"BOUND.PRG", "QUILLMAR.LST"};
   for (const Segment& segment : segments)
     if (!names.insert(segment.name).second || segment.name.find('/') != std::string::npos) return;
