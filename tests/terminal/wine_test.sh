@@ -62,8 +62,9 @@ check "narrow console: every typed character shown, wrapped" \
   "Ornavel file name: $(printf '%041d' 0 | tr 0 x)
 $(printf '%029d' 0 | tr 0 x)" "$(screen narrow | grep -A1 'Ornavel file name:' | sed 's/ *$//')"
 # Backspace across the wrap: the row above loses its last characters too.
-for _ in $(seq 30); do tm send-keys -t narrow BSpace; done
-waitFor "[ \$(screen narrow | tr -cd x | wc -c) -le 40 ]"
+tm send-keys -t narrow $(printf "BSpace %.0s" $(seq 30))
+# (The banner's "Extracts" holds an x too: the rows of the typing are counted.)
+waitFor "[ \$(screen narrow | grep -A1 'Ornavel file name:' | tr -cd x | wc -c) -le 40 ]"
 check "narrow console: Backspace steps back up across the wrap" \
   "Ornavel file name: $(printf '%040d' 0 | tr 0 x)" "$(screen narrow | grep -A1 'Ornavel file name:' | sed 's/ *$//')"
 tm send-keys -t narrow Enter  # no such file: the failure waits for a key
