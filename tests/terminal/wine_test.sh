@@ -57,7 +57,7 @@ tm new-session -d -s narrow -x 60 -y 20 -e LANG=C.UTF-8 -e WINEDEBUG=-all -e WIN
   "cd '$scratch/narrow'; $wine cmd /c '$exe'; echo \$? > rc; sleep 600"
 waitFor "screen narrow | grep -q 'Ornavel file name:'"
 tm send-keys -t narrow "$(printf '%070d' 0 | tr 0 x)"
-waitFor "[ \$(screen narrow | tr -cd x | wc -c) -ge 70 ]"
+waitFor "[ \$(screen narrow | grep -A1 'Ornavel file name:' | tr -cd x | wc -c) -ge 70 ]"
 check "narrow console: every typed character shown, wrapped" \
   "Ornavel file name: $(printf '%041d' 0 | tr 0 x)
 $(printf '%029d' 0 | tr 0 x)" "$(screen narrow | grep -A1 'Ornavel file name:' | sed 's/ *$//')"
