@@ -149,14 +149,16 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
   std::vector<const char*> answers;
   for (const std::string& name : request.boundFiles) answers.push_back(name.c_str());
   if (answers.empty()) answers.push_back(nullptr);
+  SplitOptions options = request.options;
+  options.ownFolders = answers.size() > 1;
   std::string start;
-  if (answers.size() > 1 && !files.fullPath(".", start)) start.clear();
+  if (options.ownFolders && !files.fullPath(".", start)) start.clear();
   int status = 0;
   for (const char* answer : answers) {
     auto body = [&](textio::Session& session) {
       if (answer != answers.front())
         textio::raise(files.changeFolder(start), textio::at::kOutputFolder);
-      splitBoundFile(session, answer, request.options);
+      splitBoundFile(session, answer, options);
     };
     status = textio::runToEnd(files, terminal, signals, {body, request.startFailure}, signal);
     if (status != 0 || signal != 0) break;

@@ -89,7 +89,6 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
     }
   }
   if (status != 0) return {Request::kMistake, {}, {}};
-  request.split.ownFolders = request.boundFiles.size() > 1;
   return request;
 }
 

@@ -19,7 +19,8 @@ struct SplitOptions {
   // the user stands. Empty: the working folder (or a drop's folder).
   std::string directory;
   // Each bound file into a folder of its own named after it, as a dropped
-  // file is (several given at once): beside it, or inside `directory`.
+  // file is (several given at once: splitEach sets it): beside it, or
+  // inside `directory`.
   bool ownFolders = false;
 };
 

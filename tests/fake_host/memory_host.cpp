@@ -249,9 +249,9 @@ Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* 
 }
 
 Outcome splitEachInMemory(MemoryFiles& files, ScriptedTerminal& terminal,
-                          const std::vector<std::string>& boundFiles, split::SplitOptions options) {
+                          const std::vector<std::string>& boundFiles,
+                          const split::SplitOptions& options) {
   static const bool reserved = holdMemoryReserve();
-  options.ownFolders = boundFiles.size() > 1;
   Outcome outcome;
   outcome.status = reserved ? split::splitEach(files, terminal, terminal.signals,
                                                {boundFiles, options}, outcome.signal)

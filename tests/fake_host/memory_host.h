@@ -161,6 +161,6 @@ Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* 
 // The runs of several bound files given at once, as the command line makes them.
 Outcome splitEachInMemory(MemoryFiles& files, ScriptedTerminal& terminal,
                           const std::vector<std::string>& boundFiles,
-                          split::SplitOptions options = {});
+                          const split::SplitOptions& options = {});
 
 }  // namespace fake

@@ -33,8 +33,10 @@ std::optional<std::string> pickEntry(std::string_view typed,
   return std::nullopt;
 }
 
+const char* folderSeparators(NameRules rules) { return rules == NameRules::kWindows ? "\\/" : "/"; }
+
 std::string folderNamedAfter(std::string_view path, NameRules rules) {
-  std::size_t slash = path.find_last_of(rules == NameRules::kWindows ? "\\/" : "/");
+  std::size_t slash = path.find_last_of(folderSeparators(rules));
   std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   std::size_t dot = path.rfind('.');
   if (dot != std::string_view::npos && dot > nameStart) return std::string(path.substr(0, dot));

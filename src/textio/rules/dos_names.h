@@ -27,6 +27,10 @@ bool sameButForCase(std::string_view a, std::string_view b);
 std::optional<std::string> pickEntry(std::string_view typed,
                                      const std::vector<std::string>& sameButForCase);
 
+// The bytes that separate a name's folders under the rules: '/', and '\\'
+// on Windows.
+const char* folderSeparators(NameRules rules);
+
 // The name of the folder a bound file is split into beside it: its path
 // without the extension of its last component, or with ".OUT" when it has
 // none.

@@ -84,7 +84,7 @@ std::string fullNameOf(FileSystem& files, const std::string& name) {
 // The missing folders are found from the end, so that the start of a name
 // (a drive, a server's share) is never asked to be made.
 void enterOutputFolder(FileSystem& files, const std::string& folder) {
-  const char* separators = files.nameRules() == NameRules::kWindows ? "\\/" : "/";
+  const char* separators = folderSeparators(files.nameRules());
   std::vector<std::string> missing;
   for (std::string step = folder; !step.empty();) {
     Entry there = files.entryAt(step);
@@ -105,14 +105,12 @@ std::string givenBoundFile(FileSystem& files, std::string_view given) {
   return name;
 }
 
-std::string placeForGivenFile(Session& session, std::string_view given,
-                              const std::string& within) {
+std::string placeForGivenFile(Session& session, std::string_view given, const std::string& within) {
   FileSystem& files = session.fileSystem;
   std::string full = fullNameOf(files, givenBoundFile(files, given));
   std::string folder = folderNamedAfter(full, files.nameRules());
   if (!within.empty()) {
-    std::size_t slash =
-        folder.find_last_of(files.nameRules() == NameRules::kWindows ? "\\/" : "/");
+    std::size_t slash = folder.find_last_of(folderSeparators(files.nameRules()));
     std::string own = folder.substr(slash == std::string::npos ? 0 : slash + 1);
     std::string inside;
     if (!files.fullPath(within, inside)) fail(kBadFileName, at::kOutputFolder);
