@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "split/driver.h"
 #include "textio/run/console_io.h"
 
 namespace split {
@@ -18,8 +19,7 @@ bool isStarRow(const std::string& line) {
 void switchOutput(SplitRun& run) {
   textio::close(*run.outputFile);
   run.outputFile = nullptr;
-  run.outputFile =
-      &textio::openForWriting(run.session, run.outputName, textio::FileRole::kNamedByBoundFile);
+  run.outputFile = &openOutput(run, run.outputName, textio::FileRole::kNamedByBoundFile);
   textio::printLine(run.session, {"Writing file ", run.outputName});
   textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});
   reset(run.window);

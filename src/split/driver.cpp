@@ -54,6 +54,11 @@ std::string findBoundFile(const SplitRun& run, const std::string& asTyped) {
 
 }  // namespace
 
+textio::TextFile& openOutput(SplitRun& run, const std::string& name, textio::FileRole role) {
+  if (run.options.watch != nullptr) run.options.watch->outputAsked(name);
+  return textio::openForWriting(run.session, name, role);
+}
+
 void openRunFiles(SplitRun& run, const std::string& asTyped) {
   run.boundName = textio::inCapitals(run.shownName.empty() ? asTyped : run.shownName);
   run.outputName = kPrefaceName;
@@ -61,8 +66,8 @@ void openRunFiles(SplitRun& run, const std::string& asTyped) {
   textio::Session& session = run.session;
   // Neither output may be the bound file: that is found out before either is emptied.
   textio::keepFromWriting(session, findBoundFile(run, asTyped), {run.outputName, run.listName});
-  run.outputFile = &textio::openForWriting(session, run.outputName, textio::FileRole::kPreface);
-  run.listFile = &textio::openForWriting(session, run.listName, textio::FileRole::kListing);
+  run.outputFile = &openOutput(run, run.outputName, textio::FileRole::kPreface);
+  run.listFile = &openOutput(run, run.listName, textio::FileRole::kListing);
   // Found again: the outputs, which now exist, may be what the name finds.
   run.boundFile = &textio::openForReading(session, findBoundFile(run, asTyped));
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
@@ -160,7 +165,10 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
         textio::raise(files.changeFolder(start), textio::at::kOutputFolder);
       splitBoundFile(session, answer, options);
     };
-    status = textio::runToEnd(files, terminal, signals, {body, request.startFailure}, signal);
+    textio::Failure failure{0, {}};
+    status =
+        textio::runToEnd(files, terminal, signals, {body, request.startFailure, &failure}, signal);
+    if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure);
     if (status != 0 || signal != 0) break;
   }
   return status;

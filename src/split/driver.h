@@ -13,6 +13,8 @@ namespace split {
 // Opens the preface, the list file and the bound file the name finds (as
 // typed, ".PRG" added where DOS adds it), and heads the list.
 void openRunFiles(SplitRun& run, const std::string& asTyped);
+// Opens an output the split writes, told to the watch first.
+textio::TextFile& openOutput(SplitRun& run, const std::string& name, textio::FileRole role);
 // Every line of the bound file through the window, then the drain.
 void copyBoundFile(SplitRun& run);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "split/driver.h"
+#include "split/listing.h"
 #include "split/split_run.h"
 #include "textio/run/process.h"
 #include "textio/run/stop.h"
@@ -27,6 +28,11 @@ constexpr char kUsage[] =
     "  -d DIR, --directory=DIR\n"
     "                   write the outputs in DIR, made when missing; FILE is\n"
     "                   still found where you stand\n"
+    "  -l, --list       show what the split would do, as a table, and write\n"
+    "                   nothing: each output new, replaced, appended to or\n"
+    "                   refused, with its lines and bytes, and the outcome\n"
+    "  -n, --no-clobber replace no file: when an output is there already, name\n"
+    "                   it, touch nothing and end with status 3\n"
     "  --whole-sources  only a complete separator block starts a new file: a\n"
     "                   PROCEDURE line of a source's own stays in its file\n"
     "  --help, -h       show this text\n"
@@ -37,6 +43,13 @@ constexpr char kUsage[] =
 // What the command line asks for.
 struct Request {
   enum Kind { kRun, kHelp, kVersion, kMistake } kind = kRun;
+  bool list = false;        // show what the split would do, and do nothing
+  bool noClobber = false;   // split only when no output is there already
+  static Request only(Kind kind) {
+    Request request;
+    request.kind = kind;
+    return request;
+  }
   std::vector<std::string> boundFiles;  // the answer to the prompt, when given; or several
   split::SplitOptions split;
 };
@@ -76,9 +89,13 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
     if (options && argument == "--") {
       options = false;
     } else if (options && (argument == "-h" || textio::asksForHelp(argument))) {
-      return {Request::kHelp, {}, {}};
+      return Request::only(Request::kHelp);
     } else if (options && argument == "--version") {
-      return {Request::kVersion, {}, {}};
+      return Request::only(Request::kVersion);
+    } else if (options && (argument == "-l" || argument == "--list")) {
+      request.list = true;
+    } else if (options && (argument == "-n" || argument == "--no-clobber")) {
+      request.noClobber = true;
     } else if (options && takeSplitOption(arguments, at, request.split, status)) {
       continue;
     } else if (options &&
@@ -88,7 +105,9 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       request.boundFiles.push_back(argument);
     }
   }
-  if (status != 0) return {Request::kMistake, {}, {}};
+  if (status == 0 && (request.list || request.noClobber) && request.boundFiles.empty())
+    status = mistake(request.list ? "--list" : "--no-clobber", " needs a FILE");
+  if (status != 0) return Request::only(Request::kMistake);
   return request;
 }
 
@@ -107,6 +126,43 @@ int answer(Request::Kind question) {
   return status;
 }
 
+constexpr int kWouldReplace = 3;
+
+// The list goes to standard output; a standard output that cannot take it
+// is status 1, as for the questions.
+int showListing(const split::Listing& listing) {
+  std::fwrite(listing.table.data(), 1, listing.table.size(), stdout);
+  bool shown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  textio::awaitKeyInOwnConsole();
+  return shown ? listing.status : 1;
+}
+
+int refuseToReplace(const split::Listing& listing) {
+  for (const std::string& name : listing.replaced)
+    std::fprintf(stderr, "quillmar: %s is there already\n", name.c_str());
+  std::fputs("quillmar: nothing written: --no-clobber replaces no file\n", stderr);
+  textio::awaitKeyInOwnConsole();
+  return kWouldReplace;
+}
+
+// The split as the request asks for it. A list, and a split that may
+// replace nothing, first run the split over a preview that writes nothing,
+// with no terminal made: the user's terminal is not touched.
+int splitAsAsked(const Request& request, int startFailure, int& signal) {
+  std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
+  std::unique_ptr<textio::Signals> signals = textio::systemSignals();
+  split::SplitRequest split{request.boundFiles, request.split, startFailure};
+  if (request.list || request.noClobber) {
+    split::Listing listing =
+        split::previewSplit(*files, *signals, split, textio::consoleOfItsOwn(), signal);
+    if (signal != 0) return 0;
+    if (request.list) return showListing(listing);
+    if (!listing.replaced.empty()) return refuseToReplace(listing);
+  }
+  std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
+  return split::splitEach(*files, *terminal, *signals, split, signal);
+}
+
 // The run as the arguments ask for it.
 int runAsAsked(const std::vector<std::string>& arguments) {
   int status = 0;
@@ -116,13 +172,7 @@ int runAsAsked(const std::vector<std::string>& arguments) {
   int signal = 0;
   {
     textio::ProcessGuard guard;
-    {
-      std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
-      std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
-      std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-      status = split::splitEach(*files, *terminal, *signals,
-                                {request.boundFiles, request.split, guard.failure()}, signal);
-    }
+    status = splitAsAsked(request, guard.failure(), signal);
     if (signal != 0) textio::endBySignal(signal);
   }
   return status;

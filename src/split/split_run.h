@@ -3,11 +3,23 @@
 
 #include <string>
 
+#include "textio/rules/errors.h"
+
 #include "split/line_window.h"
 #include "textio/run/session.h"
 #include "textio/run/textfile.h"
 
 namespace split {
+
+// Who follows a split as it goes, for a list of what it does (listing.h).
+class SplitWatch {
+ public:
+  virtual ~SplitWatch() = default;
+  // Before the output is opened: the split may yet refuse it.
+  virtual void outputAsked(const std::string& name) = 0;
+  // A run of one bound file ended: its status, and its failure when it failed.
+  virtual void runEnded(int status, const textio::Failure& failure) = 0;
+};
 
 // What the command line may change in the split; without options, the
 // split is the one of the original program.
@@ -22,6 +34,7 @@ struct SplitOptions {
   // file is (several given at once: splitEach sets it): beside it, or
   // inside `directory`.
   bool ownFolders = false;
+  SplitWatch* watch = nullptr;
 };
 
 struct SplitRun {

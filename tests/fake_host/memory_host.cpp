@@ -67,6 +67,19 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
   return kDone;
 }
 
+HostAnswer MemoryFiles::probeForWriting(const std::string& name, Reach, HostFileInfo& info) {
+  std::string path = pathOf(name);
+  if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
+  if (isFolder(path)) return kPathFileAccessError;
+  std::size_t slash = path.rfind('/');
+  if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
+  if (!files.contains(path)) return kFileNotFound;
+  identityOf(name, info.id);
+  info.regular = !isDevice(path);
+  info.empty = files[path].empty();
+  return kDone;
+}
+
 bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
   std::string path = pathOf(name);
   if (!files.contains(path)) return false;

@@ -53,6 +53,8 @@ class MemoryFiles final : public textio::FileSystem {
   textio::HostAnswer openFile(textio::HostFile& file, const std::string& name,
                               textio::Direction direction, textio::Reach reach,
                               textio::HostFileInfo& info) override;
+  textio::HostAnswer probeForWriting(const std::string& name, textio::Reach reach,
+                                     textio::HostFileInfo& info) override;
   bool identityOf(const std::string& name, textio::FileId& id) override;
   textio::Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;

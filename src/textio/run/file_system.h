@@ -58,6 +58,11 @@ class FileSystem {
   // (kBadFileName), and takes back a file it made for it.
   virtual HostAnswer openFile(HostFile& file, const std::string& name, Direction direction,
                               Reach reach, HostFileInfo& info) = 0;
+  // What an open for writing would meet, found out with nothing created,
+  // emptied or written: kDone with the file's facts when it exists, kFileNotFound
+  // when it does not but could be made there, else the open's own answer.
+  // Only a preview of the run asks (preview_files.h).
+  virtual HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) = 0;
   // The file a name leads to, if any; nothing is opened.
   virtual bool identityOf(const std::string& name, FileId& id) = 0;
   virtual Entry entryAt(const std::string& name) = 0;

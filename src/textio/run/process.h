@@ -50,6 +50,9 @@ bool asksForHelp(std::string_view argument);
 bool isSystemOption(std::string_view argument);
 // Where the usage says the manual is.
 std::string_view manualPointer();
+// Whether the program has its console to itself (Terminal::consoleOfItsOwn),
+// asked with no terminal made.
+bool consoleOfItsOwn();
 // Outside a run, such as after a mistake in the arguments: in a console of
 // its own, "Hit any key to return to system" and one key.
 void awaitKeyInOwnConsole();

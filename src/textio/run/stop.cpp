@@ -112,6 +112,11 @@ void endNormally(Session& session) {
   if (session.terminal.consoleOfItsOwn()) waitForKey(session);
 }
 
+std::string failureReport(const Failure& failure) {
+  std::array<char, 96> line{};
+  return std::string(reportLine(failure, line));
+}
+
 bool holdMemoryReserve() noexcept {
   reserve = std::malloc(kReserve);
   if (reserve != nullptr) std::set_new_handler(releaseReserve);
@@ -131,10 +136,13 @@ int endSession(Session& session, const RunStart& start, int& signal) noexcept {
       start.body(session);
     } catch (const Failure& failure) {
       status = kFailureStatus;
+      if (start.ended != nullptr) *start.ended = failure;
       stopWithError(session, failure);
     } catch (const std::bad_alloc&) {
       status = kFailureStatus;
-      stopWithError(session, {kOutOfStringSpace, at::kTextSpace});
+      Failure failure{kOutOfStringSpace, at::kTextSpace};
+      if (start.ended != nullptr) *start.ended = failure;
+      stopWithError(session, failure);
     }
   } catch (const Interrupted& interrupted) {
     signal = interrupted.signal;

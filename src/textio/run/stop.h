@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "textio/rules/errors.h"
 #include "textio/run/file_system.h"
@@ -15,6 +16,9 @@ constexpr int kFailureStatus = 255;
 // Reports the failure on standard output, writes out and closes every open
 // file, and waits for a key when both standard streams are the console.
 void stopWithError(Session& session, const Failure& failure);
+
+// The report's line for the failure, as the run shows it.
+std::string failureReport(const Failure& failure);
 
 // Writes out and closes every open file.
 void endNormally(Session& session);
@@ -31,9 +35,11 @@ int endForWantOfMemory() noexcept;
 // of the process's start (ProcessGuard::failure) is the run's first step,
 // reported as any failure is. Returns the exit status, or sets `signal` when
 // a signal ended the run (its files written out and closed, no report).
+// The failure that ended it is kept in `ended`, when given.
 struct RunStart {
   std::function<void(Session&)> body;
   int failure = 0;
+  Failure* ended = nullptr;
 };
 int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const RunStart& start,
              int& signal) noexcept;

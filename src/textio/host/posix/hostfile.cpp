@@ -96,6 +96,7 @@ class PosixFiles final : public FileSystem {
   NameRules nameRules() override { return NameRules::kPosix; }
   HostAnswer openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
                       HostFileInfo& info) override;
+  HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
@@ -115,27 +116,58 @@ class PosixFiles final : public FileSystem {
   void releaseHandle(std::intptr_t handle) noexcept override { ::close(static_cast<int>(handle)); }
 };
 
-HostAnswer PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction,
-                                Reach reach, HostFileInfo& info) {
-  bool confined = reach == Reach::kBeneathWorkingFolder;  // the name is checked already
-  bool reading = direction == Direction::kReading;
-  // Never waits at the open, for a FIFO's other end or a device: reads and
-  // writes wait instead, where a signal can wake them. The descriptor is
-  // the run's own, so it stays non-blocking.
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
-  int opened = confined ? platform::openBeneathWorkingFolder(name, flags)
-                        : posix::restartable([&] { return ::open(name.c_str(), flags, 0666); });
-  if (opened < 0) return errno == ENOENT ? missingError(name, direction) : openError(errno);
-  file.handle = opened;
-  file.owner = this;
+namespace {
+
+int openAsAsked(const std::string& name, Reach reach, int flags) {
+  if (reach == Reach::kBeneathWorkingFolder) return platform::openBeneathWorkingFolder(name, flags);
+  return posix::restartable([&] { return ::open(name.c_str(), flags, 0666); });
+}
+
+HostAnswer readInfo(int opened, HostFileInfo& info) {
   struct stat st;
   if (::fstat(opened, &st) != 0) return openError(errno);
   info.id = idOf(st, platform::birthOf(opened, nullptr));
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.empty = st.st_size == 0;
+  return kDone;
+}
+
+// Never waits at the open, for a FIFO's other end or a device: reads and
+// writes wait instead, where a signal can wake them. The descriptor is the
+// run's own, so it stays non-blocking.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
+
+HostAnswer PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction,
+                                Reach reach, HostFileInfo& info) {
+  bool reading = direction == Direction::kReading;
+  int opened = openAsAsked(name, reach, kOpenFlags | (reading ? O_RDONLY : O_WRONLY | O_CREAT));
+  if (opened < 0) return errno == ENOENT ? missingError(name, direction) : openError(errno);
+  file.handle = opened;
+  file.owner = this;
+  if (HostAnswer answer = readInfo(opened, info)) return answer;
   file.waits = !info.regular;
   return kDone;
+}
+
+// Missing, the file could be made where its folder is there and may be
+// written to by this process.
+HostAnswer PosixFiles::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
+  int opened = openAsAsked(name, reach, kOpenFlags | O_WRONLY);
+  if (opened >= 0) {
+    HostAnswer answer = readInfo(opened, info);
+    ::close(opened);
+    return answer;
+  }
+  if (errno != ENOENT) return openError(errno);
+  auto slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return openError(errno);
+  return kFileNotFound;
 }
 
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {

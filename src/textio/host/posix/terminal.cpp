@@ -244,6 +244,8 @@ bool isSystemOption(std::string_view) { return false; }
 
 std::string_view manualPointer() { return "The manual: man quillmar\n"; }
 
+bool consoleOfItsOwn() { return false; }
+
 void awaitKeyInOwnConsole() {}
 
 std::unique_ptr<Terminal> systemTerminal() { return std::make_unique<PosixTerminal>(); }

@@ -126,6 +126,7 @@ class Win32Files final : public FileSystem {
   NameRules nameRules() override { return NameRules::kWindows; }
   HostAnswer openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
                       HostFileInfo& info) override;
+  HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& entries) override;
@@ -226,6 +227,30 @@ HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Directi
     info.id = idOf(opened, volumeOf(opened));
   } else {
     info.id = {0, reinterpret_cast<std::uintptr_t>(opened), 0, {}};  // a device: only itself
+  }
+  return kDone;
+}
+
+// A file missing from a folder that is there could be made: whether this
+// process may make it there is not asked.
+HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
+  bool confined = reach == Reach::kBeneathWorkingFolder;
+  if (confined && passesThroughLink(names, name)) return kBadFileName;
+  HANDLE opened = createFile(names.wide(name), GENERIC_WRITE, OPEN_EXISTING);
+  if (opened == INVALID_HANDLE_VALUE)
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND ? kFileNotFound : lastError();
+  HostFile file;
+  file.handle = reinterpret_cast<std::intptr_t>(opened);
+  file.owner = this;
+  if (confined) {
+    if (HostAnswer answer = keepBeneath(file, false)) return answer;
+    info.id = idOf(opened, volumeBeneath(name, opened));
+    return readStandardInfo(opened, info) ? kDone : lastError();
+  }
+  if (::GetFileType(opened) == FILE_TYPE_DISK && readStandardInfo(opened, info)) {
+    info.id = idOf(opened, volumeOf(opened));
+  } else {
+    info.id = {0, reinterpret_cast<std::uintptr_t>(opened), 0, {}};
   }
   return kDone;
 }

@@ -36,6 +36,8 @@ std::string_view manualPointer() {
   return "The manual: quillmar.txt, beside quillmar.exe. quillmar /? shows this text.\n";
 }
 
+bool consoleOfItsOwn() { return aloneInConsole(); }
+
 void awaitKeyInOwnConsole() {
   HANDLE keys = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode;

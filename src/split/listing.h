@@ -1,0 +1,32 @@
+// What a split would do, found out by running it over a preview of the file
+// system (preview_files.h) and a silent terminal: the same split, with
+// nothing written. --list shows it; --no-clobber asks it first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "split/driver.h"
+#include "textio/run/file_system.h"
+#include "textio/run/signals.h"
+
+namespace split {
+
+struct Listing {
+  // A row for each output in the order the split opens it (what would
+  // happen to it, its lines and bytes, its name), a line naming the folder
+  // where that changes, and a last row for each bound file: "Program end"
+  // or the failure's report.
+  std::string table;
+  // The full names of the files that are there and that the split would
+  // empty and write again.
+  std::vector<std::string> replaced;
+  int status = 0;  // the split's
+};
+
+// `ownConsole`: whether the program has its console to itself, which
+// decides where the outputs go. `signal` is set when one ended the preview.
+Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
+                     const SplitRequest& request, bool ownConsole, int& signal);
+
+}  // namespace split

@@ -1,0 +1,287 @@
+#include "textio/run/preview_files.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "textio/rules/dos_names.h"
+#include "textio/rules/errors.h"
+
+namespace textio {
+
+namespace {
+
+// A full name with '/' between its components, "." dropped and ".." taken
+// back, from its root: "/", a drive's "C:/", or none for a name that has
+// no full form.
+std::string normalFull(std::string_view full, const char* separators) {
+  std::string name;
+  std::size_t at = 0;
+  if (full.size() >= 2 && full[1] == ':' && std::strchr(separators, '\\') != nullptr) {
+    name.assign(full.substr(0, 2)).push_back('/');
+    at = 2;
+  } else if (!full.empty() && std::strchr(separators, full[0]) != nullptr) {
+    name = "/";
+  }
+  std::size_t root = name.size();
+  while (at < full.size()) {
+    std::size_t end = full.find_first_of(separators, at);
+    if (end == std::string_view::npos) end = full.size();
+    std::string_view part = full.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      std::size_t cut = name.rfind('/');
+      name.resize(cut == std::string::npos || cut < root ? root : cut);
+      continue;
+    }
+    if (name.size() > root) name += '/';
+    name += part;
+  }
+  return name;
+}
+
+bool isAbsolute(std::string_view name, NameRules rules) {
+  const char* separators = folderSeparators(rules);
+  if (!name.empty() && std::strchr(separators, name[0]) != nullptr) return true;
+  return rules == NameRules::kWindows && name.size() >= 2 && name[1] == ':';
+}
+
+// A file this preview made has an identity that no real file has.
+constexpr std::uint64_t kMadeVolume = ~std::uint64_t{0};
+
+}  // namespace
+
+PreviewFiles::PreviewFiles(FileSystem& real) : real(real) {
+  if (real.fullPath(".", start)) here = normalFull(start, folderSeparators(real.nameRules()));
+}
+
+PreviewFiles::~PreviewFiles() {
+  if (!start.empty()) real.changeFolder(start);
+}
+
+std::string PreviewFiles::keyOf(const std::string& full) const {
+  return real.nameRules() == NameRules::kWindows ? inCapitals(full) : full;
+}
+
+std::string PreviewFiles::parentKeyOf(const std::string& key) const {
+  std::size_t cut = key.rfind('/');
+  if (cut == std::string::npos || cut + 1 == key.size()) return {};
+  if (cut == 0 || key[cut - 1] == ':') return key.substr(0, cut + 1);
+  return key.substr(0, cut);
+}
+
+bool PreviewFiles::inMadeFolder(const std::string& key) const {
+  for (std::string up = parentKeyOf(key); !up.empty(); up = parentKeyOf(up))
+    if (madeFolders.contains(up)) return true;
+  return false;
+}
+
+PreviewFiles::Place PreviewFiles::placeOf(const std::string& name) const {
+  NameRules rules = real.nameRules();
+  std::string joined = isAbsolute(name, rules) ? name : here + "/" + name;
+  Place place;
+  place.full = normalFull(joined, folderSeparators(rules));
+  place.key = keyOf(place.full);
+  place.made = madeFiles.contains(place.key) || madeFolders.contains(place.key) ||
+               inMadeFolder(place.key);
+  return place;
+}
+
+std::string PreviewFiles::realName(const std::string& name, const Place& place) const {
+  return hereMade ? place.full : name;
+}
+
+std::intptr_t PreviewFiles::hold(Open open) {
+  std::intptr_t handle = nextHandle++;
+  opens.emplace(handle, std::move(open));
+  return handle;
+}
+
+// A file the preview made reads as empty: what the run wrote to it is not kept.
+HostAnswer PreviewFiles::openMade(HostFile& file, const Place& place, HostFileInfo& info) {
+  auto made = madeFiles.find(place.key);
+  if (made == madeFiles.end())
+    return madeFolders.contains(place.key) ? kPathFileAccessError : kFileNotFound;
+  info.id = made->second.id;
+  info.regular = true;
+  info.empty = made->second.empty;
+  Open open;
+  open.madeKey = place.key;
+  file.handle = hold(std::move(open));
+  file.owner = this;
+  return kDone;
+}
+
+HostAnswer PreviewFiles::openFile(HostFile& file, const std::string& name, Direction direction,
+                                  Reach reach, HostFileInfo& info) {
+  Place place = placeOf(name);
+  if (direction == Direction::kWriting) return openToWrite(file, name, place, reach, info);
+  if (place.made) return openMade(file, place, info);
+  auto held = std::make_unique<HostFile>();
+  if (HostAnswer answer = real.openFile(*held, realName(name, place), direction, reach, info))
+    return answer;
+  file.waits = held->waits;
+  Open open;
+  open.real = std::move(held);
+  file.handle = hold(std::move(open));
+  file.owner = this;
+  return kDone;
+}
+
+// A file that is there is found out by the real system's walls, nothing
+// opened for writing; a missing one is made in memory, in a folder that is
+// there (or that the preview made).
+HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, const Place& place,
+                                     Reach reach, HostFileInfo& info) {
+  Fate fate = Fate::kReplaces;
+  if (!madeFiles.contains(place.key)) {
+    std::string parent = parentKeyOf(place.key);
+    HostAnswer answer = place.made ? (madeFolders.contains(parent) ? kFileNotFound : kPathNotFound)
+                                   : real.probeForWriting(realName(name, place), reach, info);
+    if (answer != kDone && answer != kFileNotFound) return answer;
+    if (answer == kFileNotFound) {
+      fate = Fate::kNew;
+      madeFiles[place.key] = {place.full, parent, {kMadeVolume, ++madeCount, 0, {}, 0}, true};
+    }
+  }
+  if (madeFiles.contains(place.key)) {
+    if (HostAnswer answer = openMade(file, place, info)) return answer;
+  } else {
+    file.handle = hold({});
+    file.owner = this;
+    file.waits = false;
+  }
+  written.push_back({name, here, fate, 0, 0, false});
+  openOf(file).output = written.size();
+  return kDone;
+}
+
+HostAnswer PreviewFiles::probeForWriting(const std::string& name, Reach reach,
+                                         HostFileInfo& info) {
+  Place place = placeOf(name);
+  auto made = madeFiles.find(place.key);
+  if (made != madeFiles.end()) {
+    info.id = made->second.id;
+    info.regular = true;
+    info.empty = made->second.empty;
+    return kDone;
+  }
+  if (place.made) return kFileNotFound;
+  return real.probeForWriting(realName(name, place), reach, info);
+}
+
+bool PreviewFiles::identityOf(const std::string& name, FileId& id) {
+  Place place = placeOf(name);
+  auto made = madeFiles.find(place.key);
+  if (made != madeFiles.end()) id = made->second.id;
+  if (place.made) return made != madeFiles.end();
+  return real.identityOf(realName(name, place), id);
+}
+
+Entry PreviewFiles::entryAt(const std::string& name) {
+  Place place = placeOf(name);
+  if (madeFiles.contains(place.key)) return Entry::kOther;
+  if (madeFolders.contains(place.key)) return Entry::kFolder;
+  if (place.made) return Entry::kNone;
+  return real.entryAt(realName(name, place));
+}
+
+bool PreviewFiles::listFolder(const std::string& folder, std::vector<std::string>& names) {
+  Place place = placeOf(folder);
+  if (place.made && !madeFolders.contains(place.key)) return false;
+  if (!place.made && !real.listFolder(realName(folder, place), names)) return false;
+  auto addChildren = [&](const std::map<std::string, Made>& made) {
+    for (const auto& [key, entry] : made)
+      if (entry.parentKey == place.key) names.push_back(entry.full.substr(entry.full.rfind('/') + 1));
+  };
+  addChildren(madeFiles);
+  addChildren(madeFolders);
+  return true;
+}
+
+bool PreviewFiles::fullPath(const std::string& name, std::string& full) {
+  Place place = placeOf(name);
+  if (!place.made && !hereMade) return real.fullPath(name, full);
+  full = place.full;
+  return true;
+}
+
+// Whether it could be made is asked of the real system as for a file.
+HostAnswer PreviewFiles::makeFolder(const std::string& name) {
+  Place place = placeOf(name);
+  HostFileInfo info;
+  HostAnswer answer = probeForWriting(name, Reach::kAnywhere, info);
+  if (answer == kDone || madeFolders.contains(place.key)) return kPathFileAccessError;
+  if (answer != kFileNotFound) return answer;
+  madeFolders[place.key] = {place.full, parentKeyOf(place.key), {}, true};
+  return kDone;
+}
+
+HostAnswer PreviewFiles::changeFolder(const std::string& name) {
+  Place place = placeOf(name);
+  if (madeFolders.contains(place.key)) {
+    here = place.full;
+    hereMade = true;
+    return kDone;
+  }
+  if (place.made) return kPathNotFound;
+  if (HostAnswer answer = real.changeFolder(realName(name, place))) return answer;
+  hereMade = false;
+  std::string full;
+  here = real.fullPath(".", full) ? normalFull(full, folderSeparators(real.nameRules())) : "";
+  return kDone;
+}
+
+HostAnswer PreviewFiles::emptyFile(HostFile& file) {
+  Open& open = openOf(file);
+  if (!open.madeKey.empty()) madeFiles.at(open.madeKey).empty = true;
+  return kDone;
+}
+
+HostAnswer PreviewFiles::seekToEnd(HostFile& file) {
+  Open& open = openOf(file);
+  if (open.output != 0) written[open.output - 1].fate = Fate::kAppends;
+  return kDone;
+}
+
+HostAnswer PreviewFiles::readFile(HostFile& file, char* into, std::size_t size,
+                                  std::size_t& got) {
+  Open& open = openOf(file);
+  if (open.real) return real.readFile(*open.real, into, size, got);
+  got = 0;
+  return kDone;
+}
+
+// Taken whole, and counted: the line ends are the CR LF pairs, across the
+// writes too.
+HostAnswer PreviewFiles::writeFile(HostFile& file, const char* bytes, std::size_t size,
+                                   std::size_t& done) {
+  Open& open = openOf(file);
+  if (done >= size) return kDone;
+  std::string_view taken(bytes + done, size - done);
+  done = size;
+  if (!open.madeKey.empty()) madeFiles.at(open.madeKey).empty = false;
+  if (open.output == 0) return kDone;
+  PreviewedOutput& output = written[open.output - 1];
+  output.bytes += taken.size();
+  for (std::size_t lf = taken.find('\n'); lf != std::string_view::npos;
+       lf = taken.find('\n', lf + 1))
+    if (lf > 0 ? taken[lf - 1] == '\r' : open.afterCr) ++output.lines;
+  open.afterCr = taken.back() == '\r';
+  return kDone;
+}
+
+HostAnswer PreviewFiles::closeFile(HostFile& file) {
+  auto open = opens.find(file.handle);
+  file.handle = -1;
+  if (open == opens.end()) return kDone;
+  HostAnswer answer = open->second.real ? real.closeFile(*open->second.real) : kDone;
+  if (open->second.output != 0) written[open->second.output - 1].closed = true;
+  opens.erase(open);
+  return answer;
+}
+
+void PreviewFiles::releaseHandle(std::intptr_t handle) noexcept { opens.erase(handle); }
+
+}  // namespace textio

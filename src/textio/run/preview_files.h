@@ -1,0 +1,106 @@
+// A file system that reads through to another and keeps every change in
+// memory. A run over it does all that it would do, meets every refusal it
+// would meet, and leaves the files as they were; what it did to each file
+// it opened for writing is kept, in order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "textio/run/file_system.h"
+
+namespace textio {
+
+enum class Fate { kNew, kReplaces, kAppends };
+
+// A file as the run opened it for writing.
+struct PreviewedOutput {
+  std::string name;    // as the run opened it
+  std::string folder;  // the full name of the folder it was opened in
+  Fate fate = Fate::kNew;
+  std::uint64_t lines = 0;  // CR LF line ends written
+  std::uint64_t bytes = 0;
+  bool closed = false;  // false: the run refused it after the open, or ended first
+};
+
+class PreviewFiles final : public FileSystem {
+ public:
+  explicit PreviewFiles(FileSystem& real);
+  // Back in the folder it started in: folders are changed for real.
+  ~PreviewFiles() override;
+  PreviewFiles(const PreviewFiles&) = delete;
+  PreviewFiles& operator=(const PreviewFiles&) = delete;
+
+  const std::vector<PreviewedOutput>& outputs() const { return written; }
+  // The full name of the working folder, as the run sees it.
+  const std::string& workingFolder() const { return here; }
+
+  NameRules nameRules() override { return real.nameRules(); }
+  HostAnswer openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
+                      HostFileInfo& info) override;
+  HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
+  bool identityOf(const std::string& name, FileId& id) override;
+  Entry entryAt(const std::string& name) override;
+  bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
+  bool fullPath(const std::string& name, std::string& full) override;
+  HostAnswer makeFolder(const std::string& name) override;
+  HostAnswer changeFolder(const std::string& name) override;
+  HostAnswer emptyFile(HostFile& file) override;
+  HostAnswer seekToEnd(HostFile& file) override;
+  HostAnswer readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) override;
+  HostAnswer writeFile(HostFile& file, const char* bytes, std::size_t size,
+                       std::size_t& done) override;
+  HostAnswer closeFile(HostFile& file) override;
+  void releaseHandle(std::intptr_t handle) noexcept override;
+
+ private:
+  // A name as the preview knows it: its full name, and the key that finds
+  // it (in capitals where the system reads no case).
+  struct Place {
+    std::string full;
+    std::string key;
+    bool made = false;  // in a folder this preview made, or a file it made
+  };
+  struct Made {
+    std::string full;
+    std::string parentKey;
+    FileId id;
+    bool empty = true;
+  };
+  struct Open {
+    std::unique_ptr<HostFile> real;  // a file read through
+    std::string madeKey;             // a file this preview made
+    std::size_t output = 0;          // written: its entry in `written`, plus one
+    bool afterCr = false;            // the last byte written was a CR
+  };
+
+  Place placeOf(const std::string& name) const;
+  std::string keyOf(const std::string& full) const;
+  // The name to give the real file system: as given, unless the working
+  // folder is one the preview made.
+  std::string realName(const std::string& name, const Place& place) const;
+  bool inMadeFolder(const std::string& key) const;
+  std::string parentKeyOf(const std::string& key) const;
+  HostAnswer openMade(HostFile& file, const Place& place, HostFileInfo& info);
+  HostAnswer openToWrite(HostFile& file, const std::string& name, const Place& place, Reach reach,
+                         HostFileInfo& info);
+  Open& openOf(const HostFile& file) { return opens.at(file.handle); }
+  std::intptr_t hold(Open open);
+
+  FileSystem& real;
+  std::string start;          // the real working folder at the start
+  std::string here;           // the working folder's full name
+  bool hereMade = false;      // the working folder is one the preview made
+  std::map<std::string, Made> madeFiles;      // by key
+  std::map<std::string, Made> madeFolders;    // by key
+  std::map<std::intptr_t, Open> opens;
+  std::intptr_t nextHandle = 1;
+  std::uint64_t madeCount = 0;
+  std::vector<PreviewedOutput> written;
+};
+
+}  // namespace textio
