@@ -14,11 +14,12 @@ namespace split {
 namespace {
 
 // A name from a bound file may hold any byte: the control bytes are shown
-// as \xHH, so that none reaches the user's terminal.
-std::string shown(std::string_view name) {
+// as \xHH, so that none reaches the user's terminal, and so is a '\' where
+// it is no folder separator, so that the row reads one way only.
+std::string shown(std::string_view name, textio::NameRules rules) {
   std::string out;
   for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
+    if (c < 0x20 || c == 0x7F || (c == '\\' && rules == textio::NameRules::kPosix)) {
       char escaped[5];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
       out += escaped;
@@ -85,7 +86,7 @@ void Lister::showFolder(const std::string& folder) {
   if (anyFolderShown && folder == folderShown) return;
   anyFolderShown = true;
   folderShown = folder;
-  listing.table += "Folder: " + shown(inFolder(folder, "")) + "\n";
+  listing.table += "Folder: " + shown(inFolder(folder, ""), rules) + "\n";
 }
 
 // The outputs asked for pair with the preview's, in order: each open of the
@@ -99,7 +100,7 @@ void Lister::runEnded(int status, const textio::Failure& failure) {
     if (listed < outputs.size() && outputs[listed].closed) {
       const textio::PreviewedOutput& done = outputs[listed];
       listing.table += row(fateWord(done.fate), std::to_string(done.lines),
-                           std::to_string(done.bytes), shown(output.name));
+                           std::to_string(done.bytes), shown(output.name, rules));
       std::string full = inFolder(output.folder, output.name);
       if (done.fate == textio::Fate::kReplaces &&
           std::find(listing.replaced.begin(), listing.replaced.end(), full) ==
@@ -108,7 +109,7 @@ void Lister::runEnded(int status, const textio::Failure& failure) {
     } else {
       std::string why = "  (error " + std::to_string(failure.number) + ": " +
                         std::string(textio::errorMessage(failure.number)) + ")";
-      listing.table += row("refused", "-", "-", shown(output.name) + why);
+      listing.table += row("refused", "-", "-", shown(output.name, rules) + why);
     }
   }
   listing.table += status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n";

@@ -2,7 +2,8 @@
 // checks what must hold of any run: every output file is empty or ends in
 // CR LF, and read in list order the files hold the bound file's lines in
 // order, with only procedure lines and separator lines left out, and never a
-// whole separator block.
+// whole separator block. The list of what a split would do must agree
+// with it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "fake_host/memory_host.h"
 #include "split/driver.h"
 #include "split/split_run.h"
+#include "support/listing_check.h"
 #include "textio/rules/errors.h"
 #include "textio/run/textfile.h"
 
@@ -230,5 +232,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files = &whole.files;
     checkWholeSources(bound);
   }
+  // The list of what the split would do says what it does, and writes nothing.
+  fake::MemoryFiles listed;
+  listed.files["BOUND.PRG"] = bound;
+  listed.files["B"] = "there before\r\n";
+  split::SplitOptions wholeSources;
+  wholeSources.wholeSources = size % 2 == 1;
+  std::string disagreement = testing_support::listingDisagreement(listed, {"BOUND.PRG"}, wholeSources);
+  require(disagreement.empty(), ("the list: " + disagreement).c_str());
   return 0;
 }

@@ -118,7 +118,7 @@ std::string failureReport(const Failure& failure) {
 }
 
 bool holdMemoryReserve() noexcept {
-  reserve = std::malloc(kReserve);
+  if (reserve == nullptr) reserve = std::malloc(kReserve);
   if (reserve != nullptr) std::set_new_handler(releaseReserve);
   return reserve != nullptr;
 }

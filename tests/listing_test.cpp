@@ -1,0 +1,213 @@
+// The list of what a split would do, on the in-memory host: its rows for
+// each kind of output, that it touches nothing, and that it agrees with the
+// split it predicts, on a table of bound files and the fuzzer's corpus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fake_host/memory_host.h"
+#include "split/listing.h"
+#include "support/binder.h"
+#include "support/listing_check.h"
+#include "textio/rules/errors.h"
+#include "textio/run/stop.h"
+
+using fake::MemoryFiles;
+using testing_support::bindProcedures;
+
+namespace {
+
+constexpr char kHeading[] = "What         Lines        Bytes  Name\n";
+
+split::Listing listInMemory(MemoryFiles& files, const std::vector<std::string>& boundFiles,
+                            const split::SplitOptions& options = {}) {
+  static const bool reserved = textio::holdMemoryReserve();
+  EXPECT_TRUE(reserved);
+  fake::ScriptedSignals signals;
+  int signal = 0;
+  split::Listing listing =
+      split::previewSplit(files, signals, {boundFiles, options}, false, signal);
+  EXPECT_EQ(signal, 0);
+  return listing;
+}
+
+// The list file's heading for TEST.PRG is 4 lines of 99 bytes; each
+// "Procedure file: X" line adds 19.
+TEST(Listing, ShowsEachOutputAndTheOutcomeAndTouchesNothing) {
+  const struct {
+    const char* what;
+    std::string bound;
+    std::map<std::string, std::string> there;  // files beside the bound file
+    std::vector<fake::Step> steps;
+    std::string answer;
+    std::string directory;
+    std::string table;  // after the heading
+    int status;
+    std::vector<std::string> replaced;
+  } cases[] = {
+      {"new, replaced and appended to",
+       bindProcedures({"pre"}, {{"A", {"a1", "a2"}}, {"B", {"b"}}, {"A", {"again"}}}),
+       {{"B", "old\r\n"}},
+       {},
+       "TEST.PRG",
+       "",
+       "Folder: /\n"
+       "new              1            5  PREFACE\n"
+       "new              7          156  QUILLMAR.LST\n"
+       "new              2            8  A\n"
+       "replaces         1            3  B\n"
+       "appends          1            7  A\n"
+       "Program end\n",
+       0,
+       {"/B"}},
+      {"a name that leaves the folder",
+       bindProcedures({}, {{"A", {"a"}}, {"../UP", {"up"}}}),
+       {},
+       {},
+       "TEST.PRG",
+       "",
+       "Folder: /\n"
+       "new              0            0  PREFACE\n"
+       "new              5          118  QUILLMAR.LST\n"
+       "new              1            3  A\n"
+       "refused          -            -  ../UP  (error 64: Bad file name)\n"
+       "Bad file name in module QUILLMAR at address 0B10:01A8\n",
+       255,
+       {}},
+      {"an output that is the bound file, refused after its open",
+       bindProcedures({}, {{"TEST.PRG", {"t"}}}),
+       {},
+       {},
+       "TEST.PRG",
+       "",
+       "Folder: /\n"
+       "new              0            0  PREFACE\n"
+       "new              4           99  QUILLMAR.LST\n"
+       "refused          -            -  TEST.PRG  (error 55: File already open)\n"
+       "File already open in module QUILLMAR at address 1F3B:0024\n",
+       255,
+       {}},
+      {"an output the system refuses",
+       bindProcedures({}, {{"A", {"a"}}, {"B", {"b"}}}),
+       {},
+       {{fake::Call::kOpen, 1, textio::kPathFileAccessError, "B"}},
+       "TEST.PRG",
+       "",
+       "Folder: /\n"
+       "new              0            0  PREFACE\n"
+       "new              5          118  QUILLMAR.LST\n"
+       "new              1            3  A\n"
+       "refused          -            -  B  (error 75: Path/File access error)\n"
+       "Path/File access error in module QUILLMAR at address 1F3B:005D\n",
+       255,
+       {}},
+      {"a bound file that is not there: the outputs are made first, the list's heading after",
+       bindProcedures({}, {{"A", {"a"}}}),
+       {{"PREFACE", "x\r\n"}},
+       {},
+       "GONE",
+       "",
+       "Folder: /\n"
+       "replaces         0            0  PREFACE\n"
+       "new              0            0  QUILLMAR.LST\n"
+       "File not found in module QUILLMAR at address 1F3B:0046\n",
+       255,
+       {"/PREFACE"}},
+      {"a directory that is missing, made in the preview only",
+       bindProcedures({}, {{"A", {"a"}}}),
+       {},
+       {},
+       "TEST.PRG",
+       "OUT/X",
+       "Folder: /OUT/X/\n"
+       "new              0            0  PREFACE\n"
+       "new              5          118  QUILLMAR.LST\n"
+       "new              1            3  A\n"
+       "Program end\n",
+       0,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFiles files;
+    files.files["TEST.PRG"] = c.bound;
+    for (const auto& [name, bytes] : c.there) files.files[name] = bytes;
+    MemoryFiles before = files;
+    files.steps = c.steps;
+    split::SplitOptions options;
+    options.directory = c.directory;
+    split::Listing listing = listInMemory(files, {c.answer}, options);
+    EXPECT_EQ(listing.table, kHeading + c.table);
+    EXPECT_EQ(listing.status, c.status);
+    EXPECT_EQ(listing.replaced, c.replaced);
+    EXPECT_EQ(files.files, before.files);
+    EXPECT_EQ(files.folders, before.folders);
+    EXPECT_EQ(files.openHandles(), 0);
+    // The same files and steps, split: the list said what it does.
+    MemoryFiles stepped = before;
+    stepped.steps = c.steps;
+    EXPECT_EQ(testing_support::listingDisagreement(stepped, {c.answer}, options), "");
+  }
+}
+
+TEST(Listing, SeveralBoundFilesListEachInItsFolder) {
+  MemoryFiles files;
+  files.files["A.PRG"] = bindProcedures({"a"}, {{"X", {"x"}}});
+  files.files["B.PRG"] = bindProcedures({}, {{"Y", {"y"}}});
+  files.folders.insert("B");
+  files.files["B/Y"] = "old\r\n";
+  MemoryFiles before = files;
+  split::Listing listing = listInMemory(files, {"A.PRG", "B.PRG"});
+  // The list file names the bound file by its full name, /A.PRG: 2 bytes fewer than TEST.PRG.
+  EXPECT_EQ(listing.table, std::string(kHeading) +
+                               "Folder: /A/\n"
+                               "new              1            3  PREFACE\n"
+                               "new              5          116  QUILLMAR.LST\n"
+                               "new              1            3  X\n"
+                               "Program end\n"
+                               "Folder: /B/\n"
+                               "new              0            0  PREFACE\n"
+                               "new              5          116  QUILLMAR.LST\n"
+                               "replaces         1            3  Y\n"
+                               "Program end\n");
+  EXPECT_EQ(listing.replaced, std::vector<std::string>{"/B/Y"});
+  EXPECT_EQ(files.files, before.files);
+  EXPECT_EQ(files.folders, before.folders);
+  EXPECT_EQ(testing_support::listingDisagreement(before, {"A.PRG", "B.PRG"}), "");
+}
+
+// Bound files of every kind the split meets, and the fuzzer's corpus.
+TEST(Listing, AgreesWithTheSplitItPredicts) {
+  std::vector<std::pair<std::string, std::string>> bound = {
+      {"plain", bindProcedures({"p"}, {{"A", {"a"}}, {"B", {}}, {"A", {"x", "y"}}})},
+      {"a line too long", bindProcedures({}, {{"A", {std::string(40000, 'x')}}})},
+      {"a name with a folder that is missing", bindProcedures({}, {{"SUB/A", {"a"}}})},
+      {"an empty name", bindProcedures({}, {{"", {"a"}}})},
+      {"a name that is the list file", bindProcedures({}, {{"QUILLMAR.LST", {"a"}}})},
+      {"a broken block", "x\r\n\r\n***\r\nPROCEDURE A\r\na\r\nPROCEDURE B\r\n"},
+      {"no line end at the end", "pre\r\nPROCEDURE A\r\nlast"},
+  };
+  std::filesystem::path corpus = std::filesystem::path(QUILLMAR_SOURCE_DIR) / "tests/fuzz/corpus";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    bound.emplace_back(entry.path().filename().string(),
+                       std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  for (bool wholeSources : {false, true}) {
+    for (const auto& [what, bytes] : bound) {
+      SCOPED_TRACE(what + (wholeSources ? ", whole sources" : ""));
+      MemoryFiles files;
+      files.files["TEST.PRG"] = bytes;
+      files.files["B"] = "there before\r\n";
+      split::SplitOptions options;
+      options.wholeSources = wholeSources;
+      EXPECT_EQ(testing_support::listingDisagreement(files, {"TEST.PRG"}, options), "");
+    }
+  }
+}
+
+}  // namespace

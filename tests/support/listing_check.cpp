@@ -1,0 +1,143 @@
+#include "support/listing_check.h"
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "split/listing.h"
+#include "textio/run/stop.h"
+
+namespace testing_support {
+
+namespace {
+
+struct Row {
+  std::string what;
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+  std::string name;
+};
+
+// The row's columns: what, lines and bytes in 9, 9 and 13, then two blanks.
+constexpr std::size_t kNameColumn = 33;
+
+// The name's bytes, each \xHH of the row taken back.
+std::string unescaped(const std::string& shown) {
+  std::string name;
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    if (shown.compare(at, 2, "\\x") == 0 && at + 4 <= shown.size()) {
+      name += static_cast<char>(std::stoi(shown.substr(at + 2, 2), nullptr, 16));
+      at += 3;
+    } else {
+      name += shown[at];
+    }
+  }
+  return name;
+}
+
+bool readRow(const std::string& line, Row& row) {
+  std::istringstream in(line.substr(0, kNameColumn));
+  std::string lines, bytes;
+  if (line.size() < kNameColumn || !(in >> row.what >> lines >> bytes)) return false;
+  if (row.what != "new" && row.what != "replaces" && row.what != "appends" &&
+      row.what != "refused")
+    return false;
+  row.lines = row.what == "refused" ? 0 : std::stoull(lines);
+  row.bytes = row.what == "refused" ? 0 : std::stoull(bytes);
+  row.name = unescaped(line.substr(kNameColumn));
+  return true;
+}
+
+std::uint64_t lineEnds(const std::string& bytes) {
+  std::uint64_t n = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+    ++n;
+  return n;
+}
+
+// What the files of the split must hold, by the rows: since a file's last
+// "new" or "replaces", the sum of its rows.
+struct Expected {
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+};
+
+}  // namespace
+
+std::string listingDisagreement(const fake::MemoryFiles& files,
+                                const std::vector<std::string>& boundFiles,
+                                const split::SplitOptions& options) {
+  static const bool reserved = textio::holdMemoryReserve();
+  if (!reserved) return "no memory for a report";
+  fake::MemoryFiles previewed = files;
+  fake::ScriptedSignals signals;
+  int signal = 0;
+  split::Listing listing =
+      split::previewSplit(previewed, signals, {boundFiles, options}, false, signal);
+  if (previewed.files != files.files || previewed.folders != files.folders)
+    return "the list changed the files";
+  fake::MemoryFiles split = files;
+  fake::ScriptedTerminal terminal;
+  fake::Outcome outcome = fake::splitEachInMemory(split, terminal, boundFiles, options);
+  if (listing.status != outcome.status) return "the status differs";
+
+  std::istringstream table(listing.table);
+  std::string line;
+  std::getline(table, line);  // the heading
+  std::string folder;
+  std::map<std::string, Expected> expected;
+  std::set<std::string> writtenBefore;  // by an earlier run
+  std::set<std::string> seenThisRun;
+  bool refused = false, ended = false;
+  std::string refusal;  // "(error N: message)" 
+  std::vector<std::string> outcomes;
+  while (std::getline(table, line)) {
+    if (ended) return "a row after the refusal's outcome";
+    Row row;
+    if (line.starts_with("Folder: ")) {
+      folder = unescaped(line.substr(8));
+    } else if (readRow(line, row)) {
+      if (refused) return "a row after a refused one";
+      if (row.what == "refused") {
+        refused = true;
+        refusal = row.name.substr(row.name.find("  (error ") + 2);
+        continue;
+      }
+      std::string path = split.pathOf(folder + row.name);
+      bool there = files.files.contains(path) || writtenBefore.contains(path);
+      std::string fate = seenThisRun.contains(path) ? "appends" : there ? "replaces" : "new";
+      if (row.what != fate) return row.name + ": " + row.what + ", but the split " + fate;
+      seenThisRun.insert(path);
+      Expected& e = expected[path];
+      if (fate != "appends") e = {};
+      e.lines += row.lines;
+      e.bytes += row.bytes;
+    } else {
+      outcomes.push_back(line);
+      if (terminal.shown.find(line) == std::string::npos) return "the split never showed " + line;
+      writtenBefore.insert(seenThisRun.begin(), seenThisRun.end());
+      seenThisRun.clear();
+      ended = refused;
+    }
+  }
+  if (refused && (outcome.status == 0 ||
+                  refusal.find(": " + outcomes.back().substr(0, outcomes.back().find(" in module"))) ==
+                      std::string::npos))
+    return "a refusal the split did not meet";
+  if (outcomes.empty() || (outcome.status == 0) != (outcomes.back() == "Program end"))
+    return "the outcome differs";
+  for (const auto& [path, e] : expected) {
+    auto made = split.files.find(path);
+    if (made == split.files.end()) return path + " was not written";
+    if (made->second.size() != e.bytes || lineEnds(made->second) != e.lines)
+      return path + ": its lines or bytes differ";
+  }
+  for (const auto& [path, bytes] : split.files) {
+    auto before = files.files.find(path);
+    if ((before == files.files.end() || before->second != bytes) && !expected.contains(path))
+      return path + " was written with no row";
+  }
+  return {};
+}
+
+}  // namespace testing_support

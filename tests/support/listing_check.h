@@ -1,0 +1,19 @@
+// Whether a list agrees with the split it predicts: each runs on its own
+// copy of the same files in memory, and the split's files, status and report
+// are read against the rows of the list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fake_host/memory_host.h"
+#include "split/split_run.h"
+
+namespace testing_support {
+
+// Empty when they agree; else what differs.
+std::string listingDisagreement(const fake::MemoryFiles& files,
+                                const std::vector<std::string>& boundFiles,
+                                const split::SplitOptions& options = {});
+
+}  // namespace testing_support
