@@ -276,4 +276,81 @@ TEST(Run, SeveralBoundFilesAreSplitEachIntoItsFolder) {
   EXPECT_TRUE(r.files.empty()) << "nothing where the program started";
 }
 
+// Every entry of a folder, beneath it too, with its bytes and its time: a
+// list that touched anything, even a time, changes it.
+std::map<std::string, std::string> stateOf(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> state;
+  auto timeOf = [](const fs::path& p) {
+    return std::to_string(fs::last_write_time(p).time_since_epoch().count());
+  };
+  state["."] = timeOf(folder);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string name = fs::relative(entry.path(), folder).generic_string();
+    state[name] = timeOf(entry.path()) + (entry.is_regular_file() ? " " + readFile(entry.path().string()) : "/");
+  }
+  return state;
+}
+
+// The real program: the list goes to standard output as a table, and the
+// folder is left as it was, to its times; --no-clobber names what it would
+// replace and touches nothing, else it splits. The real system is the point:
+// its probe of each output, and the streams.
+TEST(Run, AListWritesNothingAndNoClobberReplacesNothing) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  fs::path work = dir.path / "work";
+  fs::create_directories(work);
+  writeFile((work / "TEST.PRG").string(), "pre\r\nPROCEDURE A\r\na\r\nPROCEDURE B\r\nb\r\n");
+  writeFile((work / "B").string(), "old\r\n");
+  auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {"TEST.PRG", "B"}) fs::last_write_time(work / name, past);
+  fs::last_write_time(work, past);
+  std::map<std::string, std::string> before = stateOf(work);
+
+  RunOptions list;
+  list.arguments = {"--list", "TEST.PRG"};
+  RunResult r = runBinary(dir, "", {}, list);
+  EXPECT_EQ(r.status, 0);
+  // The list file: its heading (4 lines, 99 bytes) and a line of 19 for each procedure.
+  std::string eol = testingWindowsProgram() ? "\r\n" : "\n";
+  std::string rows = "new              1            5  PREFACE" + eol +
+                     "new              6          137  QUILLMAR.LST" + eol +
+                     "new              1            3  A" + eol +
+                     "replaces         1            3  B" + eol + "Program end" + eol;
+  std::size_t folderLine = r.out.find(eol) + eol.size();
+  std::size_t firstRow = r.out.find(eol, folderLine) + eol.size();
+  EXPECT_EQ(r.out.substr(0, folderLine), "What         Lines        Bytes  Name" + eol);
+  std::string folder = r.out.substr(folderLine, firstRow - folderLine);
+  EXPECT_TRUE(folder.starts_with("Folder: ") &&
+              (folder.ends_with("work/" + eol) || folder.ends_with("work\\" + eol)))
+      << folder;
+  EXPECT_EQ(r.out.substr(firstRow), rows);
+  EXPECT_EQ(stateOf(work), before);
+
+  RunOptions keep;
+  keep.arguments = {"--no-clobber", "TEST.PRG"};
+  keep.errorsToo = true;
+  r = runBinary(dir, "", {}, keep);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("B is there already"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("PREFACE"), std::string::npos) << r.out;
+  EXPECT_EQ(stateOf(work), before);
+
+  fs::remove(work / "B");
+  keep.arguments = {"-n", "TEST.PRG"};
+  r = runBinary(dir, "", {}, keep);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Writing file B"), std::string::npos) << r.out;
+  EXPECT_EQ(r.files["A"], "a\r\n");
+  EXPECT_EQ(r.files["B"], "b\r\n");
+  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A", "B"}));
+
+  for (const char* option : {"--list", "-n"}) {
+    RunOptions alone;
+    alone.arguments = {option};
+    EXPECT_EQ(runBinary(dir, "TEST.PRG\n", {}, alone).status, 2) << option;
+  }
+}
+
 }  // namespace

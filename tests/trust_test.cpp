@@ -123,6 +123,8 @@ std::vector<std::pair<const char*, RunOptions>> confinements() {
   return ways;
 }
 
+// The list of the same run meets each wall as the split does, from the
+// probe that opens nothing for writing.
 TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
   const ReachCase cases[] = {
       {"OUT/X", false, false, false},     // a link to a folder elsewhere
@@ -150,7 +152,20 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
       fs::create_symlink(elsewhere / "new", work / "DANGLING");
       fs::create_directory_symlink("SUB", work / "IN");
       std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
+      // The list first: the same walls, met with nothing opened for writing.
+      RunOptions listing = options;
+      listing.arguments = {"--list", "TEST.PRG"};
+      RunResult listed = runBinary(dir, "", {{"TEST.PRG", bound}}, listing);
+      EXPECT_FALSE(listed.files.contains("PREFACE") || listed.files.contains("QUILLMAR.LST") ||
+                   fs::exists(work / "SUB" / "X") || fs::exists(elsewhere / "X"))
+          << c.name;
       RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}}, options);
+      EXPECT_EQ(listed.status, r.status) << c.name << "\n" << listed.out;
+      bool listedRefused =
+          listed.out.find("refused") != std::string::npos &&
+          listed.out.find("Bad file name in module QUILLMAR at address 0B10:01A8") !=
+              std::string::npos;
+      EXPECT_EQ(listedRefused, r.status != 0) << c.name << "\n" << listed.out;
       EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << c.name;
       EXPECT_FALSE(fs::exists(elsewhere / "X") || fs::exists(elsewhere / "new")) << c.name;
       EXPECT_FALSE(fs::exists(dir.path / "X") || fs::exists("/tmp/X")) << c.name;
@@ -218,7 +233,17 @@ TEST(Trust, NameFormsReadAlikeHoweverConfined) {
       fs::create_directories(work / "SUB");
       writeFile((work / "FILE").string(), "");
       std::string bound = "p\r\nPROCEDURE " + std::string(c.name) + "\r\nbody\r\n";
+      // The list first: the same walls, met with nothing opened for writing.
+      RunOptions listing = options;
+      listing.arguments = {"--list", "TEST.PRG"};
+      RunResult listed = runBinary(dir, "", {{"TEST.PRG", bound}}, listing);
+      EXPECT_FALSE(listed.files.contains("PREFACE") || fs::exists(work / "NEW")) << c.name;
       RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}}, options);
+      EXPECT_EQ(listed.status, r.status) << c.name << "\n" << listed.out;
+      bool listedRefused = listed.out.find("refused") != std::string::npos &&
+                           listed.out.find(std::string(c.message) + " in module QUILLMAR") !=
+                               std::string::npos;
+      EXPECT_EQ(listedRefused, r.status != 0) << c.name << "\n" << listed.out;
       std::string what = std::string(way) + ": " + c.name;
       if (*c.written != '\0') {
         EXPECT_EQ(r.status, 0) << what << "\n" << r.out;

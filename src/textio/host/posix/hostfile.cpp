@@ -162,10 +162,17 @@ HostAnswer PosixFiles::probeForWriting(const std::string& name, Reach reach, Hos
     return answer;
   }
   if (errno != ENOENT) return openError(errno);
-  auto slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  std::string_view file = name;
+  bool folderNamed = file.ends_with('/');
+  while (file.ends_with('/')) file.remove_suffix(1);
+  auto slash = file.rfind('/');
+  std::string folder = slash == std::string_view::npos ? "."
+                       : slash == 0                    ? "/"
+                                                       : std::string(file.substr(0, slash));
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  // A trailing slash names a folder, which an open for writing never makes.
+  if (folderNamed) return openError(EISDIR);
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return openError(errno);
   return kFileNotFound;
 }
