@@ -160,12 +160,15 @@ TEST(Trust, NamesFromTheBoundFileStayInTheWorkingFolder) {
                    fs::exists(work / "SUB" / "X") || fs::exists(elsewhere / "X"))
           << c.name;
       RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}}, options);
-      EXPECT_EQ(listed.status, r.status) << c.name << "\n" << listed.out;
       bool listedRefused =
           listed.out.find("refused") != std::string::npos &&
           listed.out.find("Bad file name in module QUILLMAR at address 0B10:01A8") !=
               std::string::npos;
-      EXPECT_EQ(listedRefused, r.status != 0) << c.name << "\n" << listed.out;
+      // Under wine a POSIX link to nowhere is no reparse point: only making
+      // the file would show it is there, and the list makes nothing.
+      bool seenOnlyByMaking = testingWindowsProgram() && c.name == std::string("DANGLING");
+      EXPECT_EQ(listedRefused, r.status != 0 && !seenOnlyByMaking) << c.name << "\n" << listed.out;
+      EXPECT_TRUE(seenOnlyByMaking || listed.status == r.status) << c.name << "\n" << listed.out;
       EXPECT_EQ(readFile((elsewhere / "target").string()), "keep\r\n") << c.name;
       EXPECT_FALSE(fs::exists(elsewhere / "X") || fs::exists(elsewhere / "new")) << c.name;
       EXPECT_FALSE(fs::exists(dir.path / "X") || fs::exists("/tmp/X")) << c.name;

@@ -12,17 +12,23 @@ namespace textio {
 namespace {
 
 // A full name with '/' between its components, "." dropped and ".." taken
-// back, from its root: "/", a drive's "C:/", or none for a name that has
-// no full form.
+// back, from its root: "/", a drive's "C:/", a share's "//", or none for a
+// name that has no full form.
 std::string normalFull(std::string_view full, const char* separators) {
   std::string name;
   std::size_t at = 0;
-  if (full.size() >= 2 && full[1] == ':' && std::strchr(separators, '\\') != nullptr) {
-    name.assign(full.substr(0, 2)).push_back('/');
+  bool drive = full.size() >= 2 && full[1] == ':' && std::strchr(separators, '\\') != nullptr;
+  if (drive) {
+    name.push_back(full[0]);
+    name.push_back(':');
     at = 2;
-  } else if (!full.empty() && std::strchr(separators, full[0]) != nullptr) {
-    name = "/";
   }
+  auto separatorAt = [&](std::size_t i) {
+    return i < full.size() && std::strchr(separators, full[i]) != nullptr;
+  };
+  if (drive || separatorAt(0)) name.push_back('/');
+  bool share = !drive && separatorAt(0) && separatorAt(1) && std::strchr(separators, '\\');
+  if (share) name.push_back('/');  // a server's share: \\server\share
   std::size_t root = name.size();
   while (at < full.size()) {
     std::size_t end = full.find_first_of(separators, at);
