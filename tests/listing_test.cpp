@@ -1,6 +1,8 @@
 // The list of what a split would do, on the in-memory host: its rows for
 // each kind of output, that it touches nothing, and that it agrees with the
 // split it predicts, on a table of bound files and the fuzzer's corpus.
+#include "split/listing.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "fake_host/memory_host.h"
-#include "split/listing.h"
 #include "support/binder.h"
 #include "support/listing_check.h"
 #include "textio/rules/errors.h"

@@ -287,7 +287,8 @@ std::map<std::string, std::string> stateOf(const std::filesystem::path& folder) 
   state["."] = timeOf(folder);
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string name = fs::relative(entry.path(), folder).generic_string();
-    state[name] = timeOf(entry.path()) + (entry.is_regular_file() ? " " + readFile(entry.path().string()) : "/");
+    state[name] = timeOf(entry.path()) +
+                  (entry.is_regular_file() ? " " + readFile(entry.path().string()) : "/");
   }
   return state;
 }

@@ -243,9 +243,9 @@ TEST(Trust, NameFormsReadAlikeHoweverConfined) {
       EXPECT_FALSE(listed.files.contains("PREFACE") || fs::exists(work / "NEW")) << c.name;
       RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}}, options);
       EXPECT_EQ(listed.status, r.status) << c.name << "\n" << listed.out;
-      bool listedRefused = listed.out.find("refused") != std::string::npos &&
-                           listed.out.find(std::string(c.message) + " in module QUILLMAR") !=
-                               std::string::npos;
+      bool listedRefused =
+          listed.out.find("refused") != std::string::npos &&
+          listed.out.find(std::string(c.message) + " in module QUILLMAR") != std::string::npos;
       EXPECT_EQ(listedRefused, r.status != 0) << c.name << "\n" << listed.out;
       std::string what = std::string(way) + ": " + c.name;
       if (*c.written != '\0') {

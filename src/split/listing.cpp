@@ -112,7 +112,8 @@ void Lister::runEnded(int status, const textio::Failure& failure) {
       listing.table += row("refused", "-", "-", shown(output.name, rules) + why);
     }
   }
-  listing.table += status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n";
+  listing.table +=
+      status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n";
   listing.status = status;
 }
 

@@ -43,8 +43,8 @@ constexpr char kUsage[] =
 // What the command line asks for.
 struct Request {
   enum Kind { kRun, kHelp, kVersion, kMistake } kind = kRun;
-  bool list = false;        // show what the split would do, and do nothing
-  bool noClobber = false;   // split only when no output is there already
+  bool list = false;       // show what the split would do, and do nothing
+  bool noClobber = false;  // split only when no output is there already
   static Request only(Kind kind) {
     Request request;
     request.kind = kind;

@@ -3,9 +3,8 @@
 
 #include <string>
 
-#include "textio/rules/errors.h"
-
 #include "split/line_window.h"
+#include "textio/rules/errors.h"
 #include "textio/run/session.h"
 #include "textio/run/textfile.h"
 

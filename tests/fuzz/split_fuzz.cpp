@@ -238,7 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   listed.files["B"] = "there before\r\n";
   split::SplitOptions wholeSources;
   wholeSources.wholeSources = size % 2 == 1;
-  std::string disagreement = testing_support::listingDisagreement(listed, {"BOUND.PRG"}, wholeSources);
+  std::string disagreement =
+      testing_support::listingDisagreement(listed, {"BOUND.PRG"}, wholeSources);
   require(disagreement.empty(), ("the list: " + disagreement).c_str());
   return 0;
 }

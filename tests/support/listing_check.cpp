@@ -39,8 +39,7 @@ bool readRow(const std::string& line, Row& row) {
   std::istringstream in(line.substr(0, kNameColumn));
   std::string lines, bytes;
   if (line.size() < kNameColumn || !(in >> row.what >> lines >> bytes)) return false;
-  if (row.what != "new" && row.what != "replaces" && row.what != "appends" &&
-      row.what != "refused")
+  if (row.what != "new" && row.what != "replaces" && row.what != "appends" && row.what != "refused")
     return false;
   row.lines = row.what == "refused" ? 0 : std::stoull(lines);
   row.bytes = row.what == "refused" ? 0 : std::stoull(bytes);
@@ -50,7 +49,8 @@ bool readRow(const std::string& line, Row& row) {
 
 std::uint64_t lineEnds(const std::string& bytes) {
   std::uint64_t n = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2))
     ++n;
   return n;
 }
@@ -89,7 +89,7 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
   std::set<std::string> writtenBefore;  // by an earlier run
   std::set<std::string> seenThisRun;
   bool refused = false, ended = false;
-  std::string refusal;  // "(error N: message)" 
+  std::string refusal;  // "(error N: message)"
   std::vector<std::string> outcomes;
   while (std::getline(table, line)) {
     if (ended) return "a row after the refusal's outcome";
@@ -120,9 +120,10 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
       ended = refused;
     }
   }
-  if (refused && (outcome.status == 0 ||
-                  refusal.find(": " + outcomes.back().substr(0, outcomes.back().find(" in module"))) ==
-                      std::string::npos))
+  if (refused &&
+      (outcome.status == 0 ||
+       refusal.find(": " + outcomes.back().substr(0, outcomes.back().find(" in module"))) ==
+           std::string::npos))
     return "a refusal the split did not meet";
   if (outcomes.empty() || (outcome.status == 0) != (outcomes.back() == "Program end"))
     return "the outcome differs";

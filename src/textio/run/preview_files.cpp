@@ -89,8 +89,8 @@ PreviewFiles::Place PreviewFiles::placeOf(const std::string& name) const {
   Place place;
   place.full = normalFull(joined, folderSeparators(rules));
   place.key = keyOf(place.full);
-  place.made = madeFiles.contains(place.key) || madeFolders.contains(place.key) ||
-               inMadeFolder(place.key);
+  place.made =
+      madeFiles.contains(place.key) || madeFolders.contains(place.key) || inMadeFolder(place.key);
   return place;
 }
 
@@ -163,8 +163,7 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
   return kDone;
 }
 
-HostAnswer PreviewFiles::probeForWriting(const std::string& name, Reach reach,
-                                         HostFileInfo& info) {
+HostAnswer PreviewFiles::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
   Place place = placeOf(name);
   auto made = madeFiles.find(place.key);
   if (made != madeFiles.end()) {
@@ -199,7 +198,8 @@ bool PreviewFiles::listFolder(const std::string& folder, std::vector<std::string
   if (!place.made && !real.listFolder(realName(folder, place), names)) return false;
   auto addChildren = [&](const std::map<std::string, Made>& made) {
     for (const auto& [key, entry] : made)
-      if (entry.parentKey == place.key) names.push_back(entry.full.substr(entry.full.rfind('/') + 1));
+      if (entry.parentKey == place.key)
+        names.push_back(entry.full.substr(entry.full.rfind('/') + 1));
   };
   addChildren(madeFiles);
   addChildren(madeFolders);
@@ -251,8 +251,7 @@ HostAnswer PreviewFiles::seekToEnd(HostFile& file) {
   return kDone;
 }
 
-HostAnswer PreviewFiles::readFile(HostFile& file, char* into, std::size_t size,
-                                  std::size_t& got) {
+HostAnswer PreviewFiles::readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) {
   Open& open = openOf(file);
   if (open.real) return real.readFile(*open.real, into, size, got);
   got = 0;

@@ -92,11 +92,11 @@ class PreviewFiles final : public FileSystem {
   std::intptr_t hold(Open open);
 
   FileSystem& real;
-  std::string start;          // the real working folder at the start
-  std::string here;           // the working folder's full name
-  bool hereMade = false;      // the working folder is one the preview made
-  std::map<std::string, Made> madeFiles;      // by key
-  std::map<std::string, Made> madeFolders;    // by key
+  std::string start;                        // the real working folder at the start
+  std::string here;                         // the working folder's full name
+  bool hereMade = false;                    // the working folder is one the preview made
+  std::map<std::string, Made> madeFiles;    // by key
+  std::map<std::string, Made> madeFolders;  // by key
   std::map<std::intptr_t, Open> opens;
   std::intptr_t nextHandle = 1;
   std::uint64_t madeCount = 0;

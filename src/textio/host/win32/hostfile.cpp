@@ -241,10 +241,9 @@ HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, Hos
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return lastError();
     // A name that is there but leads to no file is a link to nowhere: the
     // open would not make it either.
-    HANDLE entry = ::CreateFileW(names.wide(name).c_str(), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE entry = ::CreateFileW(
+        names.wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (entry == INVALID_HANDLE_VALUE) return kFileNotFound;
     ::CloseHandle(entry);
     return confined ? kBadFileName : kPathFileAccessError;
