@@ -58,6 +58,12 @@ constexpr std::uint64_t kMadeVolume = ~std::uint64_t{0};
 
 }  // namespace
 
+void PreviewFiles::describe(const Made& made, HostFileInfo& info) {
+  info.id = made.id;
+  info.regular = true;
+  info.empty = made.empty;
+}
+
 PreviewFiles::PreviewFiles(FileSystem& real) : real(real) {
   if (real.fullPath(".", start)) here = normalFull(start, folderSeparators(real.nameRules()));
 }
@@ -109,9 +115,7 @@ HostAnswer PreviewFiles::openMade(HostFile& file, const Place& place, HostFileIn
   auto made = madeFiles.find(place.key);
   if (made == madeFiles.end())
     return madeFolders.contains(place.key) ? kPathFileAccessError : kFileNotFound;
-  info.id = made->second.id;
-  info.regular = true;
-  info.empty = made->second.empty;
+  describe(made->second, info);
   Open open;
   open.madeKey = place.key;
   file.handle = hold(std::move(open));
@@ -167,9 +171,7 @@ HostAnswer PreviewFiles::probeForWriting(const std::string& name, Reach reach, H
   Place place = placeOf(name);
   auto made = madeFiles.find(place.key);
   if (made != madeFiles.end()) {
-    info.id = made->second.id;
-    info.regular = true;
-    info.empty = made->second.empty;
+    describe(made->second, info);
     return kDone;
   }
   if (place.made) return kFileNotFound;

@@ -78,6 +78,7 @@ class PreviewFiles final : public FileSystem {
     bool afterCr = false;            // the last byte written was a CR
   };
 
+  static void describe(const Made& made, HostFileInfo& info);
   Place placeOf(const std::string& name) const;
   std::string keyOf(const std::string& full) const;
   // The name to give the real file system: as given, unless the working

@@ -149,6 +149,8 @@ class Win32Files final : public FileSystem {
   HostAnswer openOrMake(HostFile& file, const std::string& name, Direction direction, Reach reach,
                         bool& made);
   HostAnswer keepBeneath(HostFile& file, bool made);
+  HostAnswer describeOpened(HostFile& file, const std::string& name, bool confined, bool made,
+                            HostFileInfo& info);
   const Volume& volumeBeneath(const std::string& name, HANDLE handle);
   WideNames names = WideNames::ofCommandLine();  // the process's, handed over as it is made
   // Read once: the working folder changes only by changeFolder.
@@ -215,6 +217,13 @@ HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Directi
   if (confined && passesThroughLink(names, name)) return kBadFileName;
   bool made = false;
   if (HostAnswer answer = openOrMake(file, name, direction, reach, made)) return answer;
+  return describeOpened(file, name, confined, made, info);
+}
+
+// The facts of a file just opened; beneath the working folder, once it is
+// known to lie there.
+HostAnswer Win32Files::describeOpened(HostFile& file, const std::string& name, bool confined,
+                                      bool made, HostFileInfo& info) {
   HANDLE opened = handleOf(file);
   if (confined) {
     if (HostAnswer answer = keepBeneath(file, made)) return answer;
@@ -251,17 +260,7 @@ HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, Hos
   HostFile file;
   file.handle = reinterpret_cast<std::intptr_t>(opened);
   file.owner = this;
-  if (confined) {
-    if (HostAnswer answer = keepBeneath(file, false)) return answer;
-    info.id = idOf(opened, volumeBeneath(name, opened));
-    return readStandardInfo(opened, info) ? kDone : lastError();
-  }
-  if (::GetFileType(opened) == FILE_TYPE_DISK && readStandardInfo(opened, info)) {
-    info.id = idOf(opened, volumeOf(opened));
-  } else {
-    info.id = {0, reinterpret_cast<std::uintptr_t>(opened), 0, {}};
-  }
-  return kDone;
+  return describeOpened(file, name, confined, false, info);
 }
 
 bool Win32Files::identityOf(const std::string& name, FileId& id) {
