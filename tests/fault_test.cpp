@@ -241,4 +241,52 @@ TEST(Faults, ReadOnlyBoundFileNamedByAProcedureIsAlreadyOpen) {
   EXPECT_EQ(r.files["PREFACE"], "p\r\n");
 }
 
+// The list meets the permissions the split meets, with nothing made: the
+// probe asks whether a file may be made where the split would make it.
+TEST(Faults, AListMeetsThePermissionsTheSplitMeets) {
+  const struct {
+    const char* what;
+    const char* procedure;
+    const char* report;
+  } cases[] = {
+      {"a read-only file in the way", "LOCKED", "Path/File access error"},
+      {"a new file in a folder that may not be written", "SHUT/X", "Path/File access error"},
+      {"a new file in a folder that may be written", "OPEN/X", nullptr},
+      {"an unreadable bound file", nullptr, "Path/File access error"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options = unprivileged(dir);
+    fs::path work = workFolder(dir);
+    writeFile((work / "LOCKED").string(), "old\r\n");
+    fs::permissions(work / "LOCKED",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories(work / "SHUT");
+    fs::permissions(work / "SHUT", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(work / "OPEN");
+    fs::permissions(work / "OPEN", fs::perms::all);
+    std::string bound =
+        "p\r\nPROCEDURE " + std::string(c.procedure ? c.procedure : "A") + "\r\nx\r\n";
+    writeFile((work / "TEST.PRG").string(), bound);
+    if (c.procedure == nullptr) fs::permissions(work / "TEST.PRG", fs::perms::owner_write);
+    RunOptions listing = options;
+    listing.arguments = {"--list", "TEST.PRG"};
+    RunResult listed = runBinary(dir, "", {}, listing);
+    EXPECT_FALSE(listed.files.contains("PREFACE") || fs::exists(work / "OPEN" / "X")) << c.what;
+    RunResult r = runBinary(dir, "test\r", {}, options);
+    EXPECT_EQ(listed.status, r.status) << c.what << "\n" << listed.out;
+    if (c.report == nullptr) {
+      EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+      EXPECT_TRUE(listed.out.ends_with("Program end\n")) << c.what << "\n" << listed.out;
+    } else {
+      EXPECT_TRUE(endsWithReport(r.out, c.report)) << c.what << "\n" << r.out;
+      EXPECT_NE(listed.out.find(std::string(c.report) + " in module QUILLMAR"), std::string::npos)
+          << c.what << "\n"
+          << listed.out;
+    }
+    fs::permissions(work / "SHUT", fs::perms::all);
+  }
+}
+
 }  // namespace
