@@ -257,4 +257,28 @@ check "--help: status" 0 "$(cat "$scratch/help/rc")"
 check "--help: modes unchanged" "$(cat "$scratch/help/before")" "$(cat "$scratch/help/after")"
 check "--help: no file created" "after before rc" "$(ls "$scratch/help" | xargs)"
 
+# --list in a terminal: the table as plain lines, a name's escape sequence
+# shown as text and never sent, the modes and the folder untouched.
+mkdir -p "$scratch/list"
+printf 'p\r\nPROCEDURE \033]2;HACKED\007\r\nx\r\n' > "$scratch/list/EVIL.PRG"
+tm new-session -d -s list -x 80 -y 25 -e LANG=C.UTF-8 \
+  "exec 2>/dev/null; cd '$scratch/list'; while [ ! -e go ]; do sleep 0.02; done; stty -g > before;
+   '$binary' -l EVIL.PRG; s=\$?; stty -g > after; echo \$s > rc; sleep 600"
+tm pipe-pane -t list -o "cat > '$scratch/list/raw'"
+touch "$scratch/list/go"
+finished list
+check "--list: status" 0 "$(cat "$scratch/list/rc")"
+# The list file: a heading of 99 bytes for an eight-letter name, and the
+# procedure's line of 16 + 11 + 2.
+check "--list: the table" "What         Lines        Bytes  Name
+Folder: $scratch/list/
+new              1            3  PREFACE
+new              5          128  QUILLMAR.LST
+new              1            3  \\x1B]2;HACKED\\x07
+Program end" "$(screen list | sed -n '1,6p')"
+check "--list: no escape sequence sent" 0 "$(grep -c -a $'\e]' "$scratch/list/raw")"
+check "--list: title untouched" 0 "$(pane list '#{pane_title}' | grep -c HACKED)"
+check "--list: modes unchanged" "$(cat "$scratch/list/before")" "$(cat "$scratch/list/after")"
+check "--list: no file created" "EVIL.PRG after before go raw rc" "$(ls "$scratch/list" | xargs)"
+
 summary
