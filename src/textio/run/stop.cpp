@@ -161,12 +161,14 @@ int endSession(Session& session, const RunStart& start, int& signal) noexcept {
 
 int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const RunStart& start,
              int& signal) noexcept {
-  if (reserve == nullptr) return endForWantOfMemory();
   try {
+    if (reserve == nullptr) throw std::bad_alloc();
     Session session{fileSystem, terminal, signals, consoleFor(terminal), {}};
     return endSession(session, start, signal);
   } catch (...) {
-    return endForWantOfMemory();  // not even the console could be made
+    // Not even the console could be made.
+    if (start.ended != nullptr) *start.ended = {kOutOfMemory, at::kStartMemory};
+    return endForWantOfMemory();
   }
 }
 
