@@ -17,7 +17,8 @@ namespace {
 std::string normalFull(std::string_view full, const char* separators) {
   std::string name;
   std::size_t at = 0;
-  bool drive = full.size() >= 2 && full[1] == ':' && std::strchr(separators, '\\') != nullptr;
+  bool windows = std::strchr(separators, '\\') != nullptr;
+  bool drive = windows && full.size() >= 2 && full[1] == ':';
   if (drive) {
     name.push_back(full[0]);
     name.push_back(':');
@@ -27,8 +28,8 @@ std::string normalFull(std::string_view full, const char* separators) {
     return i < full.size() && std::strchr(separators, full[i]) != nullptr;
   };
   if (drive || separatorAt(0)) name.push_back('/');
-  bool share = !drive && separatorAt(0) && separatorAt(1) && std::strchr(separators, '\\');
-  if (share) name.push_back('/');  // a server's share: \\server\share
+  if (windows && !drive && separatorAt(0) && separatorAt(1))
+    name.push_back('/');  // a server's share: \\server\share
   std::size_t root = name.size();
   while (at < full.size()) {
     std::size_t end = full.find_first_of(separators, at);
@@ -65,11 +66,15 @@ void PreviewFiles::describe(const Made& made, HostFileInfo& info) {
 }
 
 PreviewFiles::PreviewFiles(FileSystem& real) : real(real) {
-  if (real.fullPath(".", start)) here = normalFull(start, folderSeparators(real.nameRules()));
+  if (real.fullPath(".", start)) here = normalized(start);
 }
 
 PreviewFiles::~PreviewFiles() {
   if (!start.empty()) real.changeFolder(start);
+}
+
+std::string PreviewFiles::normalized(std::string_view full) const {
+  return normalFull(full, folderSeparators(real.nameRules()));
 }
 
 std::string PreviewFiles::keyOf(const std::string& full) const {
@@ -90,10 +95,8 @@ bool PreviewFiles::inMadeFolder(const std::string& key) const {
 }
 
 PreviewFiles::Place PreviewFiles::placeOf(const std::string& name) const {
-  NameRules rules = real.nameRules();
-  std::string joined = isAbsolute(name, rules) ? name : here + "/" + name;
   Place place;
-  place.full = normalFull(joined, folderSeparators(rules));
+  place.full = normalized(isAbsolute(name, real.nameRules()) ? name : here + "/" + name);
   place.key = keyOf(place.full);
   place.made =
       madeFiles.contains(place.key) || madeFolders.contains(place.key) || inMadeFolder(place.key);
@@ -145,17 +148,19 @@ HostAnswer PreviewFiles::openFile(HostFile& file, const std::string& name, Direc
 HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, const Place& place,
                                      Reach reach, HostFileInfo& info) {
   Fate fate = Fate::kReplaces;
-  if (!madeFiles.contains(place.key)) {
+  bool made = madeFiles.contains(place.key);
+  if (!made) {
     std::string parent = parentKeyOf(place.key);
     HostAnswer answer = place.made ? (madeFolders.contains(parent) ? kFileNotFound : kPathNotFound)
                                    : real.probeForWriting(realName(name, place), reach, info);
     if (answer != kDone && answer != kFileNotFound) return answer;
-    if (answer == kFileNotFound) {
+    made = answer == kFileNotFound;
+    if (made) {
       fate = Fate::kNew;
       madeFiles[place.key] = {place.full, parent, {kMadeVolume, ++madeCount, 0, {}, 0}, true};
     }
   }
-  if (madeFiles.contains(place.key)) {
+  if (made) {
     if (HostAnswer answer = openMade(file, place, info)) return answer;
   } else {
     file.handle = hold({});
@@ -237,7 +242,7 @@ HostAnswer PreviewFiles::changeFolder(const std::string& name) {
   if (HostAnswer answer = real.changeFolder(realName(name, place))) return answer;
   hereMade = false;
   std::string full;
-  here = real.fullPath(".", full) ? normalFull(full, folderSeparators(real.nameRules())) : "";
+  here = real.fullPath(".", full) ? normalized(full) : "";
   return kDone;
 }
 

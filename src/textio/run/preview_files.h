@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/run/file_system.h"
@@ -80,6 +81,7 @@ class PreviewFiles final : public FileSystem {
 
   static void describe(const Made& made, HostFileInfo& info);
   Place placeOf(const std::string& name) const;
+  std::string normalized(std::string_view full) const;
   std::string keyOf(const std::string& full) const;
   // The name to give the real file system: as given, unless the working
   // folder is one the preview made.
