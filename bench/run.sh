@@ -6,8 +6,11 @@
 # wine and MinGW-w64 are installed, quillmar.exe under wine on the long
 # procedure, and on the many procedures beside the Windows floor
 # (bench/floor_windows.cpp) under wine. Checks that quillmar's files are the bytes a reference build
-# gives, and prints each target as met or not met.
-#   RUNS=9 SIZE_MIB=60 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 bash bench/run.sh
+# gives, and prints each target as met or not met. With BEFORE=COMMIT, that
+# commit's quillmar is timed beside the current one, in the same rounds. Where
+# strace is installed, it counts the system calls per procedure file with
+# standard output to a file and to /dev/null.
+#   RUNS=9 SIZE_MIB=60 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 BEFORE=HEAD~1 bash bench/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-/tmp/quillmar-bench}
@@ -24,6 +27,14 @@ rm -rf reference-src && mkdir reference-src
 git -C "$root" archive "$reference" | tar -x -C reference-src
 cmake -S reference-src -B reference-build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build reference-build -j "$(nproc)" >/dev/null
+before=
+if [ -n "${BEFORE:-}" ]; then
+  rm -rf before-src && mkdir before-src
+  git -C "$root" archive "$BEFORE" | tar -x -C before-src
+  cmake -S before-src -B before-build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build before-build -j "$(nproc)" >/dev/null
+  before=$work/before-build/quillmar
+fi
 windows=
 if command -v wine > /dev/null && command -v x86_64-w64-mingw32-g++-posix > /dev/null; then
   cmake -S "$root" -B "$root/build-windows-release" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -57,6 +68,11 @@ timed() {
 }
 split_with() { echo "../$2" > typed && timed sh -c "exec $1 < ../typed > ../quillmar.out"; }
 run_quillmar() { split_with "'$quillmar'" "$1"; }
+run_before() { split_with "'$before'" "$1"; }
+# Standard output to the null device, where each progress row is a write.
+run_null() {
+  echo "../$1" > typed && timed sh -c "exec '$quillmar' < ../typed > /dev/null"
+}
 run_csplit() { timed csplit -s -z -f part -n 6 "../$1" '/^PROCEDURE /' '{*}'; }
 run_awk() {
   timed awk 'BEGIN { out = "PREFACE" }
@@ -90,8 +106,9 @@ declare -A seconds kib
 toolsFor() {
   case $1 in
     T*) echo "quillmar floor" ;;  # a million files each: the floor is the measure
-    *) echo "quillmar csplit awk cp floor" ;;
+    *) echo "quillmar null csplit awk cp floor" ;;
   esac
+  if [ -n "$before" ] && [ "${1#T}" = "$1" ]; then echo before; fi
   if [ "$1" = ONE.PRG ] && [ -n "$windows" ]; then echo wine; fi
   if [ "$1" = MANY.PRG ] && [ -n "$windows" ]; then echo wine wine_floor; fi
 }
@@ -124,9 +141,33 @@ for input in $inputs; do
     continue
   fi
   echo "$input: quillmar/floor $(ratio "$q" "${seconds[$input,floor]}")," \
+    "to /dev/null $(ratio "${seconds[$input,null]}" "${seconds[$input,floor]}")," \
     "quillmar/csplit $(ratio "$q" "${seconds[$input,csplit]}")," \
     "quillmar/awk $(ratio "$q" "${seconds[$input,awk]}")"
+  if [ -n "$before" ]; then
+    echo "$input: $BEFORE/floor $(ratio "${seconds[$input,before]}" "${seconds[$input,floor]}")"
+  fi
 done
+
+# System calls per procedure file: every call of a split of MANY.PRG, less
+# those of a split of a bound file with no procedure, over the procedures.
+if command -v strace > /dev/null; then
+  : > EMPTY.PRG
+  calls() {  # bound file, standard output
+    rm -rf out && mkdir out && cd out
+    echo "../$1" | strace -f -c -o ../strace.txt "$quillmar" > "$2"
+    cd .. && awk '$NF == "total" { print $4 }' strace.txt
+  }
+  procedures=$(grep -c '^PROCEDURE ' MANY.PRG)
+  for out in file /dev/null; do
+    target=$out
+    [ "$out" = file ] && target=../quillmar.out
+    per=$(awk -v m="$(calls MANY.PRG "$target")" -v e="$(calls EMPTY.PRG "$target")" \
+      -v p="$procedures" 'BEGIN { printf "%.2f", (m - e) / p }')
+    echo "MANY.PRG system calls per procedure file, standard output to $out: $per"
+  done
+  rm -rf out strace.txt
+fi
 
 small=$(run_quillmar SMALL.PRG | cut -d' ' -f2)
 rm -rf out
@@ -137,7 +178,9 @@ m=${seconds[MANY.PRG,quillmar]}
 o=${seconds[ONE.PRG,quillmar]}
 t=${seconds[T1M.PRG,quillmar]}
 echo
-echo "MANY.PRG quillmar <= 1.15 x floor: $(at_most "$m" "${seconds[MANY.PRG,floor]}" 1.15)"
+echo "MANY.PRG quillmar <= 1.10 x floor: $(at_most "$m" "${seconds[MANY.PRG,floor]}" 1.10)"
+echo "MANY.PRG quillmar to /dev/null <= 1.10 x floor:" \
+  "$(at_most "${seconds[MANY.PRG,null]}" "${seconds[MANY.PRG,floor]}" 1.10)"
 echo "MANY.PRG quillmar < 0.85 x csplit: $(below "$m" "${seconds[MANY.PRG,csplit]}" 0.85)"
 echo "MANY.PRG quillmar < 0.95 x awk: $(below "$m" "${seconds[MANY.PRG,awk]}" 0.95)"
 echo "ONE.PRG quillmar <= 1.3 x floor: $(at_most "$o" "${seconds[ONE.PRG,floor]}" 1.3)"

@@ -21,13 +21,21 @@ TEST(HostErrors, PosixCodesGiveTheNumbersOfTheirCalls) {
     int err;
     int number;
   } cases[] = {
-      {HostCall::kOpen, ENOENT, kFileNotFound},     {HostCall::kOpen, ENOTDIR, kPathNotFound},
-      {HostCall::kOpen, EXDEV, kBadFileName},       {HostCall::kOpen, ENOSPC, kTooManyFiles},
-      {HostCall::kWrite, ENOSPC, kDiskFull},        {HostCall::kWrite, EFBIG, kDiskFull},
-      {HostCall::kRead, ENOSPC, kDeviceIoError},    {HostCall::kRead, EACCES, kPathFileAccessError},
-      {HostCall::kWrite, EROFS, kPermissionDenied}, {HostCall::kRead, ENXIO, kDeviceUnavailable},
-      {HostCall::kRead, EAGAIN, kDeviceTimeout},    {HostCall::kOpen, EMFILE, kTooManyFiles},
-      {HostCall::kRead, ENOMEM, kOutOfMemory},      {HostCall::kRead, EIO, kDeviceIoError},
+      {HostCall::kOpen, ENOENT, kFileNotFound},
+      {HostCall::kOpen, ENOTDIR, kPathNotFound},
+      {HostCall::kOpen, EXDEV, kBadFileName},
+      {HostCall::kOpen, ENOSPC, kTooManyFiles},
+      {HostCall::kWrite, ENOSPC, kDiskFull},
+      {HostCall::kWrite, EFBIG, kDiskFull},
+      {HostCall::kRead, ENOSPC, kDeviceIoError},
+      {HostCall::kRead, EACCES, kPathFileAccessError},
+      {HostCall::kWrite, EROFS, kPermissionDenied},
+      {HostCall::kRead, ENXIO, kDeviceUnavailable},
+      {HostCall::kRead, EAGAIN, kDeviceTimeout},
+      {HostCall::kOpen, EMFILE, kTooManyFiles},
+      {HostCall::kRead, ENOMEM, kOutOfMemory},
+      {HostCall::kRead, EIO, kDeviceIoError},
+      {HostCall::kOpen, EEXIST, kFileAlreadyExists},
   };
   for (const auto& c : cases)
     EXPECT_EQ(posixErrorNumber(c.call, c.err), c.number)
@@ -65,9 +73,11 @@ TEST(HostErrors, WindowsCodesGiveTheirNumbers) {
       {"ERROR_HANDLE_DISK_FULL", 39, "Disk full"},
       {"ERROR_BAD_NETPATH", 53, "Path not found"},
       {"ERROR_DEV_NOT_EXIST", 55, "Device unavailable"},
+      {"ERROR_FILE_EXISTS", 80, "File already exists"},
       {"ERROR_CANNOT_MAKE", 82, "Too many files"},
       {"ERROR_DISK_FULL", 112, "Disk full"},
       {"ERROR_SEM_TIMEOUT", 121, "Device timeout"},
+      {"ERROR_ALREADY_EXISTS", 183, "File already exists"},
       {"ERROR_INVALID_NAME", 123, "Bad file name"},
       {"ERROR_BAD_PATHNAME", 161, "Bad file name"},
       {"ERROR_FILENAME_EXCED_RANGE", 206, "Bad file name"},

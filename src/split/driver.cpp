@@ -3,6 +3,7 @@
 #include "split/boundary.h"
 #include "split/split_run.h"
 #include "textio/rules/dos_names.h"
+#include "textio/rules/paths.h"
 #include "textio/run/console_io.h"
 #include "textio/run/lookup.h"
 #include "textio/run/stop.h"
@@ -149,18 +150,88 @@ void splitBoundFile(textio::Session& session, const char* answer, const SplitOpt
   textio::endNormally(session);
 }
 
+namespace {
+
+// Newest first, so that a folder is empty when its turn comes; only what is
+// still the file made is taken, and a folder only when empty.
+void takeBack(textio::FileSystem& files, const textio::MadeByCommand& made) {
+  for (auto it = made.made.rbegin(); it != made.made.rend(); ++it) {
+    textio::FileId now;
+    if (it->folder) {
+      files.removeFolder(it->full);
+    } else if (files.identityOf(it->full, now) && now == it->id) {
+      files.removeFile(it->full);
+    }
+  }
+}
+
+// The bound files given, each once, in the order given; false, with the
+// two files and their folder in `same`, when two would share a folder. A
+// file that cannot be found is kept, for its run to report.
+bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::string>& given,
+                         const std::string& within, std::vector<const char*>& answers,
+                         std::vector<std::string>& same) {
+  textio::NameRules rules = files.nameRules();
+  struct Place {
+    textio::OwnFolder own;
+    std::string key;
+    textio::FileId id;
+  };
+  std::vector<Place> places;
+  for (const std::string& name : given) {
+    Place place;
+    try {
+      place.own = textio::ownFolderOf(files, name, within);
+    } catch (const textio::Failure&) {
+      answers.push_back(name.c_str());
+      continue;
+    }
+    place.key = textio::normalFullName(place.own.folder, rules);
+    if (rules == textio::NameRules::kWindows) place.key = textio::inCapitals(place.key);
+    bool found = files.identityOf(place.own.boundFile, place.id);
+    bool twice = false;
+    for (const Place& earlier : places) {
+      if (found && earlier.id == place.id) {
+        twice = true;
+        break;
+      }
+      if (earlier.key == place.key) {
+        same = {earlier.own.boundFile, place.own.boundFile, place.own.folder};
+        return false;
+      }
+    }
+    if (twice) continue;
+    places.push_back(place);
+    answers.push_back(name.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
 int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,
               const SplitRequest& request, int& signal) {
-  std::vector<const char*> answers;
-  for (const std::string& name : request.boundFiles) answers.push_back(name.c_str());
-  if (answers.empty()) answers.push_back(nullptr);
   SplitOptions options = request.options;
-  options.ownFolders = answers.size() > 1;
+  options.ownFolders = request.boundFiles.size() > 1;
+  std::vector<const char*> answers;
+  if (options.ownFolders) {
+    std::vector<std::string> same;
+    if (!eachOnceInItsFolder(files, request.boundFiles, options.directory, answers, same)) {
+      if (request.sameFolder != nullptr) *request.sameFolder = same;
+      return kSameFolderStatus;
+    }
+  } else {
+    for (const std::string& name : request.boundFiles) answers.push_back(name.c_str());
+  }
+  if (answers.empty()) answers.push_back(nullptr);
   std::string start;
-  if (options.ownFolders && !files.fullPath(".", start)) start.clear();
+  // The runs go back there: each after the first, and the undoing of a clash.
+  if ((options.ownFolders || options.noClobber) && !files.fullPath(".", start)) start.clear();
   int status = 0;
+  textio::MadeByCommand made;
   for (const char* answer : answers) {
     auto body = [&](textio::Session& session) {
+      if (options.noClobber) session.files.onlyNew = &made;
       if (answer != answers.front())
         textio::raise(files.changeFolder(start), textio::at::kOutputFolder);
       splitBoundFile(session, answer, options);
@@ -170,6 +241,12 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
         textio::runToEnd(files, terminal, signals, {body, request.startFailure, &failure}, signal);
     if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure);
     if (status != 0 || signal != 0) break;
+  }
+  if (!made.clash.empty()) {
+    if (!start.empty()) files.changeFolder(start);
+    takeBack(files, made);
+    if (request.clash != nullptr) *request.clash = made.clash;
+    status = kWouldReplaceStatus;
   }
   return status;
 }

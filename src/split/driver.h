@@ -28,10 +28,25 @@ struct SplitRequest {
   const std::vector<std::string>& boundFiles;
   const SplitOptions& options;
   int startFailure = 0;
+  std::string* clash = nullptr;  // under --no-clobber: set to the file found there
+  // Set when two bound files given would be split into one folder: the two
+  // files, then the folder.
+  std::vector<std::string>* sameFolder = nullptr;
 };
+
+// The exit status of a command whose bound files would share a folder.
+constexpr int kSameFolderStatus = 2;
+
+// The exit status of a command that --no-clobber kept from replacing a file.
+constexpr int kWouldReplaceStatus = 3;
+
 // One whole run for each bound file given, or one that asks for the name;
 // each starts where the program did, and the first that fails or ends by a
-// signal ends the rest. The exit status, or `signal` set.
+// signal ends the rest. Several bound files each get a folder of their own:
+// one file given twice is split once, and two that would share a folder end
+// the command with kSameFolderStatus before anything is made. Under --no-clobber, a file found in
+// an output's way ends the command with kWouldReplaceStatus, once everything its runs made is taken
+// away again. The exit status, or `signal` set.
 int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,
               const SplitRequest& request, int& signal);
 

@@ -11,12 +11,7 @@
 
 namespace split {
 
-namespace {
-
-// A name from a bound file may hold any byte: the control bytes are shown
-// as \xHH, so that none reaches the user's terminal, and so is a '\' where
-// it is no folder separator, so that the row reads one way only.
-std::string shown(std::string_view name, textio::NameRules rules) {
+std::string escapedName(std::string_view name, textio::NameRules rules) {
   std::string out;
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7F || (c == '\\' && rules == textio::NameRules::kPosix)) {
@@ -28,6 +23,12 @@ std::string shown(std::string_view name, textio::NameRules rules) {
     }
   }
   return out;
+}
+
+namespace {
+
+std::string shown(std::string_view name, textio::NameRules rules) {
+  return escapedName(name, rules);
 }
 
 std::string row(std::string_view what, const std::string& lines, const std::string& bytes,
@@ -127,9 +128,12 @@ Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
   Lister lister(preview, listing, files.nameRules());
   SplitOptions options = request.options;
   options.watch = &lister;
+  options.noClobber = false;  // every file in the way is named, not just the first
   listing.table = row("What", "Lines", "Bytes", "Name");
-  splitEach(preview, terminal, signals, {request.boundFiles, options, request.startFailure},
+  splitEach(preview, terminal, signals,
+            {request.boundFiles, options, request.startFailure, nullptr, &listing.sameFolder},
             signal);
+  listing.readOnlyOnce = preview.readOnlyOnce();
   return listing;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "split/driver.h"
@@ -22,7 +23,18 @@ struct Listing {
   // empty and write again.
   std::vector<std::string> replaced;
   int status = 0;  // the split's
+  // A bound file that could be read only once (preview_files.h): the preview
+  // stopped at it, unread.
+  std::string readOnlyOnce;
+  // Two bound files that would be split into one folder, and the folder: no
+  // run was made.
+  std::vector<std::string> sameFolder;
 };
+
+// A name as it is shown outside the 80x25 screen: the control bytes and DEL
+// as \xHH, so that none reaches the user's terminal, and so is a '\' where
+// it is no folder separator, so that the name reads one way only.
+std::string escapedName(std::string_view name, textio::NameRules rules);
 
 // `ownConsole`: whether the program has its console to itself, which
 // decides where the outputs go. `signal` is set when one ended the preview.

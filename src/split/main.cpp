@@ -126,8 +126,6 @@ int answer(Request::Kind question) {
   return status;
 }
 
-constexpr int kWouldReplace = 3;
-
 // The list goes to standard output; a standard output that cannot take it
 // is status 1, as for the questions.
 int showListing(const split::Listing& listing) {
@@ -137,30 +135,64 @@ int showListing(const split::Listing& listing) {
   return shown ? listing.status : 1;
 }
 
-int refuseToReplace(const split::Listing& listing) {
-  for (const std::string& name : listing.replaced)
-    std::fprintf(stderr, "quillmar: %s is there already\n", name.c_str());
+// Names from a bound file may hold any byte: escaped, as the list shows them.
+int refuseToReplace(const std::vector<std::string>& there, textio::NameRules rules) {
+  for (const std::string& name : there)
+    std::fprintf(stderr, "quillmar: %s is there already\n",
+                 split::escapedName(name, rules).c_str());
   std::fputs("quillmar: nothing written: --no-clobber replaces no file\n", stderr);
   textio::awaitKeyInOwnConsole();
-  return kWouldReplace;
+  return split::kWouldReplaceStatus;
+}
+
+int refuseOneFolder(const std::vector<std::string>& same, textio::NameRules rules) {
+  std::fprintf(stderr, "quillmar: %s and %s would both be split into %s: nothing written\n",
+               split::escapedName(same[0], rules).c_str(),
+               split::escapedName(same[1], rules).c_str(),
+               split::escapedName(same[2], rules).c_str());
+  textio::awaitKeyInOwnConsole();
+  return split::kSameFolderStatus;
+}
+
+int refuseToReadTwice(const std::string& name, textio::NameRules rules) {
+  std::fprintf(stderr,
+               "quillmar: %s is no regular file: it could be read only once, and --list reads "
+               "nothing it would leave unread for the split\n",
+               split::escapedName(name, rules).c_str());
+  textio::awaitKeyInOwnConsole();
+  return 2;
 }
 
 // The split as the request asks for it. A list, and a split that may
 // replace nothing, first run the split over a preview that writes nothing,
-// with no terminal made: the user's terminal is not touched.
-int splitAsAsked(const Request& request, int startFailure, int& signal) {
+// with no terminal made: the user's terminal is not touched. The preview
+// only names the files in the way; the split itself keeps --no-clobber's
+// promise, since it makes every output new.
+int splitAsAsked(Request& request, int startFailure, int& signal) {
   std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
   std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-  split::SplitRequest split{request.boundFiles, request.split, startFailure};
+  std::string clash;
+  std::vector<std::string> sameFolder;
+  request.split.noClobber = request.noClobber;
+  split::SplitRequest split{request.boundFiles, request.split, startFailure, &clash, &sameFolder};
+  textio::NameRules rules = files->nameRules();
   if (request.list || request.noClobber) {
     split::Listing listing =
         split::previewSplit(*files, *signals, split, textio::consoleOfItsOwn(), signal);
     if (signal != 0) return 0;
+    if (!listing.sameFolder.empty()) return refuseOneFolder(listing.sameFolder, rules);
+    if (request.list && !listing.readOnlyOnce.empty())
+      return refuseToReadTwice(listing.readOnlyOnce, rules);
     if (request.list) return showListing(listing);
-    if (!listing.replaced.empty()) return refuseToReplace(listing);
+    if (!listing.replaced.empty()) return refuseToReplace(listing.replaced, rules);
   }
   std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
-  return split::splitEach(*files, *terminal, *signals, split, signal);
+  int status = split::splitEach(*files, *terminal, *signals, split, signal);
+  terminal.reset();  // the screen given back before any line on standard error
+  if (status == split::kWouldReplaceStatus) return refuseToReplace({clash}, rules);
+  if (status == split::kSameFolderStatus && !sameFolder.empty())
+    return refuseOneFolder(sameFolder, rules);
+  return status;
 }
 
 // The run as the arguments ask for it.

@@ -33,6 +33,9 @@ struct SplitOptions {
   // file is (several given at once: splitEach sets it): beside it, or
   // inside `directory`.
   bool ownFolders = false;
+  // No file that was there is opened for writing: each output is made new
+  // (or is one this run wrote), and a clash takes back all the command made.
+  bool noClobber = false;
   SplitWatch* watch = nullptr;
 };
 

@@ -44,11 +44,13 @@ bool MemoryFiles::isDevice(const std::string& path) const {
 
 // No link to lead out: the run's own check of the name is the only wall.
 HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direction direction,
-                                 Reach, HostFileInfo& info) {
+                                 Reach, Creation creation, HostFileInfo& info) {
   std::string path = pathOf(name);
   if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
   bool writing = direction == Direction::kWriting;
   bool folder = isFolder(path);
+  if (writing && creation == Creation::kOnlyNew && (folder || files.contains(path)))
+    return kFileAlreadyExists;
   if (folder && writing) return kPathFileAccessError;
   if (!folder && !files.contains(path)) {
     std::size_t slash = path.rfind('/');
@@ -92,7 +94,9 @@ bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
 Entry MemoryFiles::entryAt(const std::string& name) {
   if (name.empty()) return Entry::kNone;
   std::string path = pathOf(name);
-  return isFolder(path) ? Entry::kFolder : files.contains(path) ? Entry::kOther : Entry::kNone;
+  if (isFolder(path)) return Entry::kFolder;
+  if (!files.contains(path)) return Entry::kNone;
+  return isDevice(path) ? Entry::kOther : Entry::kFile;
 }
 
 bool MemoryFiles::listFolder(const std::string& folder, std::vector<std::string>& names) {
@@ -120,6 +124,24 @@ HostAnswer MemoryFiles::makeFolder(const std::string& name) {
   std::size_t slash = path.rfind('/');
   if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
   folders.insert(path);
+  return kDone;
+}
+
+HostAnswer MemoryFiles::removeFile(const std::string& name) {
+  std::string path = pathOf(name);
+  if (!files.contains(path)) return isFolder(path) ? kPathFileAccessError : kFileNotFound;
+  files.erase(path);
+  ids.erase(path);
+  return kDone;
+}
+
+HostAnswer MemoryFiles::removeFolder(const std::string& name) {
+  std::string path = pathOf(name);
+  if (path.empty() || !folders.contains(path)) return kPathNotFound;
+  std::vector<std::string> inside;
+  listFolder(name, inside);
+  if (!inside.empty()) return kPathFileAccessError;
+  folders.erase(path);
   return kDone;
 }
 

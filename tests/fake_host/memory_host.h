@@ -52,7 +52,7 @@ class MemoryFiles final : public textio::FileSystem {
   textio::NameRules nameRules() override { return rules; }
   textio::HostAnswer openFile(textio::HostFile& file, const std::string& name,
                               textio::Direction direction, textio::Reach reach,
-                              textio::HostFileInfo& info) override;
+                              textio::Creation creation, textio::HostFileInfo& info) override;
   textio::HostAnswer probeForWriting(const std::string& name, textio::Reach reach,
                                      textio::HostFileInfo& info) override;
   bool identityOf(const std::string& name, textio::FileId& id) override;
@@ -60,6 +60,8 @@ class MemoryFiles final : public textio::FileSystem {
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;
   textio::HostAnswer makeFolder(const std::string& name) override;
+  textio::HostAnswer removeFile(const std::string& name) override;
+  textio::HostAnswer removeFolder(const std::string& name) override;
   textio::HostAnswer changeFolder(const std::string& name) override;
   textio::HostAnswer emptyFile(textio::HostFile& file) override;
   textio::HostAnswer seekToEnd(textio::HostFile& file) override;

@@ -32,6 +32,15 @@ waitFor() {
   return 1
 }
 
+# Whether the process whose number is in file $1 sleeps in poll(2): the
+# kernel's name for that place differs between its versions.
+inPoll() {
+  case $(cat "/proc/$(cat "$1" 2>/dev/null)/wchan" 2>/dev/null) in
+    do_sys_poll | poll_schedule_timeout*) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
 # Presses a key in tmux session $1 (tm is the test's own) until the run's
 # status is in file $2: a key that comes during the pause before the key wait
 # is discarded, so no single key is timed to come after it.

@@ -130,7 +130,7 @@ for signal in ABRT SEGV BUS FPE ILL; do
     waitFor "[ -s '$dir/rc' ]" > /dev/null
   ) &
   (cd "$dir" && printf 'slow\r' | sh -c 'echo $$ > pid; exec "$0" > out' "$binary"; echo $? > rc) &
-  waitFor "[ -e '$dir/A' ] && [ \"\$(cat /proc/\$(cat '$dir/pid')/wchan 2>/dev/null)\" = do_sys_poll ]"
+  waitFor "[ -e '$dir/A' ] && inPoll '$dir/pid'"
   kill -"$signal" "$(cat "$dir/pid")"
   waitFor "[ -s '$dir/rc' ]"
   wait
@@ -245,7 +245,7 @@ mkfifo "$scratch/stalled/STALL"
   > "$scratch/stalled/TEST.PRG"
 exec 7<> "$scratch/stalled/STALL"  # a reader that stays, and never reads
 startPiped stalled test
-waitFor "[ \"\$(cat /proc/\$(cat '$scratch/stalled/pid')/wchan)\" = do_sys_poll ]"
+waitFor "inPoll '$scratch/stalled/pid'"
 kill -TERM "$(cat "$scratch/stalled/pid")"
 waitSeconds=2 waitFor "[ -s '$scratch/stalled/rc' ]"
 exec 7<&-
@@ -312,7 +312,7 @@ mkdir -p "$scratch/nowait"
 tm new-session -d -s nowait -x 80 -y 25 -e LANG=C.UTF-8 \
   "cd '$scratch/nowait'; sh -c 'echo \$\$ > pid; exec \"$binary\"' > out; echo \$? > rc; sleep 600"
 # The keys come once the run reads the keyboard (raw, in its poll).
-waitFor "[ -s '$scratch/nowait/pid' ] && [ \"\$(cat /proc/\$(cat '$scratch/nowait/pid')/wchan)\" = do_sys_poll ]"
+waitFor "[ -s '$scratch/nowait/pid' ] && inPoll '$scratch/nowait/pid'"
 tm send-keys -t nowait missing Enter
 waitSeconds=5 waitFor "[ -s '$scratch/nowait/rc' ]"
 check "typed, output redirected: a failure ends without a key" 255 "$(cat "$scratch/nowait/rc")"

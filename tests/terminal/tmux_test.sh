@@ -87,8 +87,7 @@ mkfifo "$scratch/midsplit/SLOW.PRG"
 feeder=$!
 tm send-keys -t midsplit slow Enter
 # P3 is all read once its row shows and the run waits in poll for more.
-waitFor "screen midsplit | grep -q 'Writing file P3' &&
-  [ \"\$(cat /proc/\$(cat '$scratch/midsplit/pid')/wchan)\" = do_sys_poll ]"
+waitFor "screen midsplit | grep -q 'Writing file P3' && inPoll '$scratch/midsplit/pid'"
 kill -TERM "$(cat "$scratch/midsplit/pid")"
 finished midsplit
 kill "$feeder" 2>/dev/null

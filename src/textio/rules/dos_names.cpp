@@ -39,7 +39,11 @@ std::string folderNamedAfter(std::string_view path, NameRules rules) {
   std::size_t slash = path.find_last_of(folderSeparators(rules));
   std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   std::size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos && dot > nameStart) return std::string(path.substr(0, dot));
+  // A name that would be all dots would be the folder itself or its parent.
+  bool named =
+      dot != std::string_view::npos && dot > nameStart &&
+      path.substr(nameStart, dot - nameStart).find_first_not_of('.') != std::string_view::npos;
+  if (named) return std::string(path.substr(0, dot));
   return std::string(path) + ".OUT";
 }
 

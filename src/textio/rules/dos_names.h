@@ -33,7 +33,8 @@ const char* folderSeparators(NameRules rules);
 
 // The name of the folder a bound file is split into beside it: its path
 // without the extension of its last component, or with ".OUT" when it has
-// none.
+// none, or when what is left of the component is no name: empty, or dots
+// alone ("..PRG", "...PRG").
 std::string folderNamedAfter(std::string_view path, NameRules rules);
 
 // The typed name's components: split at '/', empty ones and all kept.

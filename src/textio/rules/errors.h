@@ -23,6 +23,7 @@ namespace textio {
   X(kFileNotFound, 53, "File not found")                 \
   X(kFileAlreadyOpen, 55, "File already open")           \
   X(kDeviceIoError, 57, "Device I/O error")              \
+  X(kFileAlreadyExists, 58, "File already exists")       \
   X(kDiskFull, 61, "Disk full")                          \
   X(kInputPastEnd, 62, "Input past end of file")         \
   X(kBadFileName, 64, "Bad file name")                   \
@@ -93,11 +94,11 @@ constexpr Location kTextSpace{0x0B10, 0x0012};
 constexpr Location kProcedureName{0x0B10, 0x01A8};
 
 // Every location above: a new step's location goes here too.
-constexpr Location kEvery[] = {kTypedLineEnd,  kKeyRead,     kConsoleWrite,   kOpenName,
-                               kOpenSameFile,  kOpenBuffer,  kOpenForReading, kOpenForWriting,
-                               kOpenDirectory, kReadPastEnd, kReadBlock,      kLineTooLong,
-                               kWriteBlock,    kCloseFile,   kStartMemory,    kTextSpace,
-                               kProcedureName, kOutputFolder,  kStartSignals};
+constexpr Location kEvery[] = {kTypedLineEnd,  kKeyRead,      kConsoleWrite,   kOpenName,
+                               kOpenSameFile,  kOpenBuffer,   kOpenForReading, kOpenForWriting,
+                               kOpenDirectory, kReadPastEnd,  kReadBlock,      kLineTooLong,
+                               kWriteBlock,    kCloseFile,    kStartMemory,    kTextSpace,
+                               kProcedureName, kOutputFolder, kStartSignals};
 
 constexpr bool eachDiffers() {
   for (std::size_t i = 0; i < std::size(kEvery); ++i)

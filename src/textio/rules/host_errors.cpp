@@ -31,6 +31,7 @@ int commonError(int err) {
 int openError(int err) {
   switch (err) {
     case ENOENT: return kFileNotFound;
+    case EEXIST: return kFileAlreadyExists;  // a file made only if new was there
     case ENOTDIR: return kPathNotFound;
     case ENAMETOOLONG:
     case ELOOP:
@@ -87,6 +88,8 @@ constexpr WindowsMapping kWindowsErrors[] = {
     {30, kDeviceIoError},       // ERROR_READ_FAULT
     {28, kOutOfPaper},          // ERROR_OUT_OF_PAPER
     {82, kTooManyFiles},        // ERROR_CANNOT_MAKE: the directory is full, as ENOSPC at an open
+    {80, kFileAlreadyExists},   // ERROR_FILE_EXISTS
+    {183, kFileAlreadyExists},  // ERROR_ALREADY_EXISTS
 };
 
 }  // namespace

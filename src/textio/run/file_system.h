@@ -41,8 +41,14 @@ struct HostFile {
   bool isOpen() const { return handle != -1; }
 };
 
-// What a name leads to, links followed; a link to nowhere is kOther.
-enum class Entry { kNone, kFolder, kOther };
+// Whether an open for writing may meet a file that is there: under
+// --no-clobber only a new file is made, by the system's own exclusive create,
+// so that no file that was there is ever opened for writing.
+enum class Creation { kMayOpenExisting, kOnlyNew };
+
+// What a name leads to, links followed: a regular file (kFile), a folder, or
+// something else (kOther: a FIFO, a device, a link to nowhere).
+enum class Entry { kNone, kFile, kFolder, kOther };
 
 // The file system as the run holds it: the system's (systemFiles(), one per
 // platform) or, in the tests, one in memory. Primitives only: every rule
@@ -53,11 +59,13 @@ class FileSystem {
   virtual ~FileSystem() = default;
   virtual NameRules nameRules() = 0;
   // Opens the file without emptying it and without waiting for a reader or a
-  // device; a missing file is created when writing. Beneath the working
-  // folder, the host's own wall refuses a name that leads out by a link
-  // (kBadFileName), and takes back a file it made for it.
+  // device; a missing file is created when writing. With kOnlyNew, a name
+  // that leads to anything (a link too) is kFileAlreadyExists and nothing is
+  // opened. Beneath the working folder, the host's own wall refuses a name
+  // that leads out by a link (kBadFileName), and takes back a file it made
+  // for it.
   virtual HostAnswer openFile(HostFile& file, const std::string& name, Direction direction,
-                              Reach reach, HostFileInfo& info) = 0;
+                              Reach reach, Creation creation, HostFileInfo& info) = 0;
   // What an open for writing would meet, found out with nothing created,
   // emptied or written: kDone with the file's facts when it exists, kFileNotFound
   // when it does not but could be made there, else the open's own answer.
@@ -71,6 +79,10 @@ class FileSystem {
   // The name from the root of its file system; false when there is none.
   virtual bool fullPath(const std::string& name, std::string& full) = 0;
   virtual HostAnswer makeFolder(const std::string& name) = 0;
+  // Takes a file, or an empty folder, away: the undoing of a split that
+  // --no-clobber stopped.
+  virtual HostAnswer removeFile(const std::string& name) = 0;
+  virtual HostAnswer removeFolder(const std::string& name) = 0;
   virtual HostAnswer changeFolder(const std::string& name) = 0;
   virtual HostAnswer emptyFile(HostFile& file) = 0;
   virtual HostAnswer seekToEnd(HostFile& file) = 0;

@@ -83,30 +83,33 @@ std::string fullNameOf(FileSystem& files, const std::string& name) {
 
 // The missing folders are found from the end, so that the start of a name
 // (a drive, a server's share) is never asked to be made.
-void enterOutputFolder(FileSystem& files, const std::string& folder) {
+void enterOutputFolder(FileSystem& files, const std::string& folder, MadeByCommand* made) {
   const char* separators = folderSeparators(files.nameRules());
   std::vector<std::string> missing;
   for (std::string step = folder; !step.empty();) {
     Entry there = files.entryAt(step);
-    if (there == Entry::kOther) fail(kPathFileAccessError, at::kOutputFolder);
+    if (there == Entry::kFile || there == Entry::kOther)
+      fail(kPathFileAccessError, at::kOutputFolder);
     if (there == Entry::kFolder) break;
     missing.push_back(step);
     std::size_t cut = step.find_last_of(separators);
     step = cut == std::string::npos || cut == 0 ? std::string() : step.substr(0, cut);
   }
-  for (auto made = missing.rbegin(); made != missing.rend(); ++made)
-    raise(files.makeFolder(*made), at::kOutputFolder);
+  for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
+    raise(files.makeFolder(*step), at::kOutputFolder);
+    if (made != nullptr) made->made.push_back({fullNameIfAny(files, *step), {}, true});
+  }
   raise(files.changeFolder(folder), at::kOutputFolder);
 }
 
 std::string givenBoundFile(FileSystem& files, std::string_view given) {
   std::string name = withoutOuterBlanks(given);
-  if (name.empty() || files.entryAt(name) == Entry::kNone) name = boundNameAsTyped(given);
-  return name;
+  if (name.empty() || files.entryAt(findTypedName(files, name)) == Entry::kNone)
+    name = boundNameAsTyped(given);
+  return findTypedName(files, name);
 }
 
-std::string placeForGivenFile(Session& session, std::string_view given, const std::string& within) {
-  FileSystem& files = session.fileSystem;
+OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::string& within) {
   std::string full = fullNameOf(files, givenBoundFile(files, given));
   std::string folder = folderNamedAfter(full, files.nameRules());
   if (!within.empty()) {
@@ -116,8 +119,13 @@ std::string placeForGivenFile(Session& session, std::string_view given, const st
     if (!files.fullPath(within, inside)) fail(kBadFileName, at::kOutputFolder);
     folder = inside + (inside.ends_with('/') || inside.ends_with('\\') ? "" : "/") + own;
   }
-  enterOutputFolder(files, folder);
-  return full;
+  return {full, folder};
+}
+
+std::string placeForGivenFile(Session& session, std::string_view given, const std::string& within) {
+  OwnFolder place = ownFolderOf(session.fileSystem, given, within);
+  enterOutputFolder(session.fileSystem, place.folder, session.files.onlyNew);
+  return place.boundFile;
 }
 
 std::string placeOutputsIn(Session& session, const std::string& asTyped,
@@ -125,7 +133,7 @@ std::string placeOutputsIn(Session& session, const std::string& asTyped,
   FileSystem& files = session.fileSystem;
   std::string full;
   if (!files.fullPath(findTypedName(files, asTyped), full)) fail(kBadFileName, at::kOutputFolder);
-  enterOutputFolder(files, folder);
+  enterOutputFolder(files, folder, session.files.onlyNew);
   return full;
 }
 

@@ -24,18 +24,30 @@ std::string withoutOuterBlanks(std::string_view typed);
 // The same with ".PRG" when it has no dot anywhere, as DOS would open it.
 std::string boundNameAsTyped(std::string_view typed);
 
+struct MadeByCommand;
+
 // Makes the folder, and each missing folder on its way, and changes to it;
-// a file in the way is error 75.
-void enterOutputFolder(FileSystem& files, const std::string& folder);
+// a file in the way is error 75. Each folder made is kept in `made`, when given.
+void enterOutputFolder(FileSystem& files, const std::string& folder, MadeByCommand* made = nullptr);
 
 // The file given on the command line, as a drop gives it: the name itself
-// when it finds an entry, else with ".PRG" as a typed name gets it.
+// when it finds an entry, else with ".PRG" as a typed name gets it; found
+// as DOS would find it (findTypedName).
 std::string givenBoundFile(FileSystem& files, std::string_view given);
 
 // The outputs go to `folder`, made when missing, while the bound file is
 // found where the user stands: its full name, found as a typed name is, is
 // returned, and the run changes to the folder.
 std::string placeOutputsIn(Session& session, const std::string& asTyped, const std::string& folder);
+
+// A bound file given, and the folder of its own it is split into.
+struct OwnFolder {
+  std::string boundFile;  // its full name
+  std::string folder;     // the folder's full name
+};
+// Where placeForGivenFile splits the file, found with nothing made; fails as
+// it does.
+OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::string& within = {});
 
 // Where a bound file given to a program alone in its console (dropped on it)
 // is split: in a folder beside it, named after the file that is opened

@@ -6,53 +6,11 @@
 
 #include "textio/rules/dos_names.h"
 #include "textio/rules/errors.h"
+#include "textio/rules/paths.h"
 
 namespace textio {
 
 namespace {
-
-// A full name with '/' between its components, "." dropped and ".." taken
-// back, from its root: "/", a drive's "C:/", a share's "//", or none for a
-// name that has no full form.
-std::string normalFull(std::string_view full, const char* separators) {
-  std::string name;
-  std::size_t at = 0;
-  bool windows = std::strchr(separators, '\\') != nullptr;
-  bool drive = windows && full.size() >= 2 && full[1] == ':';
-  if (drive) {
-    name.push_back(full[0]);
-    name.push_back(':');
-    at = 2;
-  }
-  auto separatorAt = [&](std::size_t i) {
-    return i < full.size() && std::strchr(separators, full[i]) != nullptr;
-  };
-  if (drive || separatorAt(0)) name.push_back('/');
-  if (windows && !drive && separatorAt(0) && separatorAt(1))
-    name.push_back('/');  // a server's share: \\server\share
-  std::size_t root = name.size();
-  while (at < full.size()) {
-    std::size_t end = full.find_first_of(separators, at);
-    if (end == std::string_view::npos) end = full.size();
-    std::string_view part = full.substr(at, end - at);
-    at = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      std::size_t cut = name.rfind('/');
-      name.resize(cut == std::string::npos || cut < root ? root : cut);
-      continue;
-    }
-    if (name.size() > root) name += '/';
-    name += part;
-  }
-  return name;
-}
-
-bool isAbsolute(std::string_view name, NameRules rules) {
-  const char* separators = folderSeparators(rules);
-  if (!name.empty() && std::strchr(separators, name[0]) != nullptr) return true;
-  return rules == NameRules::kWindows && name.size() >= 2 && name[1] == ':';
-}
 
 // A file this preview made has an identity that no real file has.
 constexpr std::uint64_t kMadeVolume = ~std::uint64_t{0};
@@ -74,7 +32,7 @@ PreviewFiles::~PreviewFiles() {
 }
 
 std::string PreviewFiles::normalized(std::string_view full) const {
-  return normalFull(full, folderSeparators(real.nameRules()));
+  return normalFullName(full, real.nameRules());
 }
 
 std::string PreviewFiles::keyOf(const std::string& full) const {
@@ -96,7 +54,7 @@ bool PreviewFiles::inMadeFolder(const std::string& key) const {
 
 PreviewFiles::Place PreviewFiles::placeOf(const std::string& name) const {
   Place place;
-  place.full = normalized(isAbsolute(name, real.nameRules()) ? name : here + "/" + name);
+  place.full = normalized(isAbsoluteName(name, real.nameRules()) ? name : here + "/" + name);
   place.key = keyOf(place.full);
   place.made =
       madeFiles.contains(place.key) || madeFolders.contains(place.key) || inMadeFolder(place.key);
@@ -127,12 +85,20 @@ HostAnswer PreviewFiles::openMade(HostFile& file, const Place& place, HostFileIn
 }
 
 HostAnswer PreviewFiles::openFile(HostFile& file, const std::string& name, Direction direction,
-                                  Reach reach, HostFileInfo& info) {
+                                  Reach reach, Creation creation, HostFileInfo& info) {
   Place place = placeOf(name);
-  if (direction == Direction::kWriting) return openToWrite(file, name, place, reach, info);
+  if (direction == Direction::kWriting)
+    return openToWrite(file, name, place, reach, creation, info);
   if (place.made) return openMade(file, place, info);
+  FileId id;
+  if (real.entryAt(realName(name, place)) == Entry::kOther &&
+      real.identityOf(realName(name, place), id)) {
+    onlyOnce = name;
+    return kDeviceUnavailable;
+  }
   auto held = std::make_unique<HostFile>();
-  if (HostAnswer answer = real.openFile(*held, realName(name, place), direction, reach, info))
+  if (HostAnswer answer =
+          real.openFile(*held, realName(name, place), direction, reach, creation, info))
     return answer;
   file.waits = held->waits;
   Open open;
@@ -146,13 +112,15 @@ HostAnswer PreviewFiles::openFile(HostFile& file, const std::string& name, Direc
 // opened for writing; a missing one is made in memory, in a folder that is
 // there (or that the preview made).
 HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, const Place& place,
-                                     Reach reach, HostFileInfo& info) {
+                                     Reach reach, Creation creation, HostFileInfo& info) {
   Fate fate = Fate::kReplaces;
   bool made = madeFiles.contains(place.key);
+  if (made && creation == Creation::kOnlyNew) return kFileAlreadyExists;
   if (!made) {
     std::string parent = parentKeyOf(place.key);
     HostAnswer answer = place.made ? (madeFolders.contains(parent) ? kFileNotFound : kPathNotFound)
                                    : real.probeForWriting(realName(name, place), reach, info);
+    if (answer == kDone && creation == Creation::kOnlyNew) return kFileAlreadyExists;
     if (answer != kDone && answer != kFileNotFound) return answer;
     made = answer == kFileNotFound;
     if (made) {
@@ -193,7 +161,7 @@ bool PreviewFiles::identityOf(const std::string& name, FileId& id) {
 
 Entry PreviewFiles::entryAt(const std::string& name) {
   Place place = placeOf(name);
-  if (madeFiles.contains(place.key)) return Entry::kOther;
+  if (madeFiles.contains(place.key)) return Entry::kFile;
   if (madeFolders.contains(place.key)) return Entry::kFolder;
   if (place.made) return Entry::kNone;
   return real.entryAt(realName(name, place));
@@ -229,6 +197,15 @@ HostAnswer PreviewFiles::makeFolder(const std::string& name) {
   if (answer != kFileNotFound) return answer;
   madeFolders[place.key] = {place.full, parentKeyOf(place.key), {}, true};
   return kDone;
+}
+
+// Only what the preview made is taken away: the real files stay as they are.
+HostAnswer PreviewFiles::removeFile(const std::string& name) {
+  return madeFiles.erase(placeOf(name).key) != 0 ? kDone : kFileNotFound;
+}
+
+HostAnswer PreviewFiles::removeFolder(const std::string& name) {
+  return madeFolders.erase(placeOf(name).key) != 0 ? kDone : kPathNotFound;
 }
 
 HostAnswer PreviewFiles::changeFolder(const std::string& name) {

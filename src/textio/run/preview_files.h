@@ -39,16 +39,22 @@ class PreviewFiles final : public FileSystem {
   const std::vector<PreviewedOutput>& outputs() const { return written; }
   // The full name of the working folder, as the run sees it.
   const std::string& workingFolder() const { return here; }
+  // The name of a file to read that is no regular file (a FIFO, a device):
+  // it could be read only once, so the preview neither opened nor read it,
+  // and refused it. Empty when there was none.
+  const std::string& readOnlyOnce() const { return onlyOnce; }
 
   NameRules nameRules() override { return real.nameRules(); }
   HostAnswer openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                      HostFileInfo& info) override;
+                      Creation creation, HostFileInfo& info) override;
   HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;
   HostAnswer makeFolder(const std::string& name) override;
+  HostAnswer removeFile(const std::string& name) override;
+  HostAnswer removeFolder(const std::string& name) override;
   HostAnswer changeFolder(const std::string& name) override;
   HostAnswer emptyFile(HostFile& file) override;
   HostAnswer seekToEnd(HostFile& file) override;
@@ -90,7 +96,7 @@ class PreviewFiles final : public FileSystem {
   std::string parentKeyOf(const std::string& key) const;
   HostAnswer openMade(HostFile& file, const Place& place, HostFileInfo& info);
   HostAnswer openToWrite(HostFile& file, const std::string& name, const Place& place, Reach reach,
-                         HostFileInfo& info);
+                         Creation creation, HostFileInfo& info);
   Open& openOf(const HostFile& file) { return opens.at(file.handle); }
   std::intptr_t hold(Open open);
 
@@ -104,6 +110,7 @@ class PreviewFiles final : public FileSystem {
   std::intptr_t nextHandle = 1;
   std::uint64_t madeCount = 0;
   std::vector<PreviewedOutput> written;
+  std::string onlyOnce;
 };
 
 }  // namespace textio

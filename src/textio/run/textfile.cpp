@@ -51,14 +51,32 @@ void giveBuffer(TextFile& file, std::size_t capacity) {
   file.capacity = capacity;
 }
 
+// Under --no-clobber an output is made new, unless the name leads to a file
+// this run wrote already.
+Creation creationFor(Session& session, const std::string& name, Direction direction) {
+  if (direction != Direction::kWriting || session.files.onlyNew == nullptr)
+    return Creation::kMayOpenExisting;
+  FileId there;
+  bool ours =
+      session.fileSystem.identityOf(name, there) && wasWritten(session.files.written, there);
+  return ours ? Creation::kMayOpenExisting : Creation::kOnlyNew;
+}
+
+[[noreturn]] void failOnClash(Session& session, const std::string& name) {
+  session.files.onlyNew->clash = fullNameIfAny(session.fileSystem, name);
+  fail(kFileAlreadyExists, at::kOpenForWriting);
+}
+
 // The host's answer to an open; every refusal of a name out of the bound
 // file has one location, whichever wall caught it.
 HostFileInfo openOnHost(Session& session, TextFile& file, const std::string& name,
-                        Direction direction, Reach reach) {
+                        Direction direction, Reach reach, Creation creation) {
   HostFileInfo info;
-  HostAnswer answer = session.fileSystem.openFile(file.host, name, direction, reach, info);
+  HostAnswer answer =
+      session.fileSystem.openFile(file.host, name, direction, reach, creation, info);
   if (answer == kDone) return info;
   failIfNamedFileConflicts(session, name, direction);  // refused, but open in this run anyway
+  if (answer == kFileAlreadyExists && creation == Creation::kOnlyNew) failOnClash(session, name);
   if (answer == kBadFileName && reach == Reach::kBeneathWorkingFolder)
     fail(answer, at::kProcedureName);
   fail(answer, direction == Direction::kWriting ? at::kOpenForWriting : at::kOpenForReading);
@@ -78,10 +96,17 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   if (reach == Reach::kBeneathWorkingFolder &&
       leavesFolderByName(name, session.fileSystem.nameRules()))
     fail(kBadFileName, at::kProcedureName);
-  HostFileInfo info = openOnHost(session, *file, name, direction, reach);
+  Creation creation = creationFor(session, name, direction);
+  HostFileInfo info = openOnHost(session, *file, name, direction, reach, creation);
+  if (creation == Creation::kOnlyNew)
+    files.onlyNew->made.push_back({fullNameIfAny(session.fileSystem, name), info.id});
   // Nothing has been emptied yet: a file of this run keeps its bytes.
   if (conflicts(files, info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
   if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);
+  // The file this run wrote was swapped for another since it was looked at.
+  if (files.onlyNew != nullptr && writing && creation == Creation::kMayOpenExisting &&
+      !wasWritten(files.written, info.id))
+    failOnClash(session, name);
   giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);
   if (writing && wasWritten(files.written, info.id)) {
     // A FIFO or a device has no end to seek to: its next bytes follow the last.
@@ -206,6 +231,11 @@ void appendToLine(std::string& line, const char* bytes, std::size_t n) {
 }
 
 }  // namespace
+
+std::string fullNameIfAny(FileSystem& files, const std::string& name) {
+  std::string full;
+  return files.fullPath(name, full) ? full : name;
+}
 
 void raise(HostAnswer answer, Location where) {
   if (answer != kDone) fail(answer, where);

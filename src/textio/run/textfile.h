@@ -41,11 +41,30 @@ struct TextFile {
   bool textEnded = false;  // reading: no byte remains, or the Ctrl-Z was reached
 };
 
+// What a command that may replace no file made, across all its runs, so that
+// a clash can take it all back; and the clash.
+struct MadeByCommand {
+  struct Made {
+    std::string full;  // the full name it was made by
+    FileId id;         // a file's, to take away only what is still that file
+    bool folder = false;
+  };
+  std::vector<Made> made;  // in the order made
+  std::string clash;       // the full name of the file that was there
+};
+
 struct FileTable {
   std::vector<std::unique_ptr<TextFile>> opened;  // open now, oldest first
   std::vector<FileId> kept;                       // the bound file, which no output may reach
   WrittenSet written;
+  // Set: no file that was there is opened for writing; an output is made
+  // new, unless this run wrote it already, and a file in the way is error 58.
+  MadeByCommand* onlyNew = nullptr;
 };
+
+// The full name of a name in the working folder, or the name itself when
+// the system gives none.
+std::string fullNameIfAny(FileSystem& files, const std::string& name);
 
 // A host's failure as the run's, at the step that met it.
 void raise(HostAnswer answer, Location where);

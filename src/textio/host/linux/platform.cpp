@@ -6,6 +6,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,16 +31,25 @@ int openBeneathWorkingFolder(const std::string& name, int flags) {
   return static_cast<int>(opened);
 }
 
-// An older kernel (ENOSYS) or a sandbox that refuses the call (EPERM) gives
-// no birth, as a file system that keeps none does: the inode alone then.
-std::uint64_t birthOf(int fd, const char* name) {
+// One statx gives the kind, the identity and the birth. An older kernel
+// (ENOSYS) or a sandbox that refuses the call (EPERM) gets one fstat, and no
+// birth, as a file system that keeps none gives: the inode alone then.
+bool factsOf(int fd, const char* name, FileFacts& facts) {
   struct statx details {};
+  constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
   int flags = fd >= 0 ? AT_EMPTY_PATH : 0;
-  if (::statx(fd >= 0 ? fd : AT_FDCWD, fd >= 0 ? "" : name, flags, STATX_BTIME, &details) != 0)
-    return 0;
-  if ((details.stx_mask & STATX_BTIME) == 0) return 0;
-  return static_cast<std::uint64_t>(details.stx_btime.tv_sec) * 1'000'000'000 +
-         details.stx_btime.tv_nsec;
+  if (::statx(fd >= 0 ? fd : AT_FDCWD, fd >= 0 ? "" : name, flags, kWanted, &details) != 0)
+    return errno == ENOSYS || errno == EPERM ? posix::factsByStat(fd, name, facts) : false;
+  facts.device = makedev(details.stx_dev_major, details.stx_dev_minor);
+  facts.inode = details.stx_ino;
+  facts.birth = (details.stx_mask & STATX_BTIME) == 0
+                    ? 0
+                    : static_cast<std::uint64_t>(details.stx_btime.tv_sec) * 1'000'000'000 +
+                          details.stx_btime.tv_nsec;
+  facts.regular = S_ISREG(details.stx_mode);
+  facts.directory = S_ISDIR(details.stx_mode);
+  facts.empty = details.stx_size == 0;
+  return true;
 }
 
 int ownErrorNumber(int hostError) {

@@ -26,9 +26,8 @@ int writeError(int err) { return posix::errorNumber(HostCall::kWrite, err); }
 
 int fd(const HostFile& file) { return static_cast<int>(file.handle); }
 
-FileId idOf(const struct stat& st, std::uint64_t birth) {
-  return {
-      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0, {}, birth};
+FileId idOf(const platform::FileFacts& facts) {
+  return {facts.device, facts.inode, 0, {}, facts.birth};
 }
 
 // ENOENT when reading means a missing directory when the directory part does not exist.
@@ -57,6 +56,18 @@ int openComponent(int dir, const std::string& part, int flags) {
 }  // namespace
 
 namespace posix {
+
+bool factsByStat(int fd, const char* name, platform::FileFacts& facts) {
+  struct stat st;
+  if ((fd >= 0 ? ::fstat(fd, &st) : ::stat(name, &st)) != 0) return false;
+  facts.device = static_cast<std::uint64_t>(st.st_dev);
+  facts.inode = static_cast<std::uint64_t>(st.st_ino);
+  facts.birth = 0;
+  facts.regular = S_ISREG(st.st_mode);
+  facts.directory = S_ISDIR(st.st_mode);
+  facts.empty = st.st_size == 0;
+  return true;
+}
 
 int errorNumber(HostCall call, int err) {
   if (int own = platform::ownErrorNumber(err)) return own;
@@ -95,7 +106,7 @@ class PosixFiles final : public FileSystem {
  public:
   NameRules nameRules() override { return NameRules::kPosix; }
   HostAnswer openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                      HostFileInfo& info) override;
+                      Creation creation, HostFileInfo& info) override;
   HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
   Entry entryAt(const std::string& name) override;
@@ -103,6 +114,12 @@ class PosixFiles final : public FileSystem {
   bool fullPath(const std::string& name, std::string& full) override;
   HostAnswer makeFolder(const std::string& name) override {
     return ::mkdir(name.c_str(), 0777) == 0 ? kDone : openError(errno);
+  }
+  HostAnswer removeFile(const std::string& name) override {
+    return ::unlink(name.c_str()) == 0 ? kDone : openError(errno);
+  }
+  HostAnswer removeFolder(const std::string& name) override {
+    return ::rmdir(name.c_str()) == 0 ? kDone : openError(errno);
   }
   HostAnswer changeFolder(const std::string& name) override {
     return ::chdir(name.c_str()) == 0 ? kDone : openError(errno);
@@ -124,12 +141,12 @@ int openAsAsked(const std::string& name, Reach reach, int flags) {
 }
 
 HostAnswer readInfo(int opened, HostFileInfo& info) {
-  struct stat st;
-  if (::fstat(opened, &st) != 0) return openError(errno);
-  info.id = idOf(st, platform::birthOf(opened, nullptr));
-  info.regular = S_ISREG(st.st_mode);
-  info.directory = S_ISDIR(st.st_mode);
-  info.empty = st.st_size == 0;
+  platform::FileFacts facts;
+  if (!platform::factsOf(opened, nullptr, facts)) return openError(errno);
+  info.id = idOf(facts);
+  info.regular = facts.regular;
+  info.directory = facts.directory;
+  info.empty = facts.empty;
   return kDone;
 }
 
@@ -141,9 +158,10 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 }  // namespace
 
 HostAnswer PosixFiles::openFile(HostFile& file, const std::string& name, Direction direction,
-                                Reach reach, HostFileInfo& info) {
+                                Reach reach, Creation creation, HostFileInfo& info) {
   bool reading = direction == Direction::kReading;
-  int opened = openAsAsked(name, reach, kOpenFlags | (reading ? O_RDONLY : O_WRONLY | O_CREAT));
+  int writing = O_WRONLY | O_CREAT | (creation == Creation::kOnlyNew ? O_EXCL : 0);
+  int opened = openAsAsked(name, reach, kOpenFlags | (reading ? O_RDONLY : writing));
   if (opened < 0) return errno == ENOENT ? missingError(name, direction) : openError(errno);
   file.handle = opened;
   file.owner = this;
@@ -178,16 +196,17 @@ HostAnswer PosixFiles::probeForWriting(const std::string& name, Reach reach, Hos
 }
 
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {
-  struct stat st;
-  if (::stat(name.c_str(), &st) != 0) return false;
-  id = idOf(st, platform::birthOf(-1, name.c_str()));
+  platform::FileFacts facts;
+  if (!platform::factsOf(-1, name.c_str(), facts)) return false;
+  id = idOf(facts);
   return true;
 }
 
 Entry PosixFiles::entryAt(const std::string& name) {
   struct stat st;
   if (::lstat(name.c_str(), &st) != 0) return Entry::kNone;
-  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? Entry::kFolder : Entry::kOther;
+  if (::stat(name.c_str(), &st) != 0) return Entry::kOther;
+  return S_ISDIR(st.st_mode) ? Entry::kFolder : S_ISREG(st.st_mode) ? Entry::kFile : Entry::kOther;
 }
 
 bool PosixFiles::listFolder(const std::string& folder, std::vector<std::string>& names) {

@@ -13,7 +13,9 @@ int openBeneathWorkingFolder(const std::string& name, int flags) {
 }
 
 // POSIX keeps no birth: the index alone is the identity.
-std::uint64_t birthOf(int, const char*) { return 0; }
+bool factsOf(int fd, const char* name, FileFacts& facts) {
+  return posix::factsByStat(fd, name, facts);
+}
 
 int ownErrorNumber(int) { return 0; }
 

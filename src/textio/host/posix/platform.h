@@ -13,9 +13,19 @@ namespace textio::platform {
 // working folder. -1 with errno set on failure; EXDEV means it would leave.
 int openBeneathWorkingFolder(const std::string& name, int flags);
 
-// The birth of the file open as `fd` or, when `fd` is -1, of the file `name`
-// leads to, in nanoseconds since 1970; 0 where none can be had.
-std::uint64_t birthOf(int fd, const char* name);
+// What one status call tells of a file: its kind, identity, size and birth.
+struct FileFacts {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t birth = 0;  // nanoseconds since 1970; 0 where none is kept
+  bool regular = false;
+  bool directory = false;
+  bool empty = true;
+};
+
+// The facts of the file open as `fd` or, when `fd` is -1, of the file `name`
+// leads to, links followed, by one call. False with errno set on failure.
+bool factsOf(int fd, const char* name, FileFacts& facts);
 
 // The error number of a host error only this platform has; 0 for none.
 int ownErrorNumber(int hostError);

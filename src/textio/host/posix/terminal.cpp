@@ -82,15 +82,33 @@ void leaveRawMode() {
 // wait never blocks when it is no larger than what a pipe takes at once.
 constexpr std::size_t kAtOnce = PIPE_BUF;
 
+// What standard output is, found out once at the start.
+struct OutputKind {
+  bool regular = false;  // a regular file: its bytes may be gathered
+  // A regular file, or the null device: a write there never waits, so none
+  // is waited for.
+  bool neverWaits = false;
+};
+
+OutputKind outputKind() {
+  OutputKind kind;
+  struct stat out, null;
+  if (::fstat(STDOUT_FILENO, &out) != 0) return kind;
+  kind.regular = S_ISREG(out.st_mode);
+  kind.neverWaits = kind.regular || (S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 &&
+                                     S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev);
+  return kind;
+}
+
 // Writes some of the bytes.
-HostAnswer writeSome(std::string_view bytes, std::size_t& done, bool outputRegular,
+HostAnswer writeSome(std::string_view bytes, std::size_t& done, bool neverWaits,
                      bool outputTerminal) {
-  if (!outputRegular) {
+  if (!neverWaits) {
     Waited waited = waitFor(STDOUT_FILENO, true, -1);
     if (waited == Waited::kInterrupted) return kCutShort;
   }
   std::size_t size = bytes.size() - done;
-  if (!outputRegular) size = std::min(size, kAtOnce);
+  if (!neverWaits) size = std::min(size, kAtOnce);
   ssize_t n = posix::restartable([&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); });
   if (n > 0) {
     done += static_cast<std::size_t>(n);
@@ -163,12 +181,12 @@ int sequenceByte() {
 
 // The ends of a run: an ending signal is what is being carried out, so only
 // the device is waited on, and not for long; a stop gives up the rest.
-void writeAtTheEnd(std::string_view bytes, bool outputRegular) noexcept {
+void writeAtTheEnd(std::string_view bytes, bool neverWaits) noexcept {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    if (!outputRegular && waitFor(STDOUT_FILENO, true, kEndWaitMs, false) != Waited::kReady) return;
+    if (!neverWaits && waitFor(STDOUT_FILENO, true, kEndWaitMs, false) != Waited::kReady) return;
     std::size_t size = bytes.size() - done;
-    if (!outputRegular) size = std::min(size, kAtOnce);
+    if (!neverWaits) size = std::min(size, kAtOnce);
     ssize_t n = posix::restartable(
         [&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); }, posix::GiveWay::kToStop);
     if (n > 0) done += static_cast<std::size_t>(n);
@@ -188,7 +206,7 @@ class PosixTerminal final : public Terminal {
     if (traits.terminal) readSize(traits);
     return traits;
   }
-  bool outputIsRegularFile() override { return outputRegular; }
+  bool outputIsRegularFile() override { return output.regular; }
   bool consoleOfItsOwn() override { return false; }
   HostAnswer show(Frame& frame) override;
   void showIfPossible(Frame& frame) noexcept override;
@@ -203,7 +221,7 @@ class PosixTerminal final : public Terminal {
   void render(Frame& frame);
 
   bool inputTerminal = false;
-  bool outputRegular = false;
+  OutputKind output;
   OutputTraits traits;
   int pushedBack = -1;    // a byte read after a lone Esc, still to be handled
   std::string unwritten;  // the bytes of frames shown, not yet taken by standard output
@@ -214,8 +232,7 @@ class PosixTerminal final : public Terminal {
 PosixTerminal::PosixTerminal() {
   inputTerminal = ::isatty(STDIN_FILENO);
   traits.terminal = ::isatty(STDOUT_FILENO);
-  struct stat st;
-  outputRegular = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  output = outputKind();
   if (traits.terminal) {
     if (std::setlocale(LC_CTYPE, "") != nullptr)
       traits.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -259,7 +276,7 @@ HostAnswer PosixTerminal::show(Frame& frame) {
   render(frame);
   std::size_t done = 0;
   while (done < unwritten.size()) {
-    HostAnswer answer = writeSome(unwritten, done, outputRegular, traits.terminal);
+    HostAnswer answer = writeSome(unwritten, done, output.neverWaits, traits.terminal);
     if (answer == kCutShort) {
       unwritten.erase(0, done);
       return answer;
@@ -274,9 +291,7 @@ HostAnswer PosixTerminal::show(Frame& frame) {
 }
 
 void writeBareOutput(std::string_view bytes) noexcept {
-  struct stat st;
-  bool regular = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
-  writeAtTheEnd(bytes, regular);
+  writeAtTheEnd(bytes, outputKind().neverWaits);
 }
 
 void PosixTerminal::showIfPossible(Frame& frame) noexcept {
@@ -285,7 +300,7 @@ void PosixTerminal::showIfPossible(Frame& frame) noexcept {
   } catch (...) {
     frame.clear();
   }
-  writeAtTheEnd(unwritten, outputRegular);
+  writeAtTheEnd(unwritten, output.neverWaits);
   unwritten.clear();
 }
 

@@ -1,7 +1,10 @@
-// The walk of hostfile.cpp, for the platform files that fall back to it.
+// The walk and the status call of hostfile.cpp, for the platform files
+// that fall back to them.
 #pragma once
 
 #include <string>
+
+#include "textio/host/posix/platform.h"
 
 namespace textio::posix {
 
@@ -10,5 +13,8 @@ namespace textio::posix {
 // confined open does, empty components count for nothing and a trailing
 // slash is EISDIR.
 int openByComponents(const std::string& name, int flags, int folderFlags);
+
+// factsOf by fstat (or stat, for a name): no birth.
+bool factsByStat(int fd, const char* name, platform::FileFacts& facts);
 
 }  // namespace textio::posix

@@ -125,7 +125,7 @@ class Win32Files final : public FileSystem {
  public:
   NameRules nameRules() override { return NameRules::kWindows; }
   HostAnswer openFile(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                      HostFileInfo& info) override;
+                      Creation creation, HostFileInfo& info) override;
   HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
   Entry entryAt(const std::string& name) override;
@@ -133,6 +133,12 @@ class Win32Files final : public FileSystem {
   bool fullPath(const std::string& name, std::string& full) override;
   HostAnswer makeFolder(const std::string& name) override {
     return ::CreateDirectoryW(names.wide(name).c_str(), nullptr) ? kDone : lastError();
+  }
+  HostAnswer removeFile(const std::string& name) override {
+    return ::DeleteFileW(names.wide(name).c_str()) ? kDone : lastError();
+  }
+  HostAnswer removeFolder(const std::string& name) override {
+    return ::RemoveDirectoryW(names.wide(name).c_str()) ? kDone : lastError();
   }
   HostAnswer changeFolder(const std::string& name) override;
   HostAnswer emptyFile(HostFile& file) override;
@@ -147,7 +153,7 @@ class Win32Files final : public FileSystem {
 
  private:
   HostAnswer openOrMake(HostFile& file, const std::string& name, Direction direction, Reach reach,
-                        bool& made);
+                        Creation creation, bool& made);
   HostAnswer keepBeneath(HostFile& file, bool made);
   HostAnswer describeOpened(HostFile& file, const std::string& name, bool confined, bool made,
                             HostFileInfo& info);
@@ -164,13 +170,14 @@ class Win32Files final : public FileSystem {
 // leads to no file is a link to nowhere. A name Windows cannot make (too
 // long, say) is no missing file.
 HostAnswer Win32Files::openOrMake(HostFile& file, const std::string& name, Direction direction,
-                                  Reach reach, bool& made) {
+                                  Reach reach, Creation creation, bool& made) {
   bool reading = direction == Direction::kReading;
   HANDLE opened = INVALID_HANDLE_VALUE;
   if (!reading) {
     opened = createFile(names.wide(name), GENERIC_WRITE | DELETE, CREATE_NEW);
     made = opened != INVALID_HANDLE_VALUE;
     if (!made && ::GetLastError() == ERROR_FILE_NOT_FOUND) return kBadFileName;
+    if (!made && creation == Creation::kOnlyNew) return lastError();
   }
   if (reading || (!made && ::GetLastError() == ERROR_FILE_EXISTS)) {
     opened = createFile(names.wide(name), reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
@@ -212,11 +219,11 @@ const Volume& Win32Files::volumeBeneath(const std::string& name, HANDLE handle) 
 // A name beneath the working folder is a disk file or a folder: the run's
 // rule refused every device name. A file just made is known to be empty.
 HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Direction direction,
-                                Reach reach, HostFileInfo& info) {
+                                Reach reach, Creation creation, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && passesThroughLink(names, name)) return kBadFileName;
   bool made = false;
-  if (HostAnswer answer = openOrMake(file, name, direction, reach, made)) return answer;
+  if (HostAnswer answer = openOrMake(file, name, direction, reach, creation, made)) return answer;
   return describeOpened(file, name, confined, made, info);
 }
 
@@ -277,7 +284,7 @@ bool Win32Files::identityOf(const std::string& name, FileId& id) {
 Entry Win32Files::entryAt(const std::string& name) {
   DWORD attributes = ::GetFileAttributesW(names.wide(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Entry::kNone;
-  return attributes & FILE_ATTRIBUTE_DIRECTORY ? Entry::kFolder : Entry::kOther;
+  return attributes & FILE_ATTRIBUTE_DIRECTORY ? Entry::kFolder : Entry::kFile;
 }
 
 bool Win32Files::listFolder(const std::string& folder, std::vector<std::string>& entries) {

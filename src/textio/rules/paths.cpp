@@ -1,0 +1,48 @@
+#include "textio/rules/paths.h"
+
+#include <cstring>
+
+namespace textio {
+
+std::string normalFullName(std::string_view full, NameRules rules) {
+  const char* separators = folderSeparators(rules);
+  std::string name;
+  std::size_t at = 0;
+  bool windows = rules == NameRules::kWindows;
+  bool drive = windows && full.size() >= 2 && full[1] == ':';
+  if (drive) {
+    name.push_back(full[0]);
+    name.push_back(':');
+    at = 2;
+  }
+  auto separatorAt = [&](std::size_t i) {
+    return i < full.size() && std::strchr(separators, full[i]) != nullptr;
+  };
+  if (drive || separatorAt(0)) name.push_back('/');
+  if (windows && !drive && separatorAt(0) && separatorAt(1))
+    name.push_back('/');  // a server's share: \\server\share
+  std::size_t root = name.size();
+  while (at < full.size()) {
+    std::size_t end = full.find_first_of(separators, at);
+    if (end == std::string_view::npos) end = full.size();
+    std::string_view part = full.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      std::size_t cut = name.rfind('/');
+      name.resize(cut == std::string::npos || cut < root ? root : cut);
+      continue;
+    }
+    if (name.size() > root) name += '/';
+    name += part;
+  }
+  return name;
+}
+
+bool isAbsoluteName(std::string_view name, NameRules rules) {
+  const char* separators = folderSeparators(rules);
+  if (!name.empty() && std::strchr(separators, name[0]) != nullptr) return true;
+  return rules == NameRules::kWindows && name.size() >= 2 && name[1] == ':';
+}
+
+}  // namespace textio

@@ -1,0 +1,19 @@
+// Full names taken apart and put together by one rule for either system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "textio/rules/dos_names.h"
+
+namespace textio {
+
+// A full name with '/' between its components, "." dropped and ".." taken
+// back, from its root: "/", a drive's "C:/", a share's "//", or none for a
+// name that has no full form. By the letters alone: no link is followed.
+std::string normalFullName(std::string_view full, NameRules rules);
+
+// Whether the name starts at a root (or, on Windows, at a drive).
+bool isAbsoluteName(std::string_view name, NameRules rules);
+
+}  // namespace textio
