@@ -288,8 +288,9 @@ Outcome splitEachInMemory(MemoryFiles& files, ScriptedTerminal& terminal,
                           const split::SplitOptions& options) {
   static const bool reserved = holdMemoryReserve();
   Outcome outcome;
-  outcome.status = reserved ? split::splitEach(files, terminal, terminal.signals,
-                                               {boundFiles, options}, outcome.signal)
+  split::SplitRequest request{boundFiles, options, 0, &outcome.clash, &outcome.sameFolder};
+  outcome.status = reserved ? split::splitEach(files, terminal, terminal.signals, request,
+                                               outcome.signal)
                             : kFailureStatus;
   return outcome;
 }

@@ -159,6 +159,8 @@ class ScriptedTerminal final : public textio::Terminal {
 struct Outcome {
   int status = 0;
   int signal = 0;
+  std::string clash;                    // under --no-clobber, the file in the way
+  std::vector<std::string> sameFolder;  // two bound files, and the folder they would share
 };
 Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer = nullptr,
                     const split::SplitOptions& options = {});
