@@ -104,9 +104,12 @@ TEST(NoClobber, AFileSwappedForAnotherIsNotOpenedAgain) {
   MemoryFiles files;
   ScriptedTerminal terminal;
   plant(files, "T.PRG", "pre\r\n" + procedure("A") + procedure("B") + procedure("A"));
-  // When B is opened, A is deleted and another file put in its place.
-  files.steps.push_back(
-      {fake::Call::kOpen, 1, 0, "B", [&] { files.reuseIndex("A", "OTHER", ""), plant(files, "A", "theirs\r\n"); }});
+  // As A is opened the second time, after it was looked at, another file
+  // takes its place.
+  files.steps.push_back({fake::Call::kOpen, 2, 0, "A", [&] {
+                           files.reuseIndex("A", "OTHER", "");
+                           plant(files, "A", "theirs\r\n");
+                         }});
   split::SplitOptions options;
   options.noClobber = true;
   fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"T.PRG"}, options);
@@ -115,6 +118,7 @@ TEST(NoClobber, AFileSwappedForAnotherIsNotOpenedAgain) {
   EXPECT_EQ(files.files["A"], "theirs\r\n");
   EXPECT_FALSE(files.files.contains("B"));
   EXPECT_FALSE(files.files.contains("PREFACE"));
+  EXPECT_FALSE(files.files.contains("QUILLMAR.LST"));
 }
 
 // Several bound files: each is found as DOS would find it, one given twice
@@ -162,8 +166,14 @@ TEST(SeveralBoundFiles, EachOnceAndNeverTwoInOneFolder) {
     std::vector<std::string> holding;
     for (const auto& [path, bytes] : files.files)
       if (path.ends_with("QUILLMAR.LST"))
-        holding.push_back(path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/')));
+        holding.push_back(path.find('/') == std::string::npos ? ""
+                                                              : path.substr(0, path.rfind('/')));
     EXPECT_EQ(holding, c.folders) << c.what;
+    std::size_t runs = 0;
+    for (std::size_t at = terminal.shown.find("Program end"); at != std::string::npos;
+         at = terminal.shown.find("Program end", at + 1))
+      ++runs;
+    EXPECT_EQ(runs, c.folders.size()) << c.what << ": one run for each file";
     for (const std::string& folder : holding)
       EXPECT_EQ(files.files[folder + "/A"], "A body\r\n") << c.what << ": " << folder;
     if (c.status != 0) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -333,6 +334,123 @@ TEST(Trust, ANewFileWithAWrittenFilesInodeIsReplaced) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["C"], "new C\r\n");
   EXPECT_EQ(r.files["B"], "b\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kBlockLines =
+    "\r\n\r\n" + std::string(60, '*') + "\r\n*    B.PRG\r\n" + std::string(60, '*') + "\r\n\r\n";
+
+// --no-clobber's promise is the system's: every output is made new, so the
+// split of a second bound file, which the split of the first one writes and
+// no preview could read, still replaces nothing. Everything the command made
+// is taken away again. The real system's exclusive create is the point.
+TEST(Trust, NoClobberReplacesNothingThatNoPreviewCouldSee) {
+  ScratchDir dir;
+  fs::path work = workFolder(dir);
+  fs::create_directories(work / "A" / "B");
+  writeFile((work / "A" / "B" / "VICTIM").string(), "precious\r\n");
+  // A's one source is itself a bound file, B.PRG, whose first line starts VICTIM.
+  std::string bound = kBlockLines + "PROCEDURE B.PRG\r\nPROCEDURE VICTIM\r\nnew words\r\n";
+  RunOptions options;
+  options.arguments = {"-n", "--whole-sources", "A.PRG", "A/B.PRG"};
+  options.errorsToo = true;
+  RunResult r = runBinary(dir, "", {{"A.PRG", bound}}, options);
+  EXPECT_EQ(r.status, 3) << r.out;
+  EXPECT_NE(r.out.find("VICTIM is there already"), std::string::npos) << r.out;
+  Files left;
+  for (const auto& entry : fs::recursive_directory_iterator(work))
+    left[fs::relative(entry.path(), work).generic_string()] =
+        entry.is_regular_file() ? readFile(entry.path().string()) : "a folder";
+  EXPECT_EQ(left, (Files{{"A.PRG", bound},
+                         {"A", "a folder"},
+                         {"A/B", "a folder"},
+                         {"A/B/VICTIM", "precious\r\n"}}));
+}
+
+// A list looks at an output without opening it for writing: a FIFO's reader,
+// waiting for a writer, is not woken (and so not sent away with an end of
+// file). The kernel's FIFO is the point.
+TEST(Trust, AListOpensNoOutputForWriting) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no FIFOs in its file system";
+  ScratchDir dir;
+  std::string fifo = (workFolder(dir) / "PREFACE").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::atomic<bool> woken = false;
+  std::thread reader([&] {
+    int end = ::open(fifo.c_str(), O_RDONLY);  // waits for a writer
+    woken = true;
+    if (end >= 0) ::close(end);
+  });
+  for (const char* option : {"--list", "--no-clobber"}) {
+    RunOptions options;
+    options.arguments = {option, "TEST.PRG"};
+    options.errorsToo = true;
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", "pre\r\n"}}, options);
+    EXPECT_EQ(r.status, std::string(option) == "--list" ? 0 : 3) << option << r.out;
+  }
+  // An absence: the reader would have been woken by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(woken);
+  int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (release >= 0) ::close(release);
+  reader.join();
+}
+
+// What a list says of an output is what the split meets: a link to nowhere
+// is followed as the open follows it (a folder on its way missing: 76), or
+// refused where every link is (the walk's 64). The system's links are the point.
+TEST(Trust, AListMeetsALinkToNowhereAsTheSplitDoes) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "links need privileges on Windows";
+  ScratchDir dir;
+  fs::create_symlink("nowhere/x", workFolder(dir) / "PREFACE");
+  std::string message = testingOpenat2() ? "Path not found" : "Bad file name";
+  std::string number = testingOpenat2() ? "76" : "64";
+  RunOptions list;
+  list.arguments = {"--list", "TEST.PRG"};
+  RunResult r = runBinary(dir, "", {{"TEST.PRG", "pre\r\n"}}, list);
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_NE(r.out.find("PREFACE  (error " + number + ": " + message + ")"), std::string::npos)
+      << r.out;
+  r = runBinary(dir, "test\r", {});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, message)) << r.out;
+}
+
+// A bound file that can be read only once: a list refuses it at once, with
+// nothing read (a FIFO with no writer would keep it waiting for ever), and
+// --no-clobber reads it once, in the split, whose creates keep the promise.
+TEST(Trust, ABoundFileReadOnlyOnceIsNeverReadTwice) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no FIFOs in its file system";
+  ScratchDir dir;
+  std::string fifo = (workFolder(dir) / "PIPE.PRG").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  RunOptions list;
+  list.arguments = {"--list", "PIPE.PRG"};
+  list.errorsToo = true;
+  list.wrapper = {"timeout", "20"};
+  RunResult r = runBinary(dir, "", {}, list);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("PIPE.PRG is no regular file"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.files.empty()) << "nothing made";
+
+  const std::string bound = "pre\r\nPROCEDURE A\r\na\r\n";
+  std::thread writer([&] {
+    int end = ::open(fifo.c_str(), O_WRONLY);  // waits for the split to open it
+    if (end < 0) return;
+    EXPECT_EQ(::write(end, bound.data(), bound.size()), static_cast<ssize_t>(bound.size()));
+    ::close(end);
+  });
+  RunOptions keep;
+  keep.arguments = {"-n", "PIPE.PRG"};
+  keep.wrapper = {"timeout", "20"};
+  r = runBinary(dir, "", {}, keep);
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files["PREFACE"], "pre\r\n");
+  EXPECT_EQ(r.files["A"], "a\r\n");
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ bool factsOf(int fd, const char* name, FileFacts& facts) {
   return true;
 }
 
+int lookOnlyFlags() { return O_PATH | O_CLOEXEC; }
+
 int ownErrorNumber(int hostError) {
   switch (hostError) {
     case ENOMEDIUM: return kDiskNotReady;

@@ -135,6 +135,41 @@ class PosixFiles final : public FileSystem {
 
 namespace {
 
+// As many links as Linux follows in one name.
+constexpr int kMostLinks = 40;
+
+// The folder part of a name, with its separator when `withSlash`: "." (or
+// nothing) for a name in the working folder.
+std::string folderOf(std::string_view name, bool withSlash) {
+  while (name.ends_with('/')) name.remove_suffix(1);
+  auto slash = name.rfind('/');
+  if (slash == std::string_view::npos) return withSlash ? "" : ".";
+  if (slash == 0) return "/";
+  return std::string(name.substr(0, withSlash ? slash + 1 : slash));
+}
+
+// What a link names, when the name is one.
+bool linkTarget(const std::string& name, std::string& target) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  target.assign(4096, '\0');
+  ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
+  if (n <= 0) return false;
+  target.resize(static_cast<std::size_t>(n));
+  return true;
+}
+
+// A name that leads to nothing: could a file be made there?
+HostAnswer missingForWriting(const std::string& name) {
+  std::string folder = folderOf(name, false);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  // A trailing slash names a folder, which an open for writing never makes.
+  if (name.ends_with('/')) return openError(EISDIR);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return openError(errno);
+  return kFileNotFound;
+}
+
 int openAsAsked(const std::string& name, Reach reach, int flags) {
   if (reach == Reach::kBeneathWorkingFolder) return platform::openBeneathWorkingFolder(name, flags);
   return posix::restartable([&] { return ::open(name.c_str(), flags, 0666); });
@@ -170,29 +205,32 @@ HostAnswer PosixFiles::openFile(HostFile& file, const std::string& name, Directi
   return kDone;
 }
 
-// Missing, the file could be made where its folder is there and may be
-// written to by this process.
+// Found out by facts alone: the name is opened only to be asked of
+// (platform.h: lookOnlyFlags), confined as the open is, and never for
+// writing, which would wake a FIFO's reader. A link to nowhere is followed as an open that creates
+// follows it. Missing, the file could be made where its folder is there and
+// may be written to by this process.
 HostAnswer PosixFiles::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
-  int opened = openAsAsked(name, reach, kOpenFlags | O_WRONLY);
-  if (opened >= 0) {
-    HostAnswer answer = readInfo(opened, info);
-    ::close(opened);
-    return answer;
+  std::string at = name;
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    int opened = openAsAsked(at, reach, platform::lookOnlyFlags());
+    if (opened >= 0) {
+      HostAnswer answer = readInfo(opened, info);
+      struct stat st;
+      bool link = ::fstat(opened, &st) == 0 && S_ISLNK(st.st_mode);  // the walk's: no link at all
+      ::close(opened);
+      if (answer != kDone) return answer;
+      if (link) return openError(ELOOP);
+      if (info.directory) return openError(EISDIR);
+      if (::faccessat(AT_FDCWD, at.c_str(), W_OK, AT_EACCESS) != 0) return openError(errno);
+      return kDone;
+    }
+    if (errno != ENOENT) return openError(errno);
+    std::string target;
+    if (!linkTarget(at, target)) return missingForWriting(at);
+    at = target.starts_with('/') ? target : folderOf(at, true) + target;
   }
-  if (errno != ENOENT) return openError(errno);
-  std::string_view file = name;
-  bool folderNamed = file.ends_with('/');
-  while (file.ends_with('/')) file.remove_suffix(1);
-  auto slash = file.rfind('/');
-  std::string folder = slash == std::string_view::npos ? "."
-                       : slash == 0                    ? "/"
-                                                       : std::string(file.substr(0, slash));
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
-  // A trailing slash names a folder, which an open for writing never makes.
-  if (folderNamed) return openError(EISDIR);
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return openError(errno);
-  return kFileNotFound;
+  return openError(ELOOP);
 }
 
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {

@@ -17,6 +17,8 @@ bool factsOf(int fd, const char* name, FileFacts& facts) {
   return posix::factsByStat(fd, name, facts);
 }
 
+int lookOnlyFlags() { return O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC; }
+
 int ownErrorNumber(int) { return 0; }
 
 std::span<const int> ownEndingSignals() { return {}; }

@@ -27,6 +27,11 @@ struct FileFacts {
 // leads to, links followed, by one call. False with errno set on failure.
 bool factsOf(int fd, const char* name, FileFacts& facts);
 
+// The flags of an open that only names a file, to ask of it: Linux's path-only
+// open, which reads and writes nothing; elsewhere an open for reading that waits
+// for nothing, which a FIFO's waiting writer would notice.
+int lookOnlyFlags();
+
 // The error number of a host error only this platform has; 0 for none.
 int ownErrorNumber(int hostError);
 
