@@ -106,18 +106,15 @@ TEST(Listing, ShowsEachOutputAndTheOutcomeAndTouchesNothing) {
        "Path/File access error in module QUILLMAR at address 1F3B:005D\n",
        255,
        {}},
-      {"a bound file that is not there: the outputs are made first, the list's heading after",
+      {"a bound file that is not there: found first, so no output is touched",
        bindProcedures({}, {{"A", {"a"}}}),
        {{"PREFACE", "x\r\n"}},
        {},
        "GONE",
        "",
-       "Folder: /\n"
-       "replaces         0            0  PREFACE\n"
-       "new              0            0  QUILLMAR.LST\n"
        "File not found in module QUILLMAR at address 1F3B:0046\n",
        255,
-       {"/PREFACE"}},
+       {}},
       {"a directory that is missing, made in the preview only",
        bindProcedures({}, {{"A", {"a"}}}),
        {},

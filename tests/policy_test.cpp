@@ -60,8 +60,7 @@ TEST(Policies, TypedNameFindsItsFileAsDosWould) {
       {{"old/src/sales.prg"}, "old/src/sales", "", "old/src/sales.prg", "OLD/SRC/SALES.PRG"},
       {{"Old/x.prg", "oLd/x.prg"}, "old/x", "", "Path not found", ""},
       {{"caf\xe9.prg"}, "", "CAF\xc9.PRG", "File not found", ""},
-      // Found at the third open, when both outputs exist: DOS takes these
-      // for an output, which is open for writing.
+      // DOS takes these for an output: refused before either is made.
       {{"preface"}, "./PREFACE", "", "File already open", ""},
       {{"preface"}, "./preface", "", "File already open", ""},
       {{"quillmar.lst"}, "quillmar.lst", "", "File already open", ""},
@@ -395,6 +394,44 @@ TEST(Policies, TheInMemoryAndTheSystemHostsGiveTheSameAnswers) {
   }
   for (const std::string& name : names) {
     EXPECT_EQ(memory.entryAt(name), system->entryAt(name)) << "afterwards: " << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bound file is found first: a name that finds no file to read, or that
+// DOS takes for an output, ends the run before either output is made or
+// emptied, so an earlier split in the folder stays byte for byte.
+TEST(Policies, AMistakenNameLeavesAnEarlierSplitAsItWas) {
+  const struct {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"missing\r", "File not found"},
+      {"nodir/x.prg\r", "Path not found"},
+      {"\r", "File not found"},
+      {"quillmar.lst\r", "File already open"},
+      {"./Preface\r", "File already open"},
+      {".\r", "Path/File access error"},
+      {"sub/../QUILLMAR.LST\r", "File already open"},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    plant(files, "PREFACE", "* an earlier split\r\n");
+    plant(files, "QUILLMAR.LST", "********  QUILLMAR FILE LIST  ********\r\n");
+    plant(files, "MAIN", "? 1\r\n");
+    plant(files, "sub/x", "x\r\n");
+    const std::map<std::string, std::string> before = files.files;
+    terminal.input = c.typed;
+    fake::Outcome outcome = fake::runInMemory(files, terminal);
+    EXPECT_EQ(outcome.status, 255) << c.typed;
+    EXPECT_NE(terminal.shown.find("\r\n" + std::string(c.message) + " in module QUILLMAR"),
+              std::string::npos)
+        << c.typed << terminal.shown;
+    EXPECT_EQ(files.files, before) << c.typed;
   }
 }
 

@@ -69,26 +69,10 @@ TEST(Run, FailuresReportStopAndKeepWhatWasWritten) {
   std::string tenLines;
   for (int i = 1; i <= 10; ++i) tenLines += "L" + std::to_string(i) + "\r\n";
   const FailureCase cases[] = {
-      {"missing bound file",
-       "missing\r",
-       {},
-       "File not found",
-       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
-      {"empty answer becomes .PRG",
-       "\r",
-       {},
-       "File not found",
-       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
-      {"the list file's own name",
-       "quillmar.lst\r",
-       {},
-       "File already open",
-       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
-      {"missing directory",
-       "nodir/x.prg\r",
-       {},
-       "Path not found",
-       {{"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+      {"missing bound file", "missing\r", {}, "File not found", {}},
+      {"empty answer becomes .PRG", "\r", {}, "File not found", {}},
+      {"the list file's own name", "quillmar.lst\r", {}, "File already open", {}},
+      {"missing directory", "nodir/x.prg\r", {}, "Path not found", {}},
       {"line of 32767 bytes",
        "test\r",
        {{"TEST.PRG", tenLines + std::string(32767, 'x')}},
@@ -255,6 +239,22 @@ TEST(Run, OutputsGoToTheDirectoryGiven) {
     EXPECT_EQ(readFile((out / "A").string()), "a\r\n") << arguments[0];
     EXPECT_EQ(readFile((out / "QUILLMAR.LST").string()), listFile({"A"})) << arguments[0];
     EXPECT_FALSE(r.files.contains("PREFACE")) << arguments[0];
+  }
+}
+
+// The real program, over an earlier split: a mistaken name empties nothing.
+// The real system's opens are the point: nothing is made before the bound
+// file is found.
+TEST(Run, AMistakenNameEmptiesNoEarlierOutput) {
+  for (const char* typed : {"missing\r", "\r", "quillmar.lst\r", "nodir/x\r"}) {
+    ScratchDir dir;
+    const std::map<std::string, std::string> earlier = {{"PREFACE", "* an earlier split\r\n"},
+                                                        {"QUILLMAR.LST", listFile({"MAIN"})}};
+    RunResult r = runBinary(dir, typed, earlier);
+    EXPECT_EQ(r.status, 255) << typed;
+    for (const auto& [name, bytes] : earlier)
+      EXPECT_EQ(readFile((dir.path / "work" / name).string()), bytes) << typed << name;
+    EXPECT_TRUE(r.files.empty()) << typed;
   }
 }
 

@@ -128,9 +128,9 @@ TEST_F(SessionTest, ARepeatedDeviceIsWrittenToAgainWithoutASeek) {
   EXPECT_EQ(files.files["B"], "b\r\n");
 }
 
-// The typed name is found as DOS would find it at the third open, after
-// both outputs are made: a name DOS takes for one of them is that output.
-// One that exists already is refused before anything is opened.
+// The typed name is found as DOS would find it, before either output is
+// made: a name DOS takes for one of them is that output, refused with
+// nothing made or emptied.
 TEST_F(SessionTest, ATypedNameThatDosTakesForAnOutputIsThatOutput) {
   const std::string twin = "bound lines\r\n";
   const struct {
@@ -142,7 +142,7 @@ TEST_F(SessionTest, ATypedNameThatDosTakesForAnOutputIsThatOutput) {
       {"the list file's twin",
        "quillmar.lst\r",
        {{"quillmar.lst", twin}},
-       {{"quillmar.lst", twin}, {"PREFACE", ""}, {"QUILLMAR.LST", ""}}},
+       {{"quillmar.lst", twin}}},
       {"the list file's twin, the list file there",
        "quillmar.lst\r",
        {{"quillmar.lst", twin}, {"QUILLMAR.LST", "old\r\n"}},

@@ -35,22 +35,36 @@ void showBanner(textio::Session& session) {
 
 namespace {
 
-// The file the typed name finds as DOS would find it now: each component
-// whatever its capitals, and a name that DOS would take for one of the
-// outputs (which the run writes in capitals) is that output.
+// The file the typed name finds as DOS would find it: each component
+// whatever its capitals.
 std::string findBoundFile(const SplitRun& run, const std::string& asTyped) {
+  return textio::findTypedName(run.session.fileSystem, asTyped);
+}
+
+// Whether DOS would take the name found for one of the outputs, which the
+// run writes in capitals in the working folder: its last component is one in
+// capitals, in the working folder by its letters, or by what it leads to
+// where the output is there already.
+bool namesAnOutput(const SplitRun& run, const std::string& found) {
   textio::FileSystem& files = run.session.fileSystem;
-  std::string found = textio::findTypedName(files, asTyped);
-  std::size_t slash = found.rfind('/');
+  textio::NameRules rules = files.nameRules();
+  std::size_t slash = found.find_last_of(textio::folderSeparators(rules));
   std::string folder = slash == std::string::npos ? "" : found.substr(0, slash + 1);
   std::string last = textio::inCapitals(found.substr(folder.size()));
+  auto fullKey = [&](const std::string& name) {
+    std::string full;
+    std::string key = files.fullPath(name, full) ? textio::normalFullName(full, rules) : name;
+    return rules == textio::NameRules::kWindows ? textio::inCapitals(key) : key;
+  };
   for (const std::string& output : {run.outputName, run.listName}) {
+    if (last != output) continue;
+    if (fullKey(folder.empty() ? "." : folder) == fullKey(".")) return true;
     textio::FileId named, written;
-    if (last == output && files.identityOf(folder + output, named) &&
-        files.identityOf(output, written) && named == written)
-      return folder + output;
+    if (files.identityOf(folder + output, named) && files.identityOf(output, written) &&
+        named == written)
+      return true;
   }
-  return found;
+  return false;
 }
 
 }  // namespace
@@ -65,12 +79,14 @@ void openRunFiles(SplitRun& run, const std::string& asTyped) {
   run.outputName = kPrefaceName;
   run.listName = kListName;
   textio::Session& session = run.session;
-  // Neither output may be the bound file: that is found out before either is emptied.
-  textio::keepFromWriting(session, findBoundFile(run, asTyped), {run.outputName, run.listName});
+  // The bound file first: a name that finds no file, or that finds one of
+  // the outputs, ends the run before either output is made or emptied.
+  std::string bound = findBoundFile(run, asTyped);
+  if (namesAnOutput(run, bound)) textio::fail(textio::kFileAlreadyOpen, textio::at::kOpenSameFile);
+  textio::keepFromWriting(session, bound, {run.outputName, run.listName});
+  run.boundFile = &textio::openForReading(session, bound);
   run.outputFile = &openOutput(run, run.outputName, textio::FileRole::kPreface);
   run.listFile = &openOutput(run, run.listName, textio::FileRole::kListing);
-  // Found again: the outputs, which now exist, may be what the name finds.
-  run.boundFile = &textio::openForReading(session, findBoundFile(run, asTyped));
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
   textio::writeLine(*run.listFile, {"Unbinding Ornavel file: ", run.boundName});
   textio::writeLine(*run.listFile, {""});

@@ -10,8 +10,9 @@
 
 namespace split {
 
-// Opens the preface, the list file and the bound file the name finds (as
-// typed, ".PRG" added where DOS adds it), and heads the list.
+// Opens the bound file the name finds (as typed, ".PRG" added where DOS adds
+// it), then the preface and the list file, and heads the list: a name that
+// finds nothing to read leaves every file as it was.
 void openRunFiles(SplitRun& run, const std::string& asTyped);
 // Opens an output the split writes, told to the watch first.
 textio::TextFile& openOutput(SplitRun& run, const std::string& name, textio::FileRole role);
