@@ -24,6 +24,7 @@ struct HostFileInfo {
   bool regular = false;  // a regular file: large blocks cannot be seen
   bool directory = false;
   bool empty = true;  // no bytes in it yet
+  std::string leadsTo;  // with kLeadsOn: what the link names
 };
 
 class FileSystem;
@@ -67,9 +68,11 @@ class FileSystem {
   virtual HostAnswer openFile(HostFile& file, const std::string& name, Direction direction,
                               Reach reach, Creation creation, HostFileInfo& info) = 0;
   // What an open for writing would meet, found out with nothing created,
-  // emptied or written: kDone with the file's facts when it exists, kFileNotFound
-  // when it does not but could be made there, else the open's own answer.
-  // Only a preview of the run asks (preview_files.h).
+  // emptied, written or opened for writing: kDone with the file's facts when
+  // it exists, kFileNotFound when it does not but could be made there,
+  // kLeadsOn for a link to nothing yet (which the asker follows, since it may
+  // lead to a file the asker knows of), else the open's own answer. Only a
+  // preview of the run asks (preview_files.h).
   virtual HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) = 0;
   // The file a name leads to, if any; nothing is opened.
   virtual bool identityOf(const std::string& name, FileId& id) = 0;

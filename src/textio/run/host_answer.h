@@ -13,5 +13,8 @@ constexpr HostAnswer kDone = 0;
 constexpr HostAnswer kCutShort = -1;
 constexpr HostAnswer kInputEnded = -2;
 constexpr HostAnswer kTerminalGone = -3;
+// From a probe: the name is a link to nothing yet, which an open that
+// creates would follow; where it leads is in the answer's facts.
+constexpr HostAnswer kLeadsOn = -4;
 
 }  // namespace textio

@@ -1,11 +1,13 @@
 #include "textio/run/preview_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "textio/rules/dos_names.h"
 #include "textio/rules/errors.h"
+#include "textio/rules/new_names.h"
 #include "textio/rules/paths.h"
 
 namespace textio {
@@ -14,6 +16,9 @@ namespace {
 
 // A file this preview made has an identity that no real file has.
 constexpr std::uint64_t kMadeVolume = ~std::uint64_t{0};
+
+// As many links as Linux follows in one name.
+constexpr int kMostLinks = 40;
 
 }  // namespace
 
@@ -36,7 +41,7 @@ std::string PreviewFiles::normalized(std::string_view full) const {
 }
 
 std::string PreviewFiles::keyOf(const std::string& full) const {
-  return real.nameRules() == NameRules::kWindows ? inCapitals(full) : full;
+  return findingSpelling(full, real.nameRules());
 }
 
 std::string PreviewFiles::parentKeyOf(const std::string& key) const {
@@ -108,28 +113,72 @@ HostAnswer PreviewFiles::openFile(HostFile& file, const std::string& name, Direc
   return kDone;
 }
 
-// A file that is there is found out by the real system's walls, nothing
-// opened for writing; a missing one is made in memory, in a folder that is
-// there (or that the preview made).
-HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, const Place& place,
-                                     Reach reach, Creation creation, HostFileInfo& info) {
-  Fate fate = Fate::kReplaces;
-  bool made = madeFiles.contains(place.key);
-  if (made && creation == Creation::kOnlyNew) return kFileAlreadyExists;
-  if (!made) {
-    std::string parent = parentKeyOf(place.key);
-    HostAnswer answer = place.made ? (madeFolders.contains(parent) ? kFileNotFound : kPathNotFound)
-                                   : real.probeForWriting(realName(name, place), reach, info);
-    if (answer == kDone && creation == Creation::kOnlyNew) return kFileAlreadyExists;
-    if (answer != kDone && answer != kFileNotFound) return answer;
-    made = answer == kFileNotFound;
-    if (made) {
-      fate = Fate::kNew;
-      madeFiles[place.key] = {place.full, parent, {kMadeVolume, ++madeCount, 0, {}, 0}, true};
+// What an open for writing would meet at the name: the real system's walls
+// for a name it holds, the system's rules on the letters for one in a folder
+// or through a file that the preview made.
+HostAnswer PreviewFiles::meetForWriting(const std::string& name, const Place& place, Reach reach,
+                                        HostFileInfo& info) {
+  if (!place.made) return real.probeForWriting(realName(name, place), reach, info);
+  NameRules rules = real.nameRules();
+  if (int refused = refusalOfNewName(name, rules)) return refused;
+  auto made = madeFiles.find(place.key);
+  if (rules == NameRules::kPosix) {
+    // "x/", "x/." and "x/..": a folder is named, which no open for writing makes.
+    std::string_view last = std::string_view(name).substr(name.rfind('/') + 1);
+    bool endsInSlash = name.ends_with('/');
+    if (endsInSlash || last == "." || last == "..") {
+      if (made != madeFiles.end()) return kPathNotFound;  // a file as a folder
+      bool there = endsInSlash ? madeFolders.contains(parentKeyOf(place.key))
+                               : madeFolders.contains(place.key);
+      return there ? kPathFileAccessError : kPathNotFound;
     }
   }
+  if (made != madeFiles.end()) {
+    describe(made->second, info);
+    return kDone;
+  }
+  if (madeFolders.contains(place.key)) return kPathFileAccessError;
+  return madeFolders.contains(parentKeyOf(place.key)) ? kFileNotFound : kPathNotFound;
+}
+
+// A file that is there is found out by the real system's walls, nothing
+// opened for writing; a missing one is made in memory, in a folder that is
+// there (or that the preview made). A link to nothing yet is followed as the
+// open follows it, to a file the preview made as well.
+HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, const Place& asked,
+                                     Reach reach, Creation creation, HostFileInfo& info) {
+  NameRules rules = real.nameRules();
+  Place place = asked;
+  std::string at = name;
+  HostAnswer answer = kDone;
+  for (int links = 0; (answer = meetForWriting(at, place, reach, info)) == kLeadsOn; ++links) {
+    bool absolute = isAbsoluteName(info.leadsTo, rules);
+    if (links == kMostLinks || (absolute && reach == Reach::kBeneathWorkingFolder))
+      return kBadFileName;
+    std::size_t cut = at.find_last_of(folderSeparators(rules));
+    at = absolute ? info.leadsTo
+                  : at.substr(0, cut == std::string::npos ? 0 : cut + 1) + info.leadsTo;
+    place = placeOf(at);
+    if (reach == Reach::kBeneathWorkingFolder && !place.full.starts_with(here + "/"))
+      return kBadFileName;
+  }
+  if (answer != kDone && answer != kFileNotFound) return answer;
+  if (creation == Creation::kOnlyNew && answer == kDone) return kFileAlreadyExists;
+  bool made = madeFiles.contains(place.key);
+  Fate fate = Fate::kReplaces;
+  if (answer == kFileNotFound) {
+    fate = Fate::kNew;
+    made = true;
+    madeFiles[place.key] = {
+        place.full, parentKeyOf(place.key), {kMadeVolume, ++madeCount, 0, {}, 0}, true};
+  } else if (!made) {
+    // A file with no end to seek to (a FIFO) is written again, after its last bytes.
+    if (std::find(realOpened.begin(), realOpened.end(), info.id) != realOpened.end())
+      fate = Fate::kAppends;
+    realOpened.push_back(info.id);
+  }
   if (made) {
-    if (HostAnswer answer = openMade(file, place, info)) return answer;
+    if (HostAnswer opened = openMade(file, place, info)) return opened;
   } else {
     file.handle = hold({});
     file.owner = this;
@@ -141,14 +190,7 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
 }
 
 HostAnswer PreviewFiles::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
-  Place place = placeOf(name);
-  auto made = madeFiles.find(place.key);
-  if (made != madeFiles.end()) {
-    describe(made->second, info);
-    return kDone;
-  }
-  if (place.made) return kFileNotFound;
-  return real.probeForWriting(realName(name, place), reach, info);
+  return meetForWriting(name, placeOf(name), reach, info);
 }
 
 bool PreviewFiles::identityOf(const std::string& name, FileId& id) {

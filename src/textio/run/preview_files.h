@@ -95,7 +95,9 @@ class PreviewFiles final : public FileSystem {
   bool inMadeFolder(const std::string& key) const;
   std::string parentKeyOf(const std::string& key) const;
   HostAnswer openMade(HostFile& file, const Place& place, HostFileInfo& info);
-  HostAnswer openToWrite(HostFile& file, const std::string& name, const Place& place, Reach reach,
+  HostAnswer meetForWriting(const std::string& name, const Place& place, Reach reach,
+                            HostFileInfo& info);
+  HostAnswer openToWrite(HostFile& file, const std::string& name, const Place& asked, Reach reach,
                          Creation creation, HostFileInfo& info);
   Open& openOf(const HostFile& file) { return opens.at(file.handle); }
   std::intptr_t hold(Open open);
@@ -110,6 +112,7 @@ class PreviewFiles final : public FileSystem {
   std::intptr_t nextHandle = 1;
   std::uint64_t madeCount = 0;
   std::vector<PreviewedOutput> written;
+  std::vector<FileId> realOpened;  // real files opened for writing, each time
   std::string onlyOnce;
 };
 

@@ -135,17 +135,13 @@ class PosixFiles final : public FileSystem {
 
 namespace {
 
-// As many links as Linux follows in one name.
-constexpr int kMostLinks = 40;
-
-// The folder part of a name, with its separator when `withSlash`: "." (or
-// nothing) for a name in the working folder.
-std::string folderOf(std::string_view name, bool withSlash) {
+// The folder part of a name: "." for a name in the working folder.
+std::string folderOf(std::string_view name) {
   while (name.ends_with('/')) name.remove_suffix(1);
   auto slash = name.rfind('/');
-  if (slash == std::string_view::npos) return withSlash ? "" : ".";
+  if (slash == std::string_view::npos) return ".";
   if (slash == 0) return "/";
-  return std::string(name.substr(0, withSlash ? slash + 1 : slash));
+  return std::string(name.substr(0, slash));
 }
 
 // What a link names, when the name is one.
@@ -161,7 +157,7 @@ bool linkTarget(const std::string& name, std::string& target) {
 
 // A name that leads to nothing: could a file be made there?
 HostAnswer missingForWriting(const std::string& name) {
-  std::string folder = folderOf(name, false);
+  std::string folder = folderOf(name);
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
   // A trailing slash names a folder, which an open for writing never makes.
@@ -207,30 +203,23 @@ HostAnswer PosixFiles::openFile(HostFile& file, const std::string& name, Directi
 
 // Found out by facts alone: the name is opened only to be asked of
 // (platform.h: lookOnlyFlags), confined as the open is, and never for
-// writing, which would wake a FIFO's reader. A link to nowhere is followed as an open that creates
-// follows it. Missing, the file could be made where its folder is there and
-// may be written to by this process.
+// writing, which would wake a FIFO's reader.
 HostAnswer PosixFiles::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
-  std::string at = name;
-  for (int hops = 0; hops < kMostLinks; ++hops) {
-    int opened = openAsAsked(at, reach, platform::lookOnlyFlags());
-    if (opened >= 0) {
-      HostAnswer answer = readInfo(opened, info);
-      struct stat st;
-      bool link = ::fstat(opened, &st) == 0 && S_ISLNK(st.st_mode);  // the walk's: no link at all
-      ::close(opened);
-      if (answer != kDone) return answer;
-      if (link) return openError(ELOOP);
-      if (info.directory) return openError(EISDIR);
-      if (::faccessat(AT_FDCWD, at.c_str(), W_OK, AT_EACCESS) != 0) return openError(errno);
-      return kDone;
-    }
-    if (errno != ENOENT) return openError(errno);
-    std::string target;
-    if (!linkTarget(at, target)) return missingForWriting(at);
-    at = target.starts_with('/') ? target : folderOf(at, true) + target;
+  int opened = openAsAsked(name, reach, platform::lookOnlyFlags());
+  if (opened >= 0) {
+    HostAnswer answer = readInfo(opened, info);
+    struct stat st;
+    bool link = ::fstat(opened, &st) == 0 && S_ISLNK(st.st_mode);  // the walk's: no link at all
+    ::close(opened);
+    if (answer != kDone) return answer;
+    if (link) return openError(ELOOP);
+    if (info.directory) return openError(EISDIR);
+    if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return openError(errno);
+    return kDone;
   }
-  return openError(ELOOP);
+  if (errno != ENOENT) return openError(errno);
+  if (linkTarget(name, info.leadsTo)) return kLeadsOn;
+  return missingForWriting(name);
 }
 
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {

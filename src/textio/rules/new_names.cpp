@@ -1,0 +1,56 @@
+#include "textio/rules/new_names.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace textio {
+
+namespace {
+
+// Code page 437's small letters with accents and their capitals, as Windows
+// pairs them.
+constexpr unsigned char kAccented[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                          {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+
+char capitalOf(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  for (const auto& pair : kAccented)
+    if (static_cast<unsigned char>(c) == pair[0]) return static_cast<char>(pair[1]);
+  return c;
+}
+
+}  // namespace
+
+int refusalOfNewName(std::string_view name, NameRules rules) {
+  const char* separators = folderSeparators(rules);
+  bool windows = rules == NameRules::kWindows;
+  if (!windows && name.size() > kLongestPosixName) return 64;
+  if (windows && !name.empty() && std::strchr(separators, name.back()) != nullptr) return 64;
+  std::size_t run = 0;
+  for (char c : name) {
+    run = std::strchr(separators, c) != nullptr ? 0 : run + 1;
+    if (run > kLongestComponent) return 64;
+    if (windows && (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>\"|?*", c) != nullptr))
+      return 64;
+  }
+  return 0;
+}
+
+std::string findingSpelling(std::string_view full, NameRules rules) {
+  if (rules != NameRules::kWindows) return std::string(full);
+  std::string spelling;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t end = full.find('/', at);
+    std::string_view part = full.substr(at, end == std::string_view::npos ? end : end - at);
+    bool drive = at == 0 && part.size() == 2 && part[1] == ':';
+    while (!drive && !part.empty() && (part.back() == '.' || part.back() == ' '))
+      part.remove_suffix(1);
+    for (char c : part) spelling.push_back(capitalOf(c));
+    if (end == std::string_view::npos) return spelling;
+    spelling.push_back('/');
+    at = end + 1;
+  }
+}
+
+}  // namespace textio
