@@ -45,4 +45,11 @@ bool isAbsoluteName(std::string_view name, NameRules rules) {
   return rules == NameRules::kWindows && name.size() >= 2 && name[1] == ':';
 }
 
+std::string linkFollowed(std::string_view link, std::string_view leadsTo, NameRules rules) {
+  if (isAbsoluteName(leadsTo, rules)) return std::string(leadsTo);
+  std::size_t cut = link.find_last_of(folderSeparators(rules));
+  std::string followed(link.substr(0, cut == std::string_view::npos ? 0 : cut + 1));
+  return followed.append(leadsTo);
+}
+
 }  // namespace textio

@@ -16,4 +16,8 @@ std::string normalFullName(std::string_view full, NameRules rules);
 // Whether the name starts at a root (or, on Windows, at a drive).
 bool isAbsoluteName(std::string_view name, NameRules rules);
 
+// The name a link leads to, as an open follows it: what it names, from the
+// link's own folder unless that is absolute.
+std::string linkFollowed(std::string_view link, std::string_view leadsTo, NameRules rules);
+
 }  // namespace textio

@@ -17,7 +17,7 @@ namespace {
 // A file this preview made has an identity that no real file has.
 constexpr std::uint64_t kMadeVolume = ~std::uint64_t{0};
 
-// As many links as Linux follows in one name.
+// As many links as Linux follows in one name, as the run does (textfile.cpp).
 constexpr int kMostLinks = 40;
 
 }  // namespace
@@ -155,9 +155,7 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
     bool absolute = isAbsoluteName(info.leadsTo, rules);
     if (links == kMostLinks || (absolute && reach == Reach::kBeneathWorkingFolder))
       return kBadFileName;
-    std::size_t cut = at.find_last_of(folderSeparators(rules));
-    at = absolute ? info.leadsTo
-                  : at.substr(0, cut == std::string::npos ? 0 : cut + 1) + info.leadsTo;
+    at = linkFollowed(at, info.leadsTo, rules);
     place = placeOf(at);
     if (reach == Reach::kBeneathWorkingFolder && !place.full.starts_with(here + "/"))
       return kBadFileName;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "textio/rules/confinement.h"
+#include "textio/rules/paths.h"
 #include "textio/run/interrupts.h"
 #include "textio/run/session.h"
 
@@ -67,16 +68,40 @@ Creation creationFor(Session& session, const std::string& name, Direction direct
   fail(kFileAlreadyExists, at::kOpenForWriting);
 }
 
+// As many links as Linux follows in one name.
+constexpr int kMostLinks = 40;
+
 // The host's answer to an open; every refusal of a name out of the bound
-// file has one location, whichever wall caught it.
-HostFileInfo openOnHost(Session& session, TextFile& file, const std::string& name,
-                        Direction direction, Reach reach, Creation creation) {
-  HostFileInfo info;
-  HostAnswer answer =
-      session.fileSystem.openFile(file.host, name, direction, reach, creation, info);
-  if (answer == kDone) return info;
-  failIfNamedFileConflicts(session, name, direction);  // refused, but open in this run anyway
-  if (answer == kFileAlreadyExists && creation == Creation::kOnlyNew) failOnClash(session, name);
+// file has one location, whichever wall caught it. `name` becomes the name
+// the file was opened by: made only new, a link to nothing yet is followed by
+// the run, as the open that may replace follows it by itself.
+HostFileInfo openOnHost(Session& session, TextFile& file, std::string& name, Direction direction,
+                        Reach reach, Creation creation) {
+  const std::string asked = name;
+  FileSystem& files = session.fileSystem;
+  HostAnswer answer = kDone;
+  for (int links = 0;; ++links) {
+    HostFileInfo info;
+    answer = files.openFile(file.host, name, direction, reach, creation, info);
+    if (answer == kDone) return info;
+    if (answer != kFileAlreadyExists || creation != Creation::kOnlyNew) break;
+    // What is there may be no file the split could open: it is refused as
+    // the split refuses it (a link out, a folder), and only a file is named.
+    HostFileInfo there;
+    answer = files.probeForWriting(name, reach, there);
+    if (answer == kLeadsOn && links < kMostLinks) {
+      bool absolute = isAbsoluteName(there.leadsTo, files.nameRules());
+      answer = absolute && reach == Reach::kBeneathWorkingFolder ? kBadFileName : kDone;
+      name = linkFollowed(name, there.leadsTo, files.nameRules());
+      if (answer == kDone) continue;
+    }
+    if (answer == kDone || answer == kFileNotFound || answer == kLeadsOn) {
+      failIfNamedFileConflicts(session, asked, direction);  // the bound file, or one open: 55
+      failOnClash(session, asked);
+    }
+    break;
+  }
+  failIfNamedFileConflicts(session, asked, direction);  // refused, but open in this run anyway
   if (answer == kBadFileName && reach == Reach::kBeneathWorkingFolder)
     fail(answer, at::kProcedureName);
   fail(answer, direction == Direction::kWriting ? at::kOpenForWriting : at::kOpenForReading);
@@ -97,9 +122,10 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
       leavesFolderByName(name, session.fileSystem.nameRules()))
     fail(kBadFileName, at::kProcedureName);
   Creation creation = creationFor(session, name, direction);
-  HostFileInfo info = openOnHost(session, *file, name, direction, reach, creation);
+  std::string opened = name;
+  HostFileInfo info = openOnHost(session, *file, opened, direction, reach, creation);
   if (creation == Creation::kOnlyNew)
-    files.onlyNew->made.push_back({fullNameIfAny(session.fileSystem, name), info.id});
+    files.onlyNew->made.push_back({fullNameIfAny(session.fileSystem, opened), info.id});
   // Nothing has been emptied yet: a file of this run keeps its bytes.
   if (conflicts(files, info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
   if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);

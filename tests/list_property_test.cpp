@@ -1,0 +1,255 @@
+// The list is the split, on the real file system: many generated bound
+// files, each listed, split and split under --no-clobber in three copies of
+// one hostile folder (links in, out and to nowhere, a link to a file the
+// split makes, folders in the way, names at the limits). The real system's
+// answers are the point, so the real program runs. A FIFO's reader cannot
+// be known without opening it for writing, so no FIFO is an output here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/binder.h"
+#include "support/run_binary.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+using State = std::map<std::string, std::string>;
+
+// The same hostile folder in each copy.
+void layOut(const fs::path& work) {
+  fs::create_directories(work / "sub");
+  fs::create_directories(work / "DIR");
+  writeFile((work / "B").string(), "old B\r\n");
+  writeFile((work / "sub" / "X").string(), "old X\r\n");
+  fs::create_symlink("A", work / "L");               // to a file the split may make
+  fs::create_symlink("nowhere/x", work / "D");       // to nowhere, in a folder missing
+  fs::create_symlink("LATER", work / "E");           // to nowhere, in this folder
+  fs::create_symlink("/tmp", work / "OUT");          // out of the folder
+  fs::create_symlink("sub/X", work / "TOX");         // to a file that is there
+  fs::create_symlink("../escape", work / "UPLINK");  // up and out
+}
+
+// Every entry beneath the folder, links not followed: its kind, its bytes or
+// where it leads, and (with `times`) its time.
+State stateOf(const fs::path& folder, bool times) {
+  State state;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string name = fs::relative(entry.path(), folder).generic_string();
+    struct stat st;
+    ::lstat(entry.path().c_str(), &st);
+    std::string what = S_ISLNK(st.st_mode)   ? "link " + fs::read_symlink(entry.path()).string()
+                       : S_ISDIR(st.st_mode) ? "folder"
+                                             : "file " + readFile(entry.path().string());
+    if (times)
+      what += " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    state[name] = what;
+  }
+  return state;
+}
+
+const std::vector<std::string>& names() {
+  static const std::vector<std::string> kNames = {"A",
+                                                  "B",
+                                                  "C",
+                                                  "MAIN",
+                                                  "PREFACE",
+                                                  "QUILLMAR.LST",
+                                                  "quillmar.lst",
+                                                  "sub/X",
+                                                  "sub/NEW",
+                                                  "sub/",
+                                                  "x/.",
+                                                  "DIR/.",
+                                                  "NEWDIR/x",
+                                                  "../UP",
+                                                  "/tmp/ABS",
+                                                  "L",
+                                                  "D",
+                                                  "E",
+                                                  "LATER",
+                                                  "OUT",
+                                                  "OUT/x",
+                                                  "TOX",
+                                                  "UPLINK",
+                                                  "DIR",
+                                                  "DIR/y",
+                                                  "",
+                                                  "a b",
+                                                  "esc\x1b[2J",
+                                                  "del\x7f",
+                                                  "B.bak",
+                                                  std::string(255, 'M'),
+                                                  std::string(256, 'N'),
+                                                  "sub/../A",
+                                                  "PREFACE/.",
+                                                  "A/x",
+                                                  "TEST.PRG"};
+  return kNames;
+}
+
+std::string generated(std::mt19937& random) {
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  std::string bytes;
+  for (std::size_t i = pick(3); i > 0; --i) bytes += "pre " + std::to_string(i) + "\r\n";
+  for (std::size_t p = 1 + pick(6); p > 0; --p) {
+    const std::string& name = names()[pick(names().size())];
+    bytes += pick(4) == 0 ? "" : separatorBlock(name + ".PRG");
+    bytes += "PROCEDURE " + name + "\r\n";
+    for (std::size_t i = pick(4); i > 0; --i) bytes += "line " + std::to_string(i) + "\r\n";
+  }
+  return bytes;
+}
+
+struct Row {
+  std::string what, name;
+  std::uint64_t lines = 0, bytes = 0;
+};
+
+std::string unescaped(const std::string& shown) {
+  std::string name;
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    if (shown.compare(at, 2, "\\x") == 0 && at + 4 <= shown.size()) {
+      name += static_cast<char>(std::stoi(shown.substr(at + 2, 2), nullptr, 16));
+      at += 3;
+    } else {
+      name += shown[at];
+    }
+  }
+  return name;
+}
+
+std::uint64_t lineEnds(const std::string& bytes) {
+  std::uint64_t n = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2))
+    ++n;
+  return n;
+}
+
+// The file a name leads to in a folder, links followed: its device and
+// inode, or empty when there is none.
+std::string identity(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// Empty when the list agrees with the split and --no-clobber keeps its
+// promise; else what differs.
+std::string disagreement(const std::string& bound, const std::vector<std::string>& options) {
+  ScratchDir listed, split, kept;
+  for (const ScratchDir* dir : {&listed, &split, &kept}) {
+    layOut(dir->path / "work");
+    writeFile((dir->path / "work" / "TEST.PRG").string(), bound);
+  }
+  fs::path listedWork = listed.path / "work", splitWork = split.path / "work";
+  State before = stateOf(listedWork, true);
+  RunOptions run;
+  run.arguments = options;
+  run.arguments.insert(run.arguments.begin(), "--list");
+  run.arguments.push_back("TEST.PRG");
+  RunResult list = runBinary(listed, "", {}, run);
+  if (stateOf(listedWork, true) != before) return "the list changed the folder";
+  run.arguments.erase(run.arguments.begin());
+  RunResult done = runBinary(split, "", {}, run);
+  if (list.status != done.status)
+    return "status " + std::to_string(list.status) + ", the split's " + std::to_string(done.status);
+
+  std::istringstream table(list.out);
+  std::string line, outcome, folder;
+  std::getline(table, line);
+  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> expected;  // by identity
+  std::vector<std::string> rowsSeen;
+  bool replaces = false;
+  while (std::getline(table, line)) {
+    if (line.starts_with("Folder: ")) {
+      folder = unescaped(line.substr(8));
+      continue;
+    }
+    std::istringstream columns(line.substr(0, std::min<std::size_t>(line.size(), 33)));
+    Row row;
+    std::string lines, bytes;
+    if (line.size() < 33 || !(columns >> row.what >> lines >> bytes) ||
+        (row.what != "new" && row.what != "replaces" && row.what != "appends" &&
+         row.what != "refused")) {
+      outcome = line;
+      continue;
+    }
+    if (row.what == "refused") continue;
+    row.name = unescaped(line.substr(33));
+    fs::path relative = fs::path(folder).lexically_relative(listedWork) / row.name;
+    std::string id = identity(splitWork / relative);
+    if (id.empty()) return row.name + ": listed " + row.what + ", not written";
+    bool again = std::find(rowsSeen.begin(), rowsSeen.end(), id) != rowsSeen.end();
+    bool there = !identity(listedWork / relative).empty();
+    std::string fate = again ? "appends" : there ? "replaces" : "new";
+    if (fate != row.what) return row.name + ": listed " + row.what + ", the split " + fate;
+    replaces = replaces || fate == "replaces";
+    rowsSeen.push_back(id);
+    auto& [l, b] = expected[id];
+    if (fate != "appends") l = b = 0;
+    l += std::stoull(lines);
+    b += std::stoull(bytes);
+  }
+  std::string shown = done.out;
+  while (shown.ends_with("\r\n")) shown.resize(shown.size() - 2);
+  std::string last =
+      shown.substr(shown.rfind("\r\n") == std::string::npos ? 0 : shown.rfind("\r\n") + 2);
+  if (last != outcome) return "the outcome \"" + outcome + "\", the split's \"" + last + "\"";
+  State after = stateOf(splitWork, false), untouched = stateOf(listedWork, false);
+  for (const auto& [name, what] : after) {
+    std::string id = identity(splitWork / name);
+    if (id.empty() || untouched[name] == what) continue;
+    if (!expected.contains(id)) return name + " was written with no row";
+    auto [l, b] = expected[id];
+    std::string bytes = readFile((splitWork / name).string());
+    if (bytes.size() != b || lineEnds(bytes) != l) return name + ": its lines or bytes differ";
+  }
+
+  run.arguments.insert(run.arguments.begin(), "-n");
+  fs::path keptWork = kept.path / "work";
+  State keptBefore = stateOf(keptWork, true);
+  RunResult keeping = runBinary(kept, "", {}, run);
+  if (replaces) {
+    if (keeping.status != 3) return "-n replaced, with status " + std::to_string(keeping.status);
+    if (stateOf(keptWork, true) != keptBefore) return "-n changed the folder";
+  } else {
+    if (keeping.status != done.status) return "-n: status " + std::to_string(keeping.status);
+    if (stateOf(keptWork, false) != after) return "-n wrote other files than the split";
+  }
+  return {};
+}
+
+TEST(ListProperty, TheListIsTheSplitOnTheRealFileSystem) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "the folder's links need privileges on Windows";
+  std::mt19937 random(20261226);
+  const std::vector<std::vector<std::string>> optionSets = {
+      {}, {"--whole-sources"}, {"-d", "made/new"}};
+  int cases = 0;
+  for (int i = 0; i < 120; ++i) {
+    std::string bound = generated(random);
+    for (const auto& options : optionSets) {
+      std::string why = disagreement(bound, options);
+      EXPECT_EQ(why, "") << "case " << i << " with " << (options.empty() ? "no option" : options[0])
+                         << ":\n"
+                         << bound;
+      ++cases;
+    }
+  }
+  RecordProperty("cases", cases);
+}
+
+}  // namespace
