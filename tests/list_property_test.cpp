@@ -93,6 +93,8 @@ const std::vector<std::string>& names() {
                                                   std::string(256, 'N'),
                                                   "sub/../A",
                                                   "PREFACE/.",
+                                                  "PREFACE/",
+                                                  "A/",
                                                   "A/x",
                                                   "TEST.PRG"};
   return kNames;
@@ -238,9 +240,17 @@ TEST(ListProperty, TheListIsTheSplitOnTheRealFileSystem) {
   std::mt19937 random(20261226);
   const std::vector<std::vector<std::string>> optionSets = {
       {}, {"--whole-sources"}, {"-d", "made/new"}};
+  // Made by hand: a link to a file the split makes, before and after it.
+  const std::vector<std::string> byHand = {
+      bindProcedures({"p"}, {{"A", {"a"}}, {"L", {"l"}}}),
+      bindProcedures({"p"}, {{"L", {"l"}}, {"A", {"a"}}}),
+      bindProcedures({}, {{"E", {"e"}}, {"LATER", {"later"}}, {"E", {"e2"}}}),
+      bindProcedures({}, {{"A", {"a"}}, {"A/", {"x"}}}),
+      bindProcedures({}, {{"PREFACE/", {"x"}}}),
+  };
   int cases = 0;
-  for (int i = 0; i < 120; ++i) {
-    std::string bound = generated(random);
+  for (std::size_t i = 0; i < byHand.size() + 120; ++i) {
+    std::string bound = i < byHand.size() ? byHand[i] : generated(random);
     for (const auto& options : optionSets) {
       std::string why = disagreement(bound, options);
       EXPECT_EQ(why, "") << "case " << i << " with " << (options.empty() ? "no option" : options[0])

@@ -419,6 +419,31 @@ TEST(Trust, AListMeetsALinkToNowhereAsTheSplitDoes) {
   EXPECT_TRUE(endsWithReport(r.out, message)) << r.out;
 }
 
+// A FIFO named twice is written again after its last bytes, as the split
+// does (it has no end to seek to): listed as replaced, then appended to. The
+// test holds both of its ends; the kernel's FIFO is the point.
+TEST(Trust, AListOfAFifoNamedTwiceAppends) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no FIFOs in its file system";
+  ScratchDir dir;
+  std::string fifo = (workFolder(dir) / "PIPE").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  int ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(ends, 0);
+  RunOptions list;
+  list.arguments = {"--list", "TEST.PRG"};
+  RunResult r = runBinary(
+      dir, "", {{"TEST.PRG", "p\r\nPROCEDURE PIPE\r\na\r\nPROCEDURE PIPE\r\nb\r\n"}}, list);
+  char bytes[64];
+  ssize_t n = ::read(ends, bytes, sizeof bytes);
+  ::close(ends);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("replaces         1            3  PIPE\n"
+                       "appends          1            3  PIPE\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_LT(n, 1) << "nothing written to the FIFO";
+}
+
 // A bound file that can be read only once: a list refuses it at once, with
 // nothing read (a FIFO with no writer would keep it waiting for ever), and
 // --no-clobber reads it once, in the split, whose creates keep the promise.

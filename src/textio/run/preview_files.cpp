@@ -126,12 +126,18 @@ HostAnswer PreviewFiles::meetForWriting(const std::string& name, const Place& pl
     // "x/", "x/." and "x/..": a folder is named, which no open for writing makes.
     std::string_view last = std::string_view(name).substr(name.rfind('/') + 1);
     bool endsInSlash = name.ends_with('/');
-    if (endsInSlash || last == "." || last == "..") {
-      if (made != madeFiles.end()) return kPathNotFound;  // a file as a folder
-      bool there = endsInSlash ? madeFolders.contains(parentKeyOf(place.key))
-                               : madeFolders.contains(place.key);
+    // A trailing slash is refused as a folder wherever its own folder is
+    // there; "." and ".." lead to a folder, or through a file to nothing.
+    if (endsInSlash) {
+      std::string parent = parentKeyOf(place.key);
+      std::size_t cut = place.full.rfind('/');
+      bool there = madeFolders.contains(parent) ||
+                   (!inMadeFolder(place.key) && cut != std::string::npos &&
+                    real.entryAt(place.full.substr(0, cut == 0 ? 1 : cut)) == Entry::kFolder);
       return there ? kPathFileAccessError : kPathNotFound;
     }
+    if (last == "." || last == "..")
+      return madeFolders.contains(place.key) ? kPathFileAccessError : kPathNotFound;
   }
   if (made != madeFiles.end()) {
     describe(made->second, info);
