@@ -83,7 +83,7 @@ TEST(NoClobber, AFileInTheWayTakesBackAllTheCommandMade) {
     options.directory = c.directory;
     fake::Outcome outcome = fake::splitEachInMemory(files, terminal, c.given, options);
     EXPECT_EQ(outcome.status, c.status) << c.what << terminal.shown;
-    EXPECT_EQ(outcome.clash, c.clash) << c.what;
+    EXPECT_EQ(outcome.ended.clash, c.clash) << c.what;
     if (c.status == split::kWouldReplaceStatus) {
       EXPECT_EQ(files.files, before) << c.what;
       EXPECT_EQ(files.folders, foldersBefore) << c.what;
@@ -114,7 +114,7 @@ TEST(NoClobber, AFileSwappedForAnotherIsNotOpenedAgain) {
   options.noClobber = true;
   fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"T.PRG"}, options);
   EXPECT_EQ(outcome.status, split::kWouldReplaceStatus) << terminal.shown;
-  EXPECT_EQ(outcome.clash, "/A");
+  EXPECT_EQ(outcome.ended.clash, "/A");
   EXPECT_EQ(files.files["A"], "theirs\r\n");
   EXPECT_FALSE(files.files.contains("B"));
   EXPECT_FALSE(files.files.contains("PREFACE"));
@@ -162,7 +162,7 @@ TEST(SeveralBoundFiles, EachOnceAndNeverTwoInOneFolder) {
     if (std::string(c.what).find("directory") != std::string::npos) options.directory = "out";
     fake::Outcome outcome = fake::splitEachInMemory(files, terminal, c.given, options);
     EXPECT_EQ(outcome.status, c.status) << c.what << terminal.shown;
-    EXPECT_EQ(outcome.sameFolder, c.same) << c.what;
+    EXPECT_EQ(outcome.ended.sameFolder, c.same) << c.what;
     std::vector<std::string> holding;
     for (const auto& [path, bytes] : files.files)
       if (path.ends_with("QUILLMAR.LST"))

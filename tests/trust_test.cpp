@@ -343,31 +343,71 @@ namespace {
 const std::string kBlockLines =
     "\r\n\r\n" + std::string(60, '*') + "\r\n*    B.PRG\r\n" + std::string(60, '*') + "\r\n\r\n";
 
-// --no-clobber's promise is the system's: every output is made new, so the
-// split of a second bound file, which the split of the first one writes and
-// no preview could read, still replaces nothing. Everything the command made
-// is taken away again. The real system's exclusive create is the point.
-TEST(Trust, NoClobberReplacesNothingThatNoPreviewCouldSee) {
+// A later bound file that the split of an earlier one writes is refused:
+// --list shows the split stop at it, and --no-clobber, whose look ahead sees
+// it too, writes nothing. The real program's messages are the point.
+TEST(Trust, ABoundFileThatAnEarlierOneWritesIsRefused) {
   ScratchDir dir;
   fs::path work = workFolder(dir);
   fs::create_directories(work / "A" / "B");
   writeFile((work / "A" / "B" / "VICTIM").string(), "precious\r\n");
   // A's one source is itself a bound file, B.PRG, whose first line starts VICTIM.
   std::string bound = kBlockLines + "PROCEDURE B.PRG\r\nPROCEDURE VICTIM\r\nnew words\r\n";
+  writeFile((work / "A.PRG").string(), bound);
+  auto left = [&] {
+    Files files;
+    for (const auto& entry : fs::recursive_directory_iterator(work))
+      files[fs::relative(entry.path(), work).generic_string()] =
+          entry.is_regular_file() ? readFile(entry.path().string()) : "a folder";
+    return files;
+  };
+  const Files before = left();
   RunOptions options;
-  options.arguments = {"-n", "--whole-sources", "A.PRG", "A/B.PRG"};
   options.errorsToo = true;
-  RunResult r = runBinary(dir, "", {{"A.PRG", bound}}, options);
+  std::string said = std::string("A") + (testingWindowsProgram() ? "\\" : "/") +
+                     "B.PRG is written by the split of A.PRG";
+  options.arguments = {"-n", "--whole-sources", "A.PRG", "A/B.PRG"};
+  RunResult r = runBinary(dir, "", {}, options);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+  EXPECT_EQ(left(), before);
+  options.arguments = {"-l", "--whole-sources", "A.PRG", "A/B.PRG"};
+  r = runBinary(dir, "", {}, options);
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_NE(r.out.find("File already open in module QUILLMAR"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+  EXPECT_EQ(left(), before);
+}
+
+// --no-clobber's promise is the system's: every output is made new, so a
+// bound file that no look ahead may read (a FIFO) still replaces nothing.
+// Everything the command made is taken away again. The real system's
+// exclusive create, and its FIFO, are the point.
+TEST(Trust, NoClobberReplacesNothingThatNoLookAheadCouldSee) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no FIFOs in its file system";
+  ScratchDir dir;
+  fs::path work = workFolder(dir);
+  writeFile((work / "B").string(), "precious\r\n");
+  std::string fifo = (work / "PIPE.PRG").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string bound = "pre\r\nPROCEDURE A\r\na\r\nPROCEDURE B\r\nb\r\n";
+  std::thread writer([&] {
+    int end = ::open(fifo.c_str(), O_WRONLY);  // waits for the split to open it
+    if (end < 0) return;
+    EXPECT_EQ(::write(end, bound.data(), bound.size()), static_cast<ssize_t>(bound.size()));
+    ::close(end);
+  });
+  RunOptions options;
+  options.arguments = {"-n", "PIPE.PRG"};
+  options.errorsToo = true;
+  options.wrapper = {"timeout", "20"};
+  RunResult r = runBinary(dir, "", {}, options);
+  writer.join();
   EXPECT_EQ(r.status, 3) << r.out;
-  EXPECT_NE(r.out.find("VICTIM is there already"), std::string::npos) << r.out;
-  Files left;
-  for (const auto& entry : fs::recursive_directory_iterator(work))
-    left[fs::relative(entry.path(), work).generic_string()] =
-        entry.is_regular_file() ? readFile(entry.path().string()) : "a folder";
-  EXPECT_EQ(left, (Files{{"A.PRG", bound},
-                         {"A", "a folder"},
-                         {"A/B", "a folder"},
-                         {"A/B/VICTIM", "precious\r\n"}}));
+  EXPECT_NE(r.out.find("File already exists in module QUILLMAR"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/B is there already"), std::string::npos) << r.out;
+  EXPECT_EQ(readFile((work / "B").string()), "precious\r\n");
+  EXPECT_TRUE(r.files == (Files{{"B", "precious\r\n"}})) << "everything made taken back";
 }
 
 // A list looks at an output without opening it for writing: a FIFO's reader,

@@ -170,7 +170,7 @@ namespace {
 
 // Newest first, so that a folder is empty when its turn comes; only what is
 // still the file made is taken, and a folder only when empty.
-void takeBack(textio::FileSystem& files, const textio::MadeByCommand& made) {
+void takeBack(textio::FileSystem& files, const textio::CommandFiles& made) {
   for (auto it = made.made.rbegin(); it != made.made.rend(); ++it) {
     textio::FileId now;
     if (it->folder) {
@@ -233,7 +233,7 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
   if (options.ownFolders) {
     std::vector<std::string> same;
     if (!eachOnceInItsFolder(files, request.boundFiles, options.directory, answers, same)) {
-      if (request.sameFolder != nullptr) *request.sameFolder = same;
+      if (request.ended != nullptr) request.ended->sameFolder = same;
       return kSameFolderStatus;
     }
   } else {
@@ -244,13 +244,15 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
   // The runs go back there: each after the first, and the undoing of a clash.
   if ((options.ownFolders || options.noClobber) && !files.fullPath(".", start)) start.clear();
   int status = 0;
-  textio::MadeByCommand made;
+  textio::CommandFiles made;
+  made.onlyNew = options.noClobber;
   for (const char* answer : answers) {
     auto body = [&](textio::Session& session) {
-      if (options.noClobber) session.files.onlyNew = &made;
+      session.files.command = &made;
       if (answer != answers.front())
         textio::raise(files.changeFolder(start), textio::at::kOutputFolder);
       splitBoundFile(session, answer, options);
+      if (answers.size() > 1) made.earlier.push_back({answer, std::move(session.files.written)});
     };
     textio::Failure failure{0, {}};
     status =
@@ -258,10 +260,14 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure);
     if (status != 0 || signal != 0) break;
   }
+  if (request.ended != nullptr) {
+    request.ended->readBack = made.readBack;
+    request.ended->writer = made.writer;
+  }
   if (!made.clash.empty()) {
     if (!start.empty()) files.changeFolder(start);
     takeBack(files, made);
-    if (request.clash != nullptr) *request.clash = made.clash;
+    if (request.ended != nullptr) request.ended->clash = made.clash;
     status = kWouldReplaceStatus;
   }
   return status;

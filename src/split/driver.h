@@ -25,14 +25,19 @@ void splitBoundFile(textio::Session& session, const char* answer, const SplitOpt
 
 // What the command line asks of the runs: the bound files given (none: the
 // name is asked for), the options, and a failure of the process's start.
+// How a command of runs ended, besides its status: what the program says
+// of it on standard error.
+struct CommandEnd {
+  std::string clash;                    // under --no-clobber: the file found there
+  std::vector<std::string> sameFolder;  // two bound files, then the folder they would share
+  std::string readBack, writer;         // a bound file, and the one whose run wrote it
+};
+
 struct SplitRequest {
   const std::vector<std::string>& boundFiles;
   const SplitOptions& options;
   int startFailure = 0;
-  std::string* clash = nullptr;  // under --no-clobber: set to the file found there
-  // Set when two bound files given would be split into one folder: the two
-  // files, then the folder.
-  std::vector<std::string>* sameFolder = nullptr;
+  CommandEnd* ended = nullptr;
 };
 
 // The exit status of a command whose bound files would share a folder.
@@ -45,7 +50,8 @@ constexpr int kWouldReplaceStatus = 3;
 // each starts where the program did, and the first that fails or ends by a
 // signal ends the rest. Several bound files each get a folder of their own:
 // one file given twice is split once, and two that would share a folder end
-// the command with kSameFolderStatus before anything is made. Under --no-clobber, a file found in
+// the command with kSameFolderStatus before anything is made; a bound file
+// that an earlier run wrote is error 55. Under --no-clobber, a file found in
 // an output's way ends the command with kWouldReplaceStatus, once everything its runs made is taken
 // away again. The exit status, or `signal` set.
 int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,

@@ -131,8 +131,7 @@ Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
   options.noClobber = false;  // every file in the way is named, not just the first
   listing.table = row("What", "Lines", "Bytes", "Name");
   splitEach(preview, terminal, signals,
-            {request.boundFiles, options, request.startFailure, nullptr, &listing.sameFolder},
-            signal);
+            {request.boundFiles, options, request.startFailure, &listing.ended}, signal);
   listing.readOnlyOnce = preview.readOnlyOnce();
   return listing;
 }

@@ -26,9 +26,7 @@ struct Listing {
   // A bound file that could be read only once (preview_files.h): the preview
   // stopped at it, unread.
   std::string readOnlyOnce;
-  // Two bound files that would be split into one folder, and the folder: no
-  // run was made.
-  std::vector<std::string> sameFolder;
+  CommandEnd ended;  // the command's own refusals
 };
 
 // A name as it is shown outside the 80x25 screen: the control bytes and DEL

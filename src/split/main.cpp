@@ -126,11 +126,21 @@ int answer(Request::Kind question) {
   return status;
 }
 
+// A bound file that an earlier run of the command wrote: the report says 55,
+// and this says whose output it is.
+void sayWhoWroteIt(const split::CommandEnd& ended, textio::NameRules rules) {
+  if (ended.readBack.empty()) return;
+  std::fprintf(stderr, "quillmar: %s is written by the split of %s\n",
+               split::escapedName(ended.readBack, rules).c_str(),
+               split::escapedName(ended.writer, rules).c_str());
+}
+
 // The list goes to standard output; a standard output that cannot take it
 // is status 1, as for the questions.
-int showListing(const split::Listing& listing) {
+int showListing(const split::Listing& listing, textio::NameRules rules) {
   std::fwrite(listing.table.data(), 1, listing.table.size(), stdout);
   bool shown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  sayWhoWroteIt(listing.ended, rules);
   textio::awaitKeyInOwnConsole();
   return shown ? listing.status : 1;
 }
@@ -171,27 +181,33 @@ int refuseToReadTwice(const std::string& name, textio::NameRules rules) {
 int splitAsAsked(Request& request, int startFailure, int& signal) {
   std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
   std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-  std::string clash;
-  std::vector<std::string> sameFolder;
+  split::CommandEnd ended;
   request.split.noClobber = request.noClobber;
-  split::SplitRequest split{request.boundFiles, request.split, startFailure, &clash, &sameFolder};
+  split::SplitRequest split{request.boundFiles, request.split, startFailure, &ended};
   textio::NameRules rules = files->nameRules();
   if (request.list || request.noClobber) {
     split::Listing listing =
         split::previewSplit(*files, *signals, split, textio::consoleOfItsOwn(), signal);
     if (signal != 0) return 0;
-    if (!listing.sameFolder.empty()) return refuseOneFolder(listing.sameFolder, rules);
+    if (!listing.ended.sameFolder.empty()) return refuseOneFolder(listing.ended.sameFolder, rules);
     if (request.list && !listing.readOnlyOnce.empty())
       return refuseToReadTwice(listing.readOnlyOnce, rules);
-    if (request.list) return showListing(listing);
+    if (request.list) return showListing(listing, rules);
     if (!listing.replaced.empty()) return refuseToReplace(listing.replaced, rules);
+    if (!listing.ended.readBack.empty()) {
+      sayWhoWroteIt(listing.ended, rules);
+      std::fputs("quillmar: nothing written\n", stderr);
+      textio::awaitKeyInOwnConsole();
+      return split::kSameFolderStatus;
+    }
   }
   std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
   int status = split::splitEach(*files, *terminal, *signals, split, signal);
   terminal.reset();  // the screen given back before any line on standard error
-  if (status == split::kWouldReplaceStatus) return refuseToReplace({clash}, rules);
-  if (status == split::kSameFolderStatus && !sameFolder.empty())
-    return refuseOneFolder(sameFolder, rules);
+  if (status == split::kWouldReplaceStatus) return refuseToReplace({ended.clash}, rules);
+  if (status == split::kSameFolderStatus && !ended.sameFolder.empty())
+    return refuseOneFolder(ended.sameFolder, rules);
+  sayWhoWroteIt(ended, rules);
   return status;
 }
 

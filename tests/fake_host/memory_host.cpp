@@ -288,10 +288,10 @@ Outcome splitEachInMemory(MemoryFiles& files, ScriptedTerminal& terminal,
                           const split::SplitOptions& options) {
   static const bool reserved = holdMemoryReserve();
   Outcome outcome;
-  split::SplitRequest request{boundFiles, options, 0, &outcome.clash, &outcome.sameFolder};
-  outcome.status = reserved ? split::splitEach(files, terminal, terminal.signals, request,
-                                               outcome.signal)
-                            : kFailureStatus;
+  split::SplitRequest request{boundFiles, options, 0, &outcome.ended};
+  outcome.status =
+      reserved ? split::splitEach(files, terminal, terminal.signals, request, outcome.signal)
+               : kFailureStatus;
   return outcome;
 }
 

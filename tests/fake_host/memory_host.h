@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "split/driver.h"
 #include "split/split_run.h"
 #include "textio/run/file_system.h"
 #include "textio/run/session.h"
@@ -159,8 +160,7 @@ class ScriptedTerminal final : public textio::Terminal {
 struct Outcome {
   int status = 0;
   int signal = 0;
-  std::string clash;                    // under --no-clobber, the file in the way
-  std::vector<std::string> sameFolder;  // two bound files, and the folder they would share
+  split::CommandEnd ended;  // of the runs of several bound files
 };
 Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* answer = nullptr,
                     const split::SplitOptions& options = {});

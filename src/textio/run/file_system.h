@@ -23,7 +23,7 @@ struct HostFileInfo {
   FileId id;
   bool regular = false;  // a regular file: large blocks cannot be seen
   bool directory = false;
-  bool empty = true;  // no bytes in it yet
+  bool empty = true;    // no bytes in it yet
   std::string leadsTo;  // with kLeadsOn: what the link names
 };
 

@@ -83,7 +83,7 @@ std::string fullNameOf(FileSystem& files, const std::string& name) {
 
 // The missing folders are found from the end, so that the start of a name
 // (a drive, a server's share) is never asked to be made.
-void enterOutputFolder(FileSystem& files, const std::string& folder, MadeByCommand* made) {
+void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFiles* made) {
   const char* separators = folderSeparators(files.nameRules());
   std::vector<std::string> missing;
   for (std::string step = folder; !step.empty();) {
@@ -97,7 +97,8 @@ void enterOutputFolder(FileSystem& files, const std::string& folder, MadeByComma
   }
   for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
     raise(files.makeFolder(*step), at::kOutputFolder);
-    if (made != nullptr) made->made.push_back({fullNameIfAny(files, *step), {}, true});
+    if (made != nullptr && made->onlyNew)
+      made->made.push_back({fullNameIfAny(files, *step), {}, true});
   }
   raise(files.changeFolder(folder), at::kOutputFolder);
 }
@@ -124,7 +125,7 @@ OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::stri
 
 std::string placeForGivenFile(Session& session, std::string_view given, const std::string& within) {
   OwnFolder place = ownFolderOf(session.fileSystem, given, within);
-  enterOutputFolder(session.fileSystem, place.folder, session.files.onlyNew);
+  enterOutputFolder(session.fileSystem, place.folder, session.files.command);
   return place.boundFile;
 }
 
@@ -133,7 +134,7 @@ std::string placeOutputsIn(Session& session, const std::string& asTyped,
   FileSystem& files = session.fileSystem;
   std::string full;
   if (!files.fullPath(findTypedName(files, asTyped), full)) fail(kBadFileName, at::kOutputFolder);
-  enterOutputFolder(files, folder, session.files.onlyNew);
+  enterOutputFolder(files, folder, session.files.command);
   return full;
 }
 

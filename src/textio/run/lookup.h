@@ -24,11 +24,12 @@ std::string withoutOuterBlanks(std::string_view typed);
 // The same with ".PRG" when it has no dot anywhere, as DOS would open it.
 std::string boundNameAsTyped(std::string_view typed);
 
-struct MadeByCommand;
+struct CommandFiles;
 
 // Makes the folder, and each missing folder on its way, and changes to it;
-// a file in the way is error 75. Each folder made is kept in `made`, when given.
-void enterOutputFolder(FileSystem& files, const std::string& folder, MadeByCommand* made = nullptr);
+// a file in the way is error 75. Each folder made is kept in `made`, when it
+// is given and keeps what it makes (onlyNew).
+void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFiles* made = nullptr);
 
 // The file given on the command line, as a drop gives it: the name itself
 // when it finds an entry, else with ".PRG" as a typed name gets it; found

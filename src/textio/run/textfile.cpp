@@ -52,10 +52,12 @@ void giveBuffer(TextFile& file, std::size_t capacity) {
   file.capacity = capacity;
 }
 
+bool onlyNew(const FileTable& files) { return files.command != nullptr && files.command->onlyNew; }
+
 // Under --no-clobber an output is made new, unless the name leads to a file
 // this run wrote already.
 Creation creationFor(Session& session, const std::string& name, Direction direction) {
-  if (direction != Direction::kWriting || session.files.onlyNew == nullptr)
+  if (direction != Direction::kWriting || !onlyNew(session.files))
     return Creation::kMayOpenExisting;
   FileId there;
   bool ours =
@@ -63,8 +65,20 @@ Creation creationFor(Session& session, const std::string& name, Direction direct
   return ours ? Creation::kMayOpenExisting : Creation::kOnlyNew;
 }
 
+// A bound file that an earlier run of the command wrote is its output, as
+// the bound file may be none of this run's.
+void failIfWrittenBefore(FileTable& files, const std::string& name, const FileId& id) {
+  if (files.command == nullptr) return;
+  for (const CommandFiles::EarlierRun& run : files.command->earlier) {
+    if (!wasWritten(run.written, id)) continue;
+    files.command->readBack = name;
+    files.command->writer = run.boundFile;
+    fail(kFileAlreadyOpen, at::kOpenSameFile);
+  }
+}
+
 [[noreturn]] void failOnClash(Session& session, const std::string& name) {
-  session.files.onlyNew->clash = fullNameIfAny(session.fileSystem, name);
+  session.files.command->clash = fullNameIfAny(session.fileSystem, name);
   fail(kFileAlreadyExists, at::kOpenForWriting);
 }
 
@@ -125,12 +139,13 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   std::string opened = name;
   HostFileInfo info = openOnHost(session, *file, opened, direction, reach, creation);
   if (creation == Creation::kOnlyNew)
-    files.onlyNew->made.push_back({fullNameIfAny(session.fileSystem, opened), info.id});
+    files.command->made.push_back({fullNameIfAny(session.fileSystem, opened), info.id});
   // Nothing has been emptied yet: a file of this run keeps its bytes.
   if (conflicts(files, info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
+  if (!writing) failIfWrittenBefore(files, name, info.id);
   if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);
   // The file this run wrote was swapped for another since it was looked at.
-  if (files.onlyNew != nullptr && writing && creation == Creation::kMayOpenExisting &&
+  if (onlyNew(files) && writing && creation == Creation::kMayOpenExisting &&
       !wasWritten(files.written, info.id))
     failOnClash(session, name);
   giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);

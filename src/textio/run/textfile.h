@@ -41,15 +41,25 @@ struct TextFile {
   bool textEnded = false;  // reading: no byte remains, or the Ctrl-Z was reached
 };
 
-// What a command that may replace no file made, across all its runs, so that
-// a clash can take it all back; and the clash.
-struct MadeByCommand {
+// What the runs of one command share: the files each earlier run wrote,
+// which no later run may read as its bound file; and under --no-clobber what
+// the command made, so that a clash can take it all back, and the clash.
+struct CommandFiles {
+  struct EarlierRun {
+    std::string boundFile;  // as given
+    WrittenSet written;
+  };
+  std::vector<EarlierRun> earlier;
+  std::string readBack;  // set: a bound file that the run of `writer` wrote
+  std::string writer;
+
+  bool onlyNew = false;  // no file that was there is opened for writing
   struct Made {
     std::string full;  // the full name it was made by
     FileId id;         // a file's, to take away only what is still that file
     bool folder = false;
   };
-  std::vector<Made> made;  // in the order made
+  std::vector<Made> made;  // in the order made, under onlyNew
   std::string clash;       // the full name of the file that was there
 };
 
@@ -57,9 +67,10 @@ struct FileTable {
   std::vector<std::unique_ptr<TextFile>> opened;  // open now, oldest first
   std::vector<FileId> kept;                       // the bound file, which no output may reach
   WrittenSet written;
-  // Set: no file that was there is opened for writing; an output is made
-  // new, unless this run wrote it already, and a file in the way is error 58.
-  MadeByCommand* onlyNew = nullptr;
+  // Set by a command of several runs, or one that may replace nothing
+  // (onlyNew: an output is made new, unless this run wrote it already, and a
+  // file in the way is error 58).
+  CommandFiles* command = nullptr;
 };
 
 // The full name of a name in the working folder, or the name itself when
