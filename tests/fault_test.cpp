@@ -290,3 +290,34 @@ TEST(Faults, AListMeetsThePermissionsTheSplitMeets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bound file is found and opened where the user stands, before the run
+// enters the outputs' folder: a start folder whose parent may not be
+// searched, and so cannot be walked again by its full name, still splits
+// into -d's folder. Permissions, and the walk of a full name, are the
+// system's.
+TEST(Faults, ADirectoryForTheOutputsBelowAFolderThatCannotBeWalkedAgain) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no search permission of its own";
+  ScratchDir dir;
+  fs::path work = workFolder(dir);
+  writeFile((work / "TEST.PRG").string(), "pre\r\nPROCEDURE A\r\na\r\n");
+  RunOptions options;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(work.c_str(), 65534, 65534), 0);
+    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  // The parent loses its search permission once the program stands below it.
+  for (const char* word : {"sh", "-c", "chmod 0600 .. && exec \"$@\"", "sh"})
+    options.wrapper.emplace_back(word);
+  options.arguments = {"-d", "out", "TEST.PRG"};
+  RunResult r = runBinary(dir, "", {}, options);
+  fs::permissions(dir.path, fs::perms::owner_all);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(readFile((work / "out" / "PREFACE").string()), "pre\r\n");
+  EXPECT_EQ(readFile((work / "out" / "A").string()), "a\r\n");
+}
+
+}  // namespace

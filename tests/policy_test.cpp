@@ -435,4 +435,25 @@ TEST(Policies, AMistakenNameLeavesAnEarlierSplitAsItWas) {
   }
 }
 
+// The bound file is found before the outputs' folder is made: a name that
+// finds nothing makes no folder, beside it or inside -d's.
+TEST(Policies, AMistakenNameMakesNoFolder) {
+  for (bool several : {false, true}) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    plant(files, "X.PRG", "pre\r\n");
+    std::vector<std::string> given = {"GONE.PRG"};
+    if (several) given.insert(given.begin(), "X.PRG");
+    split::SplitOptions options;
+    options.directory = "new/deeper";
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, given, options);
+    EXPECT_EQ(outcome.status, 255) << several;
+    EXPECT_NE(terminal.shown.find("File not found in module QUILLMAR"), std::string::npos)
+        << several;
+    std::set<std::string> folders = {};
+    if (several) folders = {"new", "new/deeper", "new/deeper/X"};
+    EXPECT_EQ(files.folders, folders) << several;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "split/boundary.h"
 #include "split/split_run.h"
 #include "textio/rules/dos_names.h"
+#include "textio/rules/new_names.h"
 #include "textio/rules/paths.h"
 #include "textio/run/console_io.h"
 #include "textio/run/lookup.h"
@@ -74,17 +75,30 @@ textio::TextFile& openOutput(SplitRun& run, const std::string& name, textio::Fil
   return textio::openForWriting(run.session, name, role);
 }
 
-void openRunFiles(SplitRun& run, const std::string& asTyped) {
-  run.boundName = textio::inCapitals(run.shownName.empty() ? asTyped : run.shownName);
+void openRunFiles(SplitRun& run, const RunPlace& place) {
+  run.boundName = textio::inCapitals(place.shown);
   run.outputName = kPrefaceName;
   run.listName = kListName;
   textio::Session& session = run.session;
-  // The bound file first: a name that finds no file, or that finds one of
-  // the outputs, ends the run before either output is made or emptied.
-  std::string bound = findBoundFile(run, asTyped);
-  if (namesAnOutput(run, bound)) textio::fail(textio::kFileAlreadyOpen, textio::at::kOpenSameFile);
-  textio::keepFromWriting(session, bound, {run.outputName, run.listName});
+  textio::FileSystem& files = session.fileSystem;
+  // The bound file first, found and opened where the user stands: a name
+  // that finds no file, or that DOS takes for an output, ends the run before
+  // any folder or output is made or emptied.
+  std::string bound = findBoundFile(run, place.bound);
+  bool here = place.folder.empty();
+  auto refuseAnOutput = [&](const std::string& name) {
+    if (namesAnOutput(run, name)) textio::fail(textio::kFileAlreadyOpen, textio::at::kOpenSameFile);
+  };
+  if (here) refuseAnOutput(bound);
+  std::string full = here ? bound : textio::fullNameIfAny(files, bound);
   run.boundFile = &textio::openForReading(session, bound);
+  if (!here) {
+    textio::enterOutputFolder(files, place.folder, session.files.command);
+    refuseAnOutput(full);
+  }
+  // Neither output may be the bound file, which is open: that is found out
+  // before either is emptied.
+  textio::keepFromWriting(session, run.boundFile->id, {run.outputName, run.listName});
   run.outputFile = &openOutput(run, run.outputName, textio::FileRole::kPreface);
   run.listFile = &openOutput(run, run.listName, textio::FileRole::kListing);
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
@@ -122,21 +136,22 @@ void copyBoundFile(SplitRun& run) {
 
 namespace {
 
-// The name the bound file is opened by, once the run is in the folder its
-// outputs go to. A program alone in its console was started from Explorer:
-// a file given was dropped on it, and it and a name typed there are split
-// beside the bound file, unless a directory is asked for.
-std::string placeTheRun(SplitRun& run, const std::string& typed, bool given) {
-  textio::Session& session = run.session;
-  bool alone = session.terminal.consoleOfItsOwn();
+// Where the run's files are. A program alone in its console was started
+// from Explorer: a file given was dropped on it, and it and a name typed
+// there are split beside the bound file, unless a directory is asked for.
+RunPlace placeTheRun(SplitRun& run, const std::string& typed, bool given) {
+  textio::FileSystem& files = run.session.fileSystem;
+  bool alone = run.session.terminal.consoleOfItsOwn();
   const std::string& directory = run.options.directory;
-  if (run.options.ownFolders) return textio::placeForGivenFile(session, typed, directory);
-  std::string asTyped = given && alone ? textio::givenBoundFile(session.fileSystem, typed)
-                                       : textio::boundNameAsTyped(typed);
-  if (alone && directory.empty()) return textio::placeForGivenFile(session, asTyped);
-  if (directory.empty()) return asTyped;
-  run.shownName = asTyped;
-  return textio::placeOutputsIn(session, asTyped, directory);
+  auto beside = [&](std::string_view name, const std::string& within) {
+    textio::OwnFolder own = textio::ownFolderOf(files, name, within);
+    return RunPlace{own.found, own.boundFile, own.folder};
+  };
+  if (run.options.ownFolders) return beside(typed, directory);
+  std::string asTyped =
+      given && alone ? textio::givenBoundFile(files, typed) : textio::boundNameAsTyped(typed);
+  if (alone && directory.empty()) return beside(asTyped, {});
+  return {asTyped, asTyped, directory};
 }
 
 // Alone in its console the window closes with the key: it says first where
@@ -203,7 +218,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
       continue;
     }
     place.key = textio::normalFullName(place.own.folder, rules);
-    if (rules == textio::NameRules::kWindows) place.key = textio::inCapitals(place.key);
+    place.key = textio::findingSpelling(place.key, rules);
     bool found = files.identityOf(place.own.boundFile, place.id);
     bool twice = false;
     for (const Place& earlier : places) {

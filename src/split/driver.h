@@ -10,10 +10,19 @@
 
 namespace split {
 
-// Opens the bound file the name finds (as typed, ".PRG" added where DOS adds
-// it), then the preface and the list file, and heads the list: a name that
-// finds nothing to read leaves every file as it was.
-void openRunFiles(SplitRun& run, const std::string& asTyped);
+// Where a run's files are: the bound file's name, from where the user
+// stands (as typed, ".PRG" added where DOS adds it), the name the list file
+// gives it, and the folder the outputs go to, made when missing (empty: where
+// the user stands).
+struct RunPlace {
+  std::string bound;
+  std::string shown;
+  std::string folder;
+};
+// Opens the bound file the name finds, then enters the outputs' folder and
+// opens the preface and the list file, and heads the list: a name that finds
+// nothing to read leaves every file and folder as it was.
+void openRunFiles(SplitRun& run, const RunPlace& place);
 // Opens an output the split writes, told to the watch first.
 textio::TextFile& openOutput(SplitRun& run, const std::string& name, textio::FileRole role);
 // Every line of the bound file through the window, then the drain.

@@ -44,7 +44,6 @@ struct SplitRun {
       : session(session), options(options) {}
   textio::Session& session;
   const SplitOptions& options;
-  std::string shownName;  // as typed, where the name opened is another (a full one)
   std::string boundName;
   std::string outputName;
   std::string listName;

@@ -197,7 +197,7 @@ bool splitInMemory(fake::MemoryFiles& memory, const split::SplitOptions& options
   textio::Session session{memory, terminal, terminal.signals, {}, {}};
   split::SplitRun run(session, options);
   try {
-    split::openRunFiles(run, "BOUND.PRG");
+    split::openRunFiles(run, {"BOUND.PRG", "BOUND.PRG", {}});
     split::copyBoundFile(run);
     textio::closeAll(session);
     return true;

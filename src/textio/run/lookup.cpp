@@ -111,7 +111,8 @@ std::string givenBoundFile(FileSystem& files, std::string_view given) {
 }
 
 OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::string& within) {
-  std::string full = fullNameOf(files, givenBoundFile(files, given));
+  std::string found = givenBoundFile(files, given);
+  std::string full = fullNameOf(files, found);
   std::string folder = folderNamedAfter(full, files.nameRules());
   if (!within.empty()) {
     std::size_t slash = folder.find_last_of(folderSeparators(files.nameRules()));
@@ -120,22 +121,7 @@ OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::stri
     if (!files.fullPath(within, inside)) fail(kBadFileName, at::kOutputFolder);
     folder = inside + (inside.ends_with('/') || inside.ends_with('\\') ? "" : "/") + own;
   }
-  return {full, folder};
-}
-
-std::string placeForGivenFile(Session& session, std::string_view given, const std::string& within) {
-  OwnFolder place = ownFolderOf(session.fileSystem, given, within);
-  enterOutputFolder(session.fileSystem, place.folder, session.files.command);
-  return place.boundFile;
-}
-
-std::string placeOutputsIn(Session& session, const std::string& asTyped,
-                           const std::string& folder) {
-  FileSystem& files = session.fileSystem;
-  std::string full;
-  if (!files.fullPath(findTypedName(files, asTyped), full)) fail(kBadFileName, at::kOutputFolder);
-  enterOutputFolder(files, folder, session.files.command);
-  return full;
+  return {found, full, folder};
 }
 
 }  // namespace textio

@@ -36,29 +36,18 @@ void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFile
 // as DOS would find it (findTypedName).
 std::string givenBoundFile(FileSystem& files, std::string_view given);
 
-// The outputs go to `folder`, made when missing, while the bound file is
-// found where the user stands: its full name, found as a typed name is, is
-// returned, and the run changes to the folder.
-std::string placeOutputsIn(Session& session, const std::string& asTyped, const std::string& folder);
-
-// A bound file given, and the folder of its own it is split into.
-struct OwnFolder {
-  std::string boundFile;  // its full name
-  std::string folder;     // the folder's full name
-};
-// Where placeForGivenFile splits the file, found with nothing made; fails as
-// it does.
-OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::string& within = {});
-
 // Where a bound file given to a program alone in its console (dropped on it)
 // is split: in a folder beside it, named after the file that is opened
-// (dos_names.h: folderNamedAfter), made when missing. The file given is the
-// file split; a name that finds no file gets ".PRG" as a typed one does.
-// A folder given, or a file where the folder would be, is error 75, and a
-// file missing is error 53, both before anything is made. Changes to the
-// folder and returns the full name of the bound file.
-// With `within`, the folder named after the file is made inside it instead.
-std::string placeForGivenFile(Session& session, std::string_view given,
-                              const std::string& within = {});
+// (dos_names.h: folderNamedAfter). The file given is the file split; a name
+// that finds no file gets ".PRG" as a typed one does. A folder given, or a
+// file where the folder would be, is error 75, and a file missing is error
+// 53, both with nothing made. With `within`, the folder named after the file
+// is inside it instead.
+struct OwnFolder {
+  std::string found;      // the bound file's name, from where the user stands
+  std::string boundFile;  // its full name
+  std::string folder;     // the folder's full name, not made yet
+};
+OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::string& within = {});
 
 }  // namespace textio

@@ -290,10 +290,8 @@ TextFile& openForWriting(Session& session, const std::string& name, FileRole rol
   return openTextFile(session, name, Direction::kWriting, role);
 }
 
-void keepFromWriting(Session& session, const std::string& name,
+void keepFromWriting(Session& session, const FileId& id,
                      std::initializer_list<std::string_view> outputs) {
-  FileId id;
-  if (!session.fileSystem.identityOf(name, id)) return;
   for (std::string_view output : outputs) {
     FileId outputId;
     if (session.fileSystem.identityOf(std::string(output), outputId) && outputId == id)

@@ -85,10 +85,10 @@ TextFile& openForReading(Session& session, const std::string& name);
 // A file this run already wrote is appended to; any other is emptied.
 TextFile& openForWriting(Session& session, const std::string& name,
                          FileRole role = FileRole::kUserNamed);
-// The file the name leads to, if any, may not be opened for writing in this
-// run. When it is already one of `outputs`, that is error 55 now, before
-// any of them is opened and emptied.
-void keepFromWriting(Session& session, const std::string& name,
+// The file (the bound file) may not be opened for writing in this run. When
+// it is already one of `outputs`, that is error 55 now, before any of them is
+// opened and emptied.
+void keepFromWriting(Session& session, const FileId& id,
                      std::initializer_list<std::string_view> outputs);
 
 bool atEnd(TextFile& file);
