@@ -294,30 +294,40 @@ TEST(Faults, AListMeetsThePermissionsTheSplitMeets) {
 namespace {
 
 // The bound file is found and opened where the user stands, before the run
-// enters the outputs' folder: a start folder whose parent may not be
-// searched, and so cannot be walked again by its full name, still splits
-// into -d's folder. Permissions, and the walk of a full name, are the
+// enters the outputs' folder, and each run of several comes back to where
+// the program started by the folder held, not by its name: a start folder
+// whose parent may not be searched, and so cannot be walked again by its
+// full name, still splits. Permissions, and the walk of a full name, are the
 // system's.
-TEST(Faults, ADirectoryForTheOutputsBelowAFolderThatCannotBeWalkedAgain) {
+TEST(Faults, AStartFolderThatCannotBeWalkedAgain) {
   if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no search permission of its own";
-  ScratchDir dir;
-  fs::path work = workFolder(dir);
-  writeFile((work / "TEST.PRG").string(), "pre\r\nPROCEDURE A\r\na\r\n");
-  RunOptions options;
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chown(work.c_str(), 65534, 65534), 0);
-    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  const std::vector<std::vector<std::string>> argumentSets = {{"-d", "out", "TEST.PRG"},
+                                                              {"TEST.PRG", "SECOND.PRG"}};
+  for (const auto& arguments : argumentSets) {
+    ScratchDir dir;
+    fs::path work = workFolder(dir);
+    writeFile((work / "TEST.PRG").string(), "pre\r\nPROCEDURE A\r\na\r\n");
+    writeFile((work / "SECOND.PRG").string(), "second\r\nPROCEDURE B\r\nb\r\n");
+    RunOptions options;
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(work.c_str(), 65534, 65534), 0);
+      options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    }
+    // The parent loses its search permission once the program stands below it.
+    for (const char* word : {"sh", "-c", "chmod 0600 .. && exec \"$@\"", "sh"})
+      options.wrapper.emplace_back(word);
+    options.arguments = arguments;
+    RunResult r = runBinary(dir, "", {}, options);
+    fs::permissions(dir.path, fs::perms::owner_all);
+    EXPECT_EQ(r.status, 0) << arguments[0] << r.out;
+    fs::path first = work / (arguments[0] == "-d" ? "out" : "TEST");
+    EXPECT_EQ(readFile((first / "PREFACE").string()), "pre\r\n") << arguments[0];
+    EXPECT_EQ(readFile((first / "A").string()), "a\r\n") << arguments[0];
+    if (arguments[0] != "-d") {
+      EXPECT_EQ(readFile((work / "SECOND" / "B").string()), "b\r\n");
+    }
   }
-  // The parent loses its search permission once the program stands below it.
-  for (const char* word : {"sh", "-c", "chmod 0600 .. && exec \"$@\"", "sh"})
-    options.wrapper.emplace_back(word);
-  options.arguments = {"-d", "out", "TEST.PRG"};
-  RunResult r = runBinary(dir, "", {}, options);
-  fs::permissions(dir.path, fs::perms::owner_all);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(readFile((work / "out" / "PREFACE").string()), "pre\r\n");
-  EXPECT_EQ(readFile((work / "out" / "A").string()), "a\r\n");
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
       answers.push_back(name.c_str());
       continue;
     }
-    place.key = textio::normalFullName(place.own.folder, rules);
+    place.key = textio::normalFullName(place.own.fullFolder, rules);
     place.key = textio::findingSpelling(place.key, rules);
     bool found = files.identityOf(place.own.boundFile, place.id);
     bool twice = false;
@@ -227,7 +227,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
         break;
       }
       if (earlier.key == place.key) {
-        same = {earlier.own.boundFile, place.own.boundFile, place.own.folder};
+        same = {earlier.own.boundFile, place.own.boundFile, place.own.fullFolder};
         return false;
       }
     }
@@ -255,9 +255,10 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     for (const std::string& name : request.boundFiles) answers.push_back(name.c_str());
   }
   if (answers.empty()) answers.push_back(nullptr);
-  std::string start;
-  // The runs go back there: each after the first, and the undoing of a clash.
-  if ((options.ownFolders || options.noClobber) && !files.fullPath(".", start)) start.clear();
+  // The runs go back to where the program started, by the folder held, not
+  // by its name: each after the first, and the undoing of a clash.
+  textio::HostFile start;
+  if (options.ownFolders || options.noClobber) files.holdWorkingFolder(start);
   int status = 0;
   textio::CommandFiles made;
   made.onlyNew = options.noClobber;
@@ -265,7 +266,7 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     auto body = [&](textio::Session& session) {
       session.files.command = &made;
       if (answer != answers.front())
-        textio::raise(files.changeFolder(start), textio::at::kOutputFolder);
+        textio::raise(files.returnToFolder(start), textio::at::kOutputFolder);
       splitBoundFile(session, answer, options);
       if (answers.size() > 1) made.earlier.push_back({answer, std::move(session.files.written)});
     };
@@ -280,7 +281,7 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     request.ended->writer = made.writer;
   }
   if (!made.clash.empty()) {
-    if (!start.empty()) files.changeFolder(start);
+    if (start.isOpen()) files.returnToFolder(start);
     takeBack(files, made);
     if (request.ended != nullptr) request.ended->clash = made.clash;
     status = kWouldReplaceStatus;

@@ -145,6 +145,21 @@ HostAnswer MemoryFiles::removeFolder(const std::string& name) {
   return kDone;
 }
 
+// A folder held is a handle whose path is the folder's.
+HostAnswer MemoryFiles::holdWorkingFolder(HostFile& folder) {
+  handles.push_back({here, 0, true});
+  folder.handle = static_cast<std::intptr_t>(handles.size() - 1);
+  folder.owner = this;
+  return kDone;
+}
+
+HostAnswer MemoryFiles::returnToFolder(const HostFile& folder) {
+  const std::string& path = handles.at(static_cast<std::size_t>(folder.handle)).path;
+  if (!isFolder(path)) return kPathNotFound;
+  here = path;
+  return kDone;
+}
+
 HostAnswer MemoryFiles::changeFolder(const std::string& name) {
   std::string path = pathOf(name);
   if (!isFolder(path)) return kPathNotFound;

@@ -64,6 +64,8 @@ class MemoryFiles final : public textio::FileSystem {
   textio::HostAnswer removeFile(const std::string& name) override;
   textio::HostAnswer removeFolder(const std::string& name) override;
   textio::HostAnswer changeFolder(const std::string& name) override;
+  textio::HostAnswer holdWorkingFolder(textio::HostFile& folder) override;
+  textio::HostAnswer returnToFolder(const textio::HostFile& folder) override;
   textio::HostAnswer emptyFile(textio::HostFile& file) override;
   textio::HostAnswer seekToEnd(textio::HostFile& file) override;
   textio::HostAnswer readFile(textio::HostFile& file, char* into, std::size_t size,

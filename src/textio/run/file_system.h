@@ -87,6 +87,10 @@ class FileSystem {
   virtual HostAnswer removeFile(const std::string& name) = 0;
   virtual HostAnswer removeFolder(const std::string& name) = 0;
   virtual HostAnswer changeFolder(const std::string& name) = 0;
+  // The working folder held, to come back to without walking its name again
+  // (a folder on its way may not be searched, or the name be too long).
+  virtual HostAnswer holdWorkingFolder(HostFile& folder) = 0;
+  virtual HostAnswer returnToFolder(const HostFile& folder) = 0;
   virtual HostAnswer emptyFile(HostFile& file) = 0;
   virtual HostAnswer seekToEnd(HostFile& file) = 0;
   // `got` is the bytes read, 0 at the end.

@@ -6,6 +6,7 @@
 
 #include "textio/rules/dos_names.h"
 #include "textio/rules/errors.h"
+#include "textio/rules/paths.h"
 #include "textio/run/session.h"
 #include "textio/run/textfile.h"
 
@@ -121,7 +122,17 @@ OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::stri
     if (!files.fullPath(within, inside)) fail(kBadFileName, at::kOutputFolder);
     folder = inside + (inside.ends_with('/') || inside.ends_with('\\') ? "" : "/") + own;
   }
-  return {found, full, folder};
+  // Entered from where the user stands when it lies below: a folder on the
+  // way there may not be searched.
+  std::string here, entered = folder;
+  if (files.fullPath(".", here)) {
+    here = normalFullName(here, files.nameRules());
+    std::string normal = normalFullName(folder, files.nameRules());
+    if (!here.ends_with('/')) here += '/';
+    if (normal.size() > here.size() && normal.compare(0, here.size(), here) == 0)
+      entered = normal.substr(here.size());
+  }
+  return {found, full, entered, folder};
 }
 
 }  // namespace textio

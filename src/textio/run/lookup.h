@@ -46,7 +46,8 @@ std::string givenBoundFile(FileSystem& files, std::string_view given);
 struct OwnFolder {
   std::string found;      // the bound file's name, from where the user stands
   std::string boundFile;  // its full name
-  std::string folder;     // the folder's full name, not made yet
+  std::string folder;     // the folder's name, from where the user stands; not made yet
+  std::string fullFolder;
 };
 OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::string& within = {});
 

@@ -29,11 +29,13 @@ void PreviewFiles::describe(const Made& made, HostFileInfo& info) {
 }
 
 PreviewFiles::PreviewFiles(FileSystem& real) : real(real) {
-  if (real.fullPath(".", start)) here = normalized(start);
+  std::string full;
+  if (real.fullPath(".", full)) here = normalized(full);
+  real.holdWorkingFolder(start);
 }
 
 PreviewFiles::~PreviewFiles() {
-  if (!start.empty()) real.changeFolder(start);
+  if (start.isOpen()) real.returnToFolder(start);
 }
 
 std::string PreviewFiles::normalized(std::string_view full) const {
@@ -266,6 +268,29 @@ HostAnswer PreviewFiles::changeFolder(const std::string& name) {
   hereMade = false;
   std::string full;
   here = real.fullPath(".", full) ? normalized(full) : "";
+  return kDone;
+}
+
+// The real working folder is held too, when it is the real one.
+HostAnswer PreviewFiles::holdWorkingFolder(HostFile& folder) {
+  Open open;
+  open.heldHere = here;
+  open.heldMade = hereMade;
+  if (!hereMade) {
+    open.real = std::make_unique<HostFile>();
+    if (HostAnswer answer = real.holdWorkingFolder(*open.real)) return answer;
+  }
+  folder.handle = hold(std::move(open));
+  folder.owner = this;
+  return kDone;
+}
+
+HostAnswer PreviewFiles::returnToFolder(const HostFile& folder) {
+  const Open& open = opens.at(folder.handle);
+  if (open.real)
+    if (HostAnswer answer = real.returnToFolder(*open.real)) return answer;
+  here = open.heldHere;
+  hereMade = open.heldMade;
   return kDone;
 }
 

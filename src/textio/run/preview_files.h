@@ -56,6 +56,8 @@ class PreviewFiles final : public FileSystem {
   HostAnswer removeFile(const std::string& name) override;
   HostAnswer removeFolder(const std::string& name) override;
   HostAnswer changeFolder(const std::string& name) override;
+  HostAnswer holdWorkingFolder(HostFile& folder) override;
+  HostAnswer returnToFolder(const HostFile& folder) override;
   HostAnswer emptyFile(HostFile& file) override;
   HostAnswer seekToEnd(HostFile& file) override;
   HostAnswer readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) override;
@@ -82,6 +84,8 @@ class PreviewFiles final : public FileSystem {
     std::unique_ptr<HostFile> real;  // a file read through
     std::string madeKey;             // a file this preview made
     std::size_t output = 0;          // written: its entry in `written`, plus one
+    std::string heldHere;            // a folder held: the working folder's full name then
+    bool heldMade = false;           // and whether the preview made it
     bool afterCr = false;            // the last byte written was a CR
   };
 
@@ -103,7 +107,7 @@ class PreviewFiles final : public FileSystem {
   std::intptr_t hold(Open open);
 
   FileSystem& real;
-  std::string start;                        // the real working folder at the start
+  HostFile start;                           // the real working folder at the start
   std::string here;                         // the working folder's full name
   bool hereMade = false;                    // the working folder is one the preview made
   std::map<std::string, Made> madeFiles;    // by key

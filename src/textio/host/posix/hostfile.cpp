@@ -124,6 +124,16 @@ class PosixFiles final : public FileSystem {
   HostAnswer changeFolder(const std::string& name) override {
     return ::chdir(name.c_str()) == 0 ? kDone : openError(errno);
   }
+  HostAnswer holdWorkingFolder(HostFile& folder) override {
+    int held = ::open(".", platform::lookOnlyFlags() | O_DIRECTORY);
+    if (held < 0) return openError(errno);
+    folder.handle = held;
+    folder.owner = this;
+    return kDone;
+  }
+  HostAnswer returnToFolder(const HostFile& folder) override {
+    return ::fchdir(fd(folder)) == 0 ? kDone : openError(errno);
+  }
   HostAnswer emptyFile(HostFile& file) override;
   HostAnswer seekToEnd(HostFile& file) override;
   HostAnswer readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) override;

@@ -141,6 +141,8 @@ class Win32Files final : public FileSystem {
     return ::RemoveDirectoryW(names.wide(name).c_str()) ? kDone : lastError();
   }
   HostAnswer changeFolder(const std::string& name) override;
+  HostAnswer holdWorkingFolder(HostFile& folder) override;
+  HostAnswer returnToFolder(const HostFile& folder) override;
   HostAnswer emptyFile(HostFile& file) override;
   HostAnswer seekToEnd(HostFile& file) override;
   HostAnswer readFile(HostFile& file, char* into, std::size_t size, std::size_t& got) override;
@@ -315,6 +317,31 @@ bool Win32Files::fullPath(const std::string& name, std::string& full) {
 
 HostAnswer Win32Files::changeFolder(const std::string& name) {
   if (!::SetCurrentDirectoryW(names.wide(name).c_str())) return lastError();
+  workingFolder.clear();
+  volumes.clear();
+  return kDone;
+}
+
+HostAnswer Win32Files::holdWorkingFolder(HostFile& folder) {
+  HANDLE here = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (here == INVALID_HANDLE_VALUE) return lastError();
+  folder.handle = reinterpret_cast<std::intptr_t>(here);
+  folder.owner = this;
+  return kDone;
+}
+
+// Windows changes folders by name alone: the folder's own name, as its
+// handle gives it now, without the prefix of a long name where it fits
+// without.
+HostAnswer Win32Files::returnToFolder(const HostFile& folder) {
+  std::wstring path = finalPath(handleOf(folder));
+  if (path.empty()) return lastError();
+  if (path.starts_with(L"\\?\UNC\") && path.size() - 6 < MAX_PATH)
+    path = L"\\" + path.substr(8);
+  else if (path.starts_with(L"\\?\") && path.size() - 4 < MAX_PATH)
+    path = path.substr(4);
+  if (!::SetCurrentDirectoryW(path.c_str())) return lastError();
   workingFolder.clear();
   volumes.clear();
   return kDone;
