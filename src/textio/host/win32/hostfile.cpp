@@ -337,9 +337,9 @@ HostAnswer Win32Files::holdWorkingFolder(HostFile& folder) {
 HostAnswer Win32Files::returnToFolder(const HostFile& folder) {
   std::wstring path = finalPath(handleOf(folder));
   if (path.empty()) return lastError();
-  if (path.starts_with(L"\\?\UNC\") && path.size() - 6 < MAX_PATH)
-    path = L"\\" + path.substr(8);
-  else if (path.starts_with(L"\\?\") && path.size() - 4 < MAX_PATH)
+  if (path.starts_with(L"\\\\?\\UNC\\") && path.size() - 6 < MAX_PATH)
+    path = L"\\\\" + path.substr(8);
+  else if (path.starts_with(L"\\\\?\\") && path.size() - 4 < MAX_PATH)
     path = path.substr(4);
   if (!::SetCurrentDirectoryW(path.c_str())) return lastError();
   workingFolder.clear();
