@@ -178,6 +178,23 @@ TEST(Listing, SeveralBoundFilesListEachInItsFolder) {
   EXPECT_EQ(testing_support::listingDisagreement(before, {"A.PRG", "B.PRG"}), "");
 }
 
+// A bound file of several that fails before any output still says where its
+// run stood, so that its report reads under a folder of its own.
+TEST(Listing, ABoundFileOfSeveralThatFailsHasItsFolderRow) {
+  MemoryFiles files;
+  files.files["A.PRG"] = bindProcedures({"a"}, {{"X", {"x"}}});
+  split::Listing listing = listInMemory(files, {"A.PRG", "GONE.PRG"});
+  EXPECT_EQ(listing.table, std::string(kHeading) +
+                               "Folder: /A/\n"
+                               "new              1            3  PREFACE\n"
+                               "new              5          116  QUILLMAR.LST\n"
+                               "new              1            3  X\n"
+                               "Program end\n"
+                               "Folder: /\n"
+                               "File not found in module QUILLMAR at address 1F3B:0046\n");
+  EXPECT_EQ(listing.status, 255);
+}
+
 // Bound files of every kind the split meets, and the fuzzer's corpus.
 TEST(Listing, AgreesWithTheSplitItPredicts) {
   std::vector<std::pair<std::string, std::string>> bound = {

@@ -456,4 +456,34 @@ TEST(Policies, AMistakenNameMakesNoFolder) {
   }
 }
 
+// Under Windows' rules a -d that names a device, or a drive that is not
+// there, is refused as a name out of the bound file would be, with nothing
+// made: 64 and 76.
+TEST(Policies, ADirectoryThatCanBeNoFolderIsRefusedFirst) {
+  const struct {
+    const char* directory;
+    const char* message;
+  } cases[] = {
+      {"x\\LPT1", "Bad file name"},
+      {"x/con.txt/y", "Bad file name"},
+      {"x\\a:b", "Bad file name"},
+      {"Q:\\out", "Path not found"},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    files.rules = textio::NameRules::kWindows;
+    ScriptedTerminal terminal;
+    plant(files, "TEST.PRG", "pre\r\n");
+    split::SplitOptions options;
+    options.directory = c.directory;
+    fake::Outcome outcome = fake::runInMemory(files, terminal, "TEST.PRG", options);
+    EXPECT_EQ(outcome.status, 255) << c.directory;
+    EXPECT_NE(terminal.shown.find(std::string("\r\n") + c.message + " in module QUILLMAR"),
+              std::string::npos)
+        << c.directory << terminal.shown;
+    EXPECT_TRUE(files.folders.empty()) << c.directory;
+    EXPECT_EQ(files.files.size(), 1U) << c.directory;
+  }
+}
+
 }  // namespace

@@ -364,8 +364,7 @@ TEST(Trust, ABoundFileThatAnEarlierOneWritesIsRefused) {
   const Files before = left();
   RunOptions options;
   options.errorsToo = true;
-  std::string said = std::string("A") + (testingWindowsProgram() ? "\\" : "/") +
-                     "B.PRG is written by the split of A.PRG";
+  const std::string said = "A/B.PRG is written by the split of A.PRG";  // as given
   options.arguments = {"-n", "--whole-sources", "A.PRG", "A/B.PRG"};
   RunResult r = runBinary(dir, "", {}, options);
   EXPECT_EQ(r.status, 2) << r.out;

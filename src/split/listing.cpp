@@ -50,8 +50,9 @@ std::string_view fateWord(textio::Fate fate) {
 
 class Lister final : public SplitWatch {
  public:
-  Lister(const textio::PreviewFiles& preview, Listing& listing, textio::NameRules rules)
-      : preview(preview), listing(listing), rules(rules) {}
+  Lister(const textio::PreviewFiles& preview, Listing& listing, textio::NameRules rules,
+         bool several)
+      : preview(preview), listing(listing), rules(rules), several(several) {}
   void outputAsked(const std::string& name) override {
     asked.push_back({name, preview.workingFolder()});
   }
@@ -68,6 +69,7 @@ class Lister final : public SplitWatch {
   const textio::PreviewFiles& preview;
   Listing& listing;
   textio::NameRules rules;
+  bool several;  // several bound files: each run's rows under its folder
   std::vector<Asked> asked;
   std::size_t listed = 0;  // of `asked`, and of the preview's outputs
   std::string folderShown;
@@ -95,6 +97,8 @@ void Lister::showFolder(const std::string& folder) {
 // have none or one it never closed.
 void Lister::runEnded(int status, const textio::Failure& failure) {
   const std::vector<textio::PreviewedOutput>& outputs = preview.outputs();
+  // A run that ended before it asked for any output says where it stood.
+  if (several && listed == asked.size()) showFolder(preview.workingFolder());
   for (; listed < asked.size(); ++listed) {
     const Asked& output = asked[listed];
     showFolder(output.folder);
@@ -125,7 +129,7 @@ Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
   Listing listing;
   textio::PreviewFiles preview(files);
   textio::SilentTerminal terminal(ownConsole);
-  Lister lister(preview, listing, files.nameRules());
+  Lister lister(preview, listing, files.nameRules(), request.boundFiles.size() > 1);
   SplitOptions options = request.options;
   options.watch = &lister;
   options.noClobber = false;  // every file in the way is named, not just the first

@@ -70,6 +70,18 @@ bool refusesName(std::string_view name) {
   return false;
 }
 
+bool namesNoFolder(std::string_view name) {
+  bool drive = name.size() >= 2 && name[1] == ':';
+  if (name.find(':', drive ? 2 : 0) != std::string_view::npos) return true;
+  for (std::size_t at = drive ? 2 : 0; at <= name.size();) {
+    std::size_t end = at;
+    while (end < name.size() && !isSeparator(name[end])) ++end;
+    if (isDeviceName(name.substr(at, end - at))) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 bool looksLikeSlashOption(std::string_view argument) {
   return argument.size() > 1 && argument[0] == '/';
 }

@@ -21,6 +21,11 @@ namespace textio::windows {
 // blanks only, which the file system would drop.
 bool refusesName(std::string_view name);
 
+// A folder's name (the user's, absolute or not) that has a device name
+// among its components, or a ':' past a drive: no folder of that name can
+// be made.
+bool namesNoFolder(std::string_view name);
+
 // An argument as Windows users write options: a '/' and more. Whether it is
 // one is for the host to tell: a path that exists is a file.
 bool looksLikeSlashOption(std::string_view argument);

@@ -7,6 +7,7 @@
 #include "textio/rules/dos_names.h"
 #include "textio/rules/errors.h"
 #include "textio/rules/paths.h"
+#include "textio/rules/windows_rules.h"
 #include "textio/run/session.h"
 #include "textio/run/textfile.h"
 
@@ -86,6 +87,10 @@ std::string fullNameOf(FileSystem& files, const std::string& name) {
 // (a drive, a server's share) is never asked to be made.
 void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFiles* made) {
   const char* separators = folderSeparators(files.nameRules());
+  bool windows = files.nameRules() == NameRules::kWindows;
+  // A device (or a stream) is no folder, as it is no file out of the bound
+  // file: found out before anything is made.
+  if (windows && windows::namesNoFolder(folder)) fail(kBadFileName, at::kOutputFolder);
   std::vector<std::string> missing;
   for (std::string step = folder; !step.empty();) {
     Entry there = files.entryAt(step);
@@ -96,6 +101,9 @@ void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFile
     std::size_t cut = step.find_last_of(separators);
     step = cut == std::string::npos || cut == 0 ? std::string() : step.substr(0, cut);
   }
+  // A drive that is not there is no folder to make.
+  if (windows && !missing.empty() && missing.back().size() == 2 && missing.back()[1] == ':')
+    fail(kPathNotFound, at::kOutputFolder);
   for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
     raise(files.makeFolder(*step), at::kOutputFolder);
     if (made != nullptr && made->onlyNew)
