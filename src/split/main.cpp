@@ -216,6 +216,12 @@ int runAsAsked(const std::vector<std::string>& arguments) {
   int status = 0;
   Request request = readArguments(arguments, status);
   if (request.kind == Request::kMistake) return status;
+  std::string alike;
+  if (request.kind == Request::kRun && request.boundFiles.size() > 1 &&
+      textio::argumentsReadAlike(alike))
+    return mistake(
+        "two bound files read alike as ",
+        split::escapedName(alike, textio::NameRules::kWindows) + ": give them one at a time");
   if (request.kind != Request::kRun) return answer(request.kind);
   int signal = 0;
   {

@@ -163,6 +163,26 @@ check "wide name dropped: split into the folder named after it" \
   "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" "$(ls "$scratch/wide/files/日本 é" 2>/dev/null | xargs)"
 check "wide name dropped: nothing else made" "日本 é 日本 é.PRG" "$(ls "$scratch/wide/files" | xargs)"
 
+# Names beyond code page 437 given together: two that read alike there
+# ("??.PRG") are refused, since the run could not tell them apart; one whose
+# nearest letter would name another file (Ā, A) keeps its own name.
+mkdir -p "$scratch/alike" "$scratch/twin"
+printf 'from one\r\n' > "$scratch/alike/日本.PRG"
+printf 'from two\r\n' > "$scratch/alike/中国.PRG"
+(cd "$scratch/alike" && $wine "$exe" 日本.PRG 中国.PRG > out 2> err; echo $? > rc)
+check "two names alike in code page 437: the status" 2 "$(cat "$scratch/alike/rc")"
+check "two names alike in code page 437: said" \
+  "quillmar: two bound files read alike as ??.PRG: give them one at a time (try 'quillmar --help')" \
+  "$(tr -d '\r' < "$scratch/alike/err")"
+check "two names alike in code page 437: nothing made" "err out rc 中国.PRG 日本.PRG" \
+  "$(ls "$scratch/alike" | LC_ALL=C sort | xargs)"
+printf 'from A macron\r\n' > "$scratch/twin/Ā.PRG"
+printf 'from A\r\n' > "$scratch/twin/A.PRG"
+(cd "$scratch/twin" && $wine "$exe" Ā.PRG A.PRG > out 2> err; echo $? > rc)
+check "a best-fit twin: the status" 0 "$(cat "$scratch/twin/rc")"
+check "a best-fit twin: each split from its own file" "from A macron = from A" \
+  "$(tr -d '\r' < "$scratch/twin/Ā/PREFACE" 2>/dev/null) = $(tr -d '\r' < "$scratch/twin/A/PREFACE" 2>/dev/null)"
+
 # Two files dropped together: each split into its folder beside it, one
 # after the other, each run waiting for its key.
 mkdir -p "$scratch/two/files"

@@ -42,6 +42,10 @@ std::unique_ptr<Signals> systemSignals();
 // The command line's arguments as bytes of the names they give (on Windows
 // code page 437, read from the wide command line).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
+// Two arguments that are one in those bytes though the system's names differ
+// (on Windows, characters that code page 437 lacks, each shown as '?'): the
+// run could not tell which is which. False, on POSIX always.
+bool argumentsReadAlike(std::string& alike);
 // Whether an argument asks for the usage: --help, and /?, /h and /help on
 // Windows.
 bool asksForHelp(std::string_view argument);

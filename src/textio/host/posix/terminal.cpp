@@ -255,6 +255,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return {argv + 1, argv + argc};
 }
 
+bool argumentsReadAlike(std::string&) { return false; }
+
 bool asksForHelp(std::string_view argument) { return argument == "--help"; }
 
 bool isSystemOption(std::string_view) { return false; }

@@ -37,7 +37,7 @@ std::string narrowName(const std::wstring& wide) {
   for (wchar_t unit : wide) {
     char byte = '?';
     if (unit < 0xD800 || unit > 0xDFFF)
-      ::WideCharToMultiByte(437, 0, &unit, 1, &byte, 1, "?", nullptr);
+      ::WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, &unit, 1, &byte, 1, "?", nullptr);
     name += byte;
   }
   return name;

@@ -9,7 +9,8 @@
 namespace textio {
 
 // The wide name in code page 437, one byte for each UTF-16 unit: '?' for a
-// character the code page lacks.
+// character the code page lacks, never a letter like it (which could name
+// another file).
 std::string narrowName(const std::wstring& wide);
 
 // The arguments of the process's wide command line, the program's name left out.

@@ -22,6 +22,17 @@ std::vector<std::string> commandLineArguments(int, char**) {
   return arguments;
 }
 
+bool argumentsReadAlike(std::string& alike) {
+  std::vector<std::wstring> wide = wideArguments();
+  for (std::size_t i = 0; i < wide.size(); ++i)
+    for (std::size_t j = i + 1; j < wide.size(); ++j)
+      if (wide[i] != wide[j] && narrowName(wide[i]) == narrowName(wide[j])) {
+        alike = narrowName(wide[i]);
+        return true;
+      }
+  return false;
+}
+
 bool asksForHelp(std::string_view argument) {
   return argument == "--help" || windows::asksForHelpTheWindowsWay(argument);
 }
