@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "split/driver.h"
+#include "textio/rules/glyphs.h"
 #include "textio/run/console_io.h"
 
 namespace split {
@@ -16,10 +17,14 @@ bool isStarRow(const std::string& line) {
   return line.size() == 60 && line.find_first_not_of('*') == std::string::npos;
 }
 
+// The name opened is the name shown, but under --utf8-names on POSIX.
 void switchOutput(SplitRun& run) {
   textio::close(*run.outputFile);
   run.outputFile = nullptr;
-  run.outputFile = &openOutput(run, run.outputName, textio::FileRole::kNamedByBoundFile);
+  bool utf8 = run.options.utf8Names &&
+              run.session.fileSystem.nameRules() == textio::NameRules::kPosix;
+  run.outputFile = &openOutput(run, utf8 ? inUtf8(run.outputName) : run.outputName,
+                               textio::FileRole::kNamedByBoundFile);
   textio::printLine(run.session, {"Writing file ", run.outputName});
   textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});
   reset(run.window);
@@ -34,6 +39,30 @@ bool fitsSeparator(int position, const std::string& line) {
     case 4: return line.starts_with(kHeadingStart);
     default: return line.empty();
   }
+}
+
+std::string headingName(std::string_view heading, textio::NameRules rules) {
+  if (!heading.starts_with(kHeadingStart)) return {};
+  heading.remove_prefix(kHeadingStart.size());
+  std::size_t first = heading.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  heading = heading.substr(first, heading.find_last_not_of(' ') - first + 1);
+  std::size_t dot = heading.find('.');
+  bool plain = heading.find(' ') == std::string_view::npos &&
+               heading.find_first_of(textio::folderSeparators(rules)) == std::string_view::npos &&
+               dot != std::string_view::npos && dot > 0;
+  return plain ? std::string(heading) : std::string();
+}
+
+std::string inUtf8(std::string_view name) {
+  std::string utf8;
+  for (unsigned char c : name) {
+    if (c < 0x80)
+      utf8 += static_cast<char>(c);
+    else
+      utf8 += textio::utf8Glyph(c);
+  }
+  return utf8;
 }
 
 void afterPush(SplitRun& run, const std::string& line) {
@@ -75,7 +104,15 @@ void handleBoundary(SplitRun& run) {
   int matched = matchedBlockLines(run, broken);
   if (run.options.wholeSources && !wholeBlock(run, matched)) return;
   if (broken >= 0) writeThrough(run.window, broken, *run.outputFile);
-  run.outputName = line(run.window, newest(run.window)).substr(kProcedureKeyword.size());
+  int procedure = newest(run.window);
+  run.outputName = line(run.window, procedure).substr(kProcedureKeyword.size());
+  // The heading is the block's fourth line, the third ahead of the procedure line.
+  constexpr int kHeadingDepth = 3;
+  if (run.options.originalNames && matched >= kHeadingDepth) {
+    std::string named = headingName(line(run.window, before(before(before(procedure)))),
+                                    run.session.fileSystem.nameRules());
+    if (!named.empty()) run.outputName = named;
+  }
   switchOutput(run);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "split/split_run.h"
+#include "textio/rules/dos_names.h"
 
 namespace split {
 
@@ -17,5 +18,15 @@ void handleBoundary(SplitRun& run);
 
 // The separator line expected at `position` (1 the oldest, 6 the nearest).
 bool fitsSeparator(int position, const std::string& line);
+
+// The file name a block's heading line gives: the text after "*    ", with
+// blanks at both ends taken off, when it is one plain file name (no folder
+// separator under `rules`, no blank, and at least one character before a
+// dot); else empty.
+std::string headingName(std::string_view heading, textio::NameRules rules);
+
+// A name with each byte of 80h and above as the UTF-8 of its glyph in code
+// page 437; the other bytes as they are.
+std::string inUtf8(std::string_view name);
 
 }  // namespace split

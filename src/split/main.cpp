@@ -35,6 +35,12 @@ constexpr char kUsage[] =
     "                   it, touch nothing and end with status 3\n"
     "  --whole-sources  only a complete separator block starts a new file: a\n"
     "                   PROCEDURE line of a source's own stays in its file\n"
+    "  -o, --original-names\n"
+    "                   name each procedure file after its block's heading\n"
+    "                   (*    About.prg), where that is one file name\n"
+    "  --utf8-names     write the names from the bound file in UTF-8, as the\n"
+    "                   screen shows them (code page 437); Windows does so\n"
+    "                   always\n"
     "  --help, -h       show this text\n"
     "  --version        show the version\n"
     "  --               end of the options: a FILE that starts with - follows it\n"
@@ -67,6 +73,10 @@ bool takeSplitOption(const std::vector<std::string>& arguments, std::size_t& at,
   const std::string& argument = arguments[at];
   if (argument == "--whole-sources") {
     split.wholeSources = true;
+  } else if (argument == "-o" || argument == "--original-names") {
+    split.originalNames = true;
+  } else if (argument == "--utf8-names") {
+    split.utf8Names = true;
   } else if (argument == "-d" || argument.starts_with("--directory=")) {
     bool separate = argument == "-d";
     if (separate && at + 1 == arguments.size()) {

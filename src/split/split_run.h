@@ -36,6 +36,14 @@ struct SplitOptions {
   // No file that was there is opened for writing: each output is made new
   // (or is one this run wrote), and a clash takes back all the command made.
   bool noClobber = false;
+  // Each procedure file named by its block's heading, where that is one
+  // plain file name (boundary.h: headingName); else by the procedure.
+  bool originalNames = false;
+  // Names from the bound file opened with each byte of 80h and above as the
+  // UTF-8 of the glyph the screen shows for it (POSIX; Windows names go
+  // through code page 437 already). The screen and the list file keep the
+  // bytes.
+  bool utf8Names = false;
   SplitWatch* watch = nullptr;
 };
 

@@ -1,0 +1,231 @@
+// Sources back under their own names, on the in-memory host: a block's
+// heading names its procedure file under --original-names, and under
+// --utf8-names the names from the bound file are written as the screen
+// shows them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_host/memory_host.h"
+#include "split/boundary.h"
+#include "split/listing.h"
+#include "support/binder.h"
+#include "support/run_binary.h"
+#include "textio/run/stop.h"
+
+using namespace testing_support;
+using textio::NameRules;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+TEST(OriginalNames, AHeadingIsANameWhenItIsOnePlainFileName) {
+  const struct {
+    const char* heading;
+    NameRules rules;
+    const char* name;  // empty: the procedure's name is used
+  } cases[] = {
+      {"*    MAIN.PRG", NameRules::kPosix, "MAIN.PRG"},
+      {"*    About.prg", NameRules::kPosix, "About.prg"},
+      {"*      x.prg  ", NameRules::kPosix, "x.prg"},
+      {"*    dfAppEvn.prg", NameRules::kWindows, "dfAppEvn.prg"},
+      {"*    generated procedure", NameRules::kPosix, ""},
+      {"*    ", NameRules::kPosix, ""},
+      {"*       ", NameRules::kPosix, ""},
+      {"*    sub/x.prg", NameRules::kPosix, ""},
+      {"*    sub\\x.prg", NameRules::kWindows, ""},
+      {"*    sub\\x.prg", NameRules::kPosix, "sub\\x.prg"},
+      {"*    ..", NameRules::kPosix, ""},
+      {"*    .prg", NameRules::kPosix, ""},
+      {"*    MAIN", NameRules::kPosix, ""},
+      {"*   x.prg", NameRules::kPosix, ""},  // three blanks: no heading
+      {"*    x.prg y", NameRules::kPosix, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(split::headingName(c.heading, c.rules), c.name) << c.heading;
+}
+
+fake::Outcome splitInMemory(fake::MemoryFiles& files, fake::ScriptedTerminal& terminal,
+                            const std::string& bound, const split::SplitOptions& options) {
+  files.files["TEST.PRG"] = bound;
+  terminal.input = "TEST\r";
+  return fake::runInMemory(files, terminal, nullptr, options);
+}
+
+// Every rule of a procedure's name holds for a heading's: it is what the
+// screen's row and the list file say, it appends when repeated, and it is
+// refused where a procedure's name of that spelling would be.
+TEST(OriginalNames, AHeadingNamesItsFileAsAProcedureWould) {
+  auto block = [](const std::string& heading, const std::string& procedure) {
+    return separatorBlock(heading) + "PROCEDURE " + procedure + "\r\n";
+  };
+  const struct {
+    const char* what;
+    std::string bound;
+    NameRules rules;
+    Files files;                     // the outputs but the list file
+    std::vector<std::string> named;  // the list file's procedure files
+    std::string failure;             // the report's message
+  } cases[] = {
+      {"headings with names",
+       "pre\r\n" + block("About.prg", "ABOUT") + "a\r\n" + block("MAIN.PRG", "MAIN") + "m\r\n",
+       NameRules::kPosix,
+       {{"PREFACE", "pre\r\n"}, {"About.prg", "a\r\n"}, {"MAIN.PRG", "m\r\n"}},
+       {"About.prg", "MAIN.PRG"},
+       ""},
+      {"a description, an empty heading: the procedure's name",
+       block("generated procedure", "GEN") + "g\r\n" + block("", "E") + "e\r\n",
+       NameRules::kPosix,
+       {{"PREFACE", ""}, {"GEN", "g\r\n"}, {"E", "e\r\n"}},
+       {"GEN", "E"},
+       ""},
+      {"a block cut short, with no heading left: the procedure's name",
+       "*    x.prg\r\ncode\r\n\r\nPROCEDURE SHORT\r\ns\r\n",
+       NameRules::kPosix,
+       {{"PREFACE", "*    x.prg\r\ncode\r\n"}, {"SHORT", "s\r\n"}},
+       {"SHORT"},
+       ""},
+      {"a heading as an earlier one: appended to",
+       block("x.prg", "A") + "a\r\n" + block("x.prg", "B") + "b\r\n",
+       NameRules::kPosix,
+       {{"PREFACE", ""}, {"x.prg", "a\r\nb\r\n"}},
+       {"x.prg", "x.prg"},
+       ""},
+      {"a heading that names the list file: 55",
+       block("QUILLMAR.LST", "L") + "l\r\n",
+       NameRules::kPosix,
+       {{"PREFACE", ""}},
+       {},
+       "File already open"},
+      {"a heading that names the bound file: 55, the bound file kept",
+       block("TEST.PRG", "T") + "t\r\n",
+       NameRules::kPosix,
+       {{"PREFACE", ""}},
+       {},
+       "File already open"},
+      {"a heading Windows reads as a device: 64",
+       block("CON.prg", "C") + "c\r\n",
+       NameRules::kWindows,
+       {{"PREFACE", ""}},
+       {},
+       "Bad file name"},
+  };
+  for (const auto& c : cases) {
+    for (bool whole : {false, true}) {
+      // Under --whole-sources a block cut short is no boundary.
+      if (whole && std::string(c.what).find("cut short") != std::string::npos) continue;
+      fake::MemoryFiles files;
+      files.rules = c.rules;
+      fake::ScriptedTerminal terminal;
+      split::SplitOptions options;
+      options.originalNames = true;
+      options.wholeSources = whole;
+      fake::Outcome outcome = splitInMemory(files, terminal, c.bound, options);
+      std::string what = std::string(c.what) + (whole ? ", whole sources" : "");
+      EXPECT_EQ(outcome.status, c.failure.empty() ? 0 : 255) << what << terminal.shown;
+      if (!c.failure.empty()) {
+        EXPECT_NE(terminal.shown.find("\r\n" + c.failure + " in module QUILLMAR"),
+                  std::string::npos)
+            << what;
+      }
+      std::string list = files.files["QUILLMAR.LST"];
+      EXPECT_EQ(files.files["TEST.PRG"], c.bound) << what;
+      files.files.erase("QUILLMAR.LST");
+      files.files.erase("TEST.PRG");
+      EXPECT_EQ(files.files, c.files) << what;
+      if (c.failure.empty()) {
+        EXPECT_EQ(list, listFile(c.named)) << what;
+        for (const std::string& name : c.named)
+          EXPECT_NE(terminal.shown.find("Writing file " + name + "\r\n"), std::string::npos)
+              << what << ": " << name;
+      }
+    }
+  }
+}
+
+// Sources bound with their own names in the headings come back under those
+// names, byte for byte: mixed case, extensions, a source with PROCEDURE
+// lines of its own.
+TEST(OriginalNames, SourcesComeBackUnderTheirOwnNames) {
+  struct Source {
+    std::string file, procedure;
+    std::vector<std::string> lines;
+  };
+  for (bool whole : {false, true}) {
+    std::vector<Source> sources = {
+        {"About.prg", "ABOUT", {"? 'about'", "RETURN"}},
+        {"util.PRG", "UTIL", {}},
+        {"Mixed.Case.txt", "MIXED", {"", "", "last"}},
+    };
+    // Only whole sources keep a source's PROCEDURE lines of its own.
+    if (whole)
+      sources.push_back(
+          {"dfAppEvn.prg", "DFAPPEVN", {"PROCEDURE Main()", "RETURN", "", "PROCEDURE Other()"}});
+    std::string bound = joinLines({"* bound"});
+    Files expected{{"PREFACE", "* bound\r\n"}};
+    for (const Source& s : sources) {
+      bound += separatorBlock(s.file) + "PROCEDURE " + s.procedure + "\r\n" + joinLines(s.lines);
+      expected[s.file] = joinLines(s.lines);
+    }
+    split::SplitOptions options;
+    options.originalNames = true;
+    options.wholeSources = whole;
+    fake::MemoryFiles files;
+    fake::ScriptedTerminal terminal;
+    fake::Outcome outcome = splitInMemory(files, terminal, bound, options);
+    EXPECT_EQ(outcome.status, 0) << terminal.shown;
+    files.files.erase("QUILLMAR.LST");
+    files.files.erase("TEST.PRG");
+    EXPECT_EQ(files.files, expected) << whole;
+  }
+}
+
+// Under --utf8-names a byte of 80h and above is written to disk as the
+// UTF-8 of the glyph the screen shows for it; the screen's row and the list
+// file keep the bytes, and the list of what the split does shows the name
+// on disk. Under Windows' rules, whose host does so already, nothing changes.
+TEST(Utf8Names, NamesOnDiskAreWhatTheScreenShows) {
+  const struct {
+    std::string name;
+    std::string onDisk;
+  } cases[] = {
+      {"CAF\x82", "CAF\xC3\xA9"},                                      // é
+      {"\x8E\x99\x9A", "\xC3\x84\xC3\x96\xC3\x9C"},                    // ÄÖÜ
+      {"BOX\xC9\xCD\xBB", "BOX\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},  // ╔═╗
+      {"PLAIN", "PLAIN"},
+  };
+  for (const auto& c : cases) {
+    const std::string bound = separatorBlock("X.PRG") + "PROCEDURE " + c.name + "\r\nbody\r\n";
+    for (NameRules rules : {NameRules::kPosix, NameRules::kWindows}) {
+      fake::MemoryFiles files;
+      files.rules = rules;
+      fake::ScriptedTerminal terminal;
+      terminal.beScreen();
+      split::SplitOptions options;
+      options.utf8Names = true;
+      fake::Outcome outcome = splitInMemory(files, terminal, bound, options);
+      std::string onDisk = rules == NameRules::kPosix ? c.onDisk : c.name;
+      EXPECT_EQ(outcome.status, 0) << c.onDisk;
+      EXPECT_EQ(files.files[onDisk], "body\r\n") << c.onDisk;
+      EXPECT_NE(terminal.shown.find("Writing file " + split::inUtf8(c.name)), std::string::npos)
+          << c.onDisk << ": the screen's glyphs";
+      EXPECT_EQ(files.files["QUILLMAR.LST"], listFile({c.name})) << c.onDisk;
+    }
+    fake::MemoryFiles files;
+    files.files["TEST.PRG"] = bound;
+    fake::ScriptedSignals signals;
+    int signal = 0;
+    split::SplitOptions options;
+    options.utf8Names = true;
+    static const bool reserved = textio::holdMemoryReserve();
+    ASSERT_TRUE(reserved);
+    split::Listing listing =
+        split::previewSplit(files, signals, {{"TEST.PRG"}, options}, false, signal);
+    EXPECT_NE(listing.table.find("  " + c.onDisk + "\n"), std::string::npos) << listing.table;
+  }
+}
+
+}  // namespace
