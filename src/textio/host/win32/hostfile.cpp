@@ -254,7 +254,9 @@ HostAnswer Win32Files::describeOpened(HostFile& file, const std::string& name, b
 HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && passesThroughLink(names, name)) return kBadFileName;
-  HANDLE opened = createFile(names.wide(name), GENERIC_WRITE, OPEN_EXISTING);
+  // Opened to be asked of only (no access), never for writing; a read-only
+  // file is refused as the open for writing would refuse it.
+  HANDLE opened = createFile(names.wide(name), 0, OPEN_EXISTING);
   if (opened == INVALID_HANDLE_VALUE) {
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return lastError();
     // A name that is there but leads to no file is a link to nowhere: the
@@ -269,6 +271,11 @@ HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, Hos
   HostFile file;
   file.handle = reinterpret_cast<std::intptr_t>(opened);
   file.owner = this;
+  FILE_BASIC_INFO basic;
+  if (::GetFileInformationByHandleEx(opened, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return kPathFileAccessError;
   return describeOpened(file, name, confined, false, info);
 }
 
