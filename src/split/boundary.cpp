@@ -21,8 +21,8 @@ bool isStarRow(const std::string& line) {
 void switchOutput(SplitRun& run) {
   textio::close(*run.outputFile);
   run.outputFile = nullptr;
-  bool utf8 = run.options.utf8Names &&
-              run.session.fileSystem.nameRules() == textio::NameRules::kPosix;
+  bool utf8 =
+      run.options.utf8Names && run.session.fileSystem.nameRules() == textio::NameRules::kPosix;
   run.outputFile = &openOutput(run, utf8 ? inUtf8(run.outputName) : run.outputName,
                                textio::FileRole::kNamedByBoundFile);
   textio::printLine(run.session, {"Writing file ", run.outputName});

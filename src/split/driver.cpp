@@ -186,14 +186,14 @@ namespace {
 // Newest first, so that a folder is empty when its turn comes; only what is
 // still the file made is taken, and a folder only when empty.
 void takeBack(textio::FileSystem& files, const textio::CommandFiles& made) {
-  for (auto it = made.made.rbegin(); it != made.made.rend(); ++it) {
+  for (std::size_t number = made.madeCount(); number-- > 0;) {
+    std::string name = made.madeFile(number);
     textio::FileId now;
-    if (it->folder) {
-      files.removeFolder(it->full);
-    } else if (files.identityOf(it->full, now) && now == it->id) {
-      files.removeFile(it->full);
-    }
+    if (files.identityOf(name, now) && textio::wasWritten(made.madeIds, now))
+      files.removeFile(name);
   }
+  for (auto folder = made.madeFolders.rbegin(); folder != made.madeFolders.rend(); ++folder)
+    files.removeFolder(*folder);
 }
 
 // The bound files given, each once, in the order given; false, with the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string_view>
 
 #include "textio/rules/dos_names.h"
@@ -53,25 +54,46 @@ class Lister final : public SplitWatch {
   Lister(const textio::PreviewFiles& preview, Listing& listing, textio::NameRules rules,
          bool several)
       : preview(preview), listing(listing), rules(rules), several(several) {}
+  // The names asked for are kept compactly, one after the other, with the
+  // folders they were asked in: a split of many procedures asks for as many.
   void outputAsked(const std::string& name) override {
-    asked.push_back({name, preview.workingFolder()});
+    if (folders.empty() || folders.back() != preview.workingFolder()) {
+      folders.push_back(preview.workingFolder());
+      folderFrom.push_back(static_cast<std::uint32_t>(askedEnds.size()));
+    }
+    names += name;
+    askedEnds.push_back(static_cast<std::uint32_t>(names.size()));
   }
   void runEnded(int status, const textio::Failure& failure) override;
 
  private:
-  struct Asked {
-    std::string name;
-    std::string folder;
-  };
   std::string inFolder(const std::string& folder, const std::string& name) const;
   void showFolder(const std::string& folder);
+  // The heading comes with the first row: a command refused before any run
+  // shows no table.
+  void add(std::string_view text) {
+    if (!headed) put(row("What", "Lines", "Bytes", "Name"));
+    headed = true;
+    put(text);
+  }
+  void put(std::string_view text) {
+    if (listing.show)
+      listing.show(text);
+    else
+      listing.table += text;
+  }
 
   const textio::PreviewFiles& preview;
   Listing& listing;
   textio::NameRules rules;
-  bool several;  // several bound files: each run's rows under its folder
-  std::vector<Asked> asked;
-  std::size_t listed = 0;  // of `asked`, and of the preview's outputs
+  bool several;                         // several bound files: each run's rows under its folder
+  std::string names;                    // of the outputs asked for, since the last run's end
+  std::deque<std::uint32_t> askedEnds;  // where each name ends in `names`
+  // Where the folder changes: the first name asked in each of `folders`.
+  std::vector<std::uint32_t> folderFrom;
+  std::vector<std::string> folders;
+  std::size_t listed = 0;  // of the preview's outputs
+  bool headed = false;
   std::string folderShown;
   bool anyFolderShown = false;
 };
@@ -89,51 +111,62 @@ void Lister::showFolder(const std::string& folder) {
   if (anyFolderShown && folder == folderShown) return;
   anyFolderShown = true;
   folderShown = folder;
-  listing.table += "Folder: " + shown(inFolder(folder, ""), rules) + "\n";
+  add("Folder: " + shown(inFolder(folder, ""), rules) + "\n");
 }
 
 // The outputs asked for pair with the preview's, in order: each open of the
 // split opened at most one file, and only the last, which it refused, may
 // have none or one it never closed.
 void Lister::runEnded(int status, const textio::Failure& failure) {
-  const std::vector<textio::PreviewedOutput>& outputs = preview.outputs();
+  const std::deque<textio::PreviewedOutput>& outputs = preview.outputs();
+  listing.status = status;
+  if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
   // A run that ended before it asked for any output says where it stood.
-  if (several && listed == asked.size()) showFolder(preview.workingFolder());
-  for (; listed < asked.size(); ++listed) {
-    const Asked& output = asked[listed];
-    showFolder(output.folder);
+  if (several && askedEnds.empty()) showFolder(preview.workingFolder());
+  std::size_t in = 0;
+  for (std::size_t i = 0, start = 0; i < askedEnds.size(); start = askedEnds[i++], ++listed) {
+    std::string name = names.substr(start, askedEnds[i] - start);
+    while (in + 1 < folders.size() && folderFrom[in + 1] <= i) ++in;
+    const std::string& folder = folders[in];
+    showFolder(folder);
     if (listed < outputs.size() && outputs[listed].closed) {
       const textio::PreviewedOutput& done = outputs[listed];
-      listing.table += row(fateWord(done.fate), std::to_string(done.lines),
-                           std::to_string(done.bytes), shown(output.name, rules));
-      std::string full = inFolder(output.folder, output.name);
-      if (done.fate == textio::Fate::kReplaces &&
+      add(row(fateWord(done.fate()), std::to_string(static_cast<std::uint64_t>(done.lines)),
+              std::to_string(done.bytes), shown(name, rules)));
+      std::string full = inFolder(folder, name);
+      if (done.fate() == textio::Fate::kReplaces &&
           std::find(listing.replaced.begin(), listing.replaced.end(), full) ==
               listing.replaced.end())
         listing.replaced.push_back(full);
     } else {
       std::string why = "  (error " + std::to_string(failure.number) + ": " +
                         std::string(textio::errorMessage(failure.number)) + ")";
-      listing.table += row("refused", "-", "-", shown(output.name, rules) + why);
+      add(row("refused", "-", "-", shown(name, rules) + why));
     }
   }
-  listing.table +=
-      status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n";
+  add(status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n");
   listing.status = status;
+  names.clear();
+  names.shrink_to_fit();
+  askedEnds = {};
+  folderFrom.clear();
+  folders.clear();
 }
 
 }  // namespace
 
 Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
-                     const SplitRequest& request, bool ownConsole, int& signal) {
+                     const SplitRequest& request, bool ownConsole, int& signal,
+                     std::function<void(std::string_view)> show) {
   Listing listing;
+  listing.show = std::move(show);
   textio::PreviewFiles preview(files);
   textio::SilentTerminal terminal(ownConsole);
   Lister lister(preview, listing, files.nameRules(), request.boundFiles.size() > 1);
   SplitOptions options = request.options;
   options.watch = &lister;
   options.noClobber = false;  // every file in the way is named, not just the first
-  listing.table = row("What", "Lines", "Bytes", "Name");
+
   splitEach(preview, terminal, signals,
             {request.boundFiles, options, request.startFailure, &listing.ended}, signal);
   listing.readOnlyOnce = preview.readOnlyOnce();

@@ -3,6 +3,7 @@
 // nothing written. --list shows it; --no-clobber asks it first.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ struct Listing {
   // where that changes, and a last row for each bound file: "Program end"
   // or the failure's report.
   std::string table;
+  // When set, the table's text goes here as it is made instead.
+  std::function<void(std::string_view)> show;
   // The full names of the files that are there and that the split would
   // empty and write again.
   std::vector<std::string> replaced;
@@ -37,6 +40,7 @@ std::string escapedName(std::string_view name, textio::NameRules rules);
 // `ownConsole`: whether the program has its console to itself, which
 // decides where the outputs go. `signal` is set when one ended the preview.
 Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
-                     const SplitRequest& request, bool ownConsole, int& signal);
+                     const SplitRequest& request, bool ownConsole, int& signal,
+                     std::function<void(std::string_view)> show = {});
 
 }  // namespace split

@@ -148,7 +148,6 @@ void sayWhoWroteIt(const split::CommandEnd& ended, textio::NameRules rules) {
 // The list goes to standard output; a standard output that cannot take it
 // is status 1, as for the questions.
 int showListing(const split::Listing& listing, textio::NameRules rules) {
-  std::fwrite(listing.table.data(), 1, listing.table.size(), stdout);
   bool shown = std::fflush(stdout) == 0 && !std::ferror(stdout);
   sayWhoWroteIt(listing.ended, rules);
   textio::awaitKeyInOwnConsole();
@@ -196,8 +195,13 @@ int splitAsAsked(Request& request, int startFailure, int& signal) {
   split::SplitRequest split{request.boundFiles, request.split, startFailure, &ended};
   textio::NameRules rules = files->nameRules();
   if (request.list || request.noClobber) {
+    // The list's rows go out as they are made; the look ahead of
+    // --no-clobber shows none.
+    auto show = [&](std::string_view text) {
+      if (request.list) std::fwrite(text.data(), 1, text.size(), stdout);
+    };
     split::Listing listing =
-        split::previewSplit(*files, *signals, split, textio::consoleOfItsOwn(), signal);
+        split::previewSplit(*files, *signals, split, textio::consoleOfItsOwn(), signal, show);
     if (signal != 0) return 0;
     if (!listing.ended.sameFolder.empty()) return refuseOneFolder(listing.ended.sameFolder, rules);
     if (request.list && !listing.readOnlyOnce.empty())

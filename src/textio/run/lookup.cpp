@@ -106,8 +106,7 @@ void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFile
     fail(kPathNotFound, at::kOutputFolder);
   for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
     raise(files.makeFolder(*step), at::kOutputFolder);
-    if (made != nullptr && made->onlyNew)
-      made->made.push_back({fullNameIfAny(files, *step), {}, true});
+    if (made != nullptr && made->onlyNew) made->madeFolders.push_back(fullNameIfAny(files, *step));
   }
   raise(files.changeFolder(folder), at::kOutputFolder);
 }

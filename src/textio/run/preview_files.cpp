@@ -22,10 +22,10 @@ constexpr int kMostLinks = 40;
 
 }  // namespace
 
-void PreviewFiles::describe(const Made& made, HostFileInfo& info) {
-  info.id = made.id;
+void PreviewFiles::describe(std::size_t made, HostFileInfo& info) const {
+  info.id = {kMadeVolume, made + 1, 0, {}, 0};
   info.regular = true;
-  info.empty = made.empty;
+  info.empty = madeFiles.empty(made);
 }
 
 PreviewFiles::PreviewFiles(FileSystem& real) : real(real) {
@@ -47,10 +47,7 @@ std::string PreviewFiles::keyOf(const std::string& full) const {
 }
 
 std::string PreviewFiles::parentKeyOf(const std::string& key) const {
-  std::size_t cut = key.rfind('/');
-  if (cut == std::string::npos || cut + 1 == key.size()) return {};
-  if (cut == 0 || key[cut - 1] == ':') return key.substr(0, cut + 1);
-  return key.substr(0, cut);
+  return std::string(parentOfKey(key));
 }
 
 bool PreviewFiles::inMadeFolder(const std::string& key) const {
@@ -63,8 +60,8 @@ PreviewFiles::Place PreviewFiles::placeOf(const std::string& name) const {
   Place place;
   place.full = normalized(isAbsoluteName(name, real.nameRules()) ? name : here + "/" + name);
   place.key = keyOf(place.full);
-  place.made =
-      madeFiles.contains(place.key) || madeFolders.contains(place.key) || inMadeFolder(place.key);
+  place.made = madeFiles.find(place.key) != MadeFiles::kNone || madeFolders.contains(place.key) ||
+               inMadeFolder(place.key);
   return place;
 }
 
@@ -80,12 +77,12 @@ std::intptr_t PreviewFiles::hold(Open open) {
 
 // A file the preview made reads as empty: what the run wrote to it is not kept.
 HostAnswer PreviewFiles::openMade(HostFile& file, const Place& place, HostFileInfo& info) {
-  auto made = madeFiles.find(place.key);
-  if (made == madeFiles.end())
+  std::size_t made = madeFiles.find(place.key);
+  if (made == MadeFiles::kNone)
     return madeFolders.contains(place.key) ? kPathFileAccessError : kFileNotFound;
-  describe(made->second, info);
+  describe(made, info);
   Open open;
-  open.madeKey = place.key;
+  open.made = made;
   file.handle = hold(std::move(open));
   file.owner = this;
   return kDone;
@@ -123,7 +120,7 @@ HostAnswer PreviewFiles::meetForWriting(const std::string& name, const Place& pl
   if (!place.made) return real.probeForWriting(realName(name, place), reach, info);
   NameRules rules = real.nameRules();
   if (int refused = refusalOfNewName(name, rules)) return refused;
-  auto made = madeFiles.find(place.key);
+  std::size_t made = madeFiles.find(place.key);
   if (rules == NameRules::kPosix) {
     // "x/", "x/." and "x/..": a folder is named, which no open for writing makes.
     std::string_view last = std::string_view(name).substr(name.rfind('/') + 1);
@@ -141,8 +138,8 @@ HostAnswer PreviewFiles::meetForWriting(const std::string& name, const Place& pl
     if (last == "." || last == "..")
       return madeFolders.contains(place.key) ? kPathFileAccessError : kPathNotFound;
   }
-  if (made != madeFiles.end()) {
-    describe(made->second, info);
+  if (made != MadeFiles::kNone) {
+    describe(made, info);
     return kDone;
   }
   if (madeFolders.contains(place.key)) return kPathFileAccessError;
@@ -170,13 +167,12 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
   }
   if (answer != kDone && answer != kFileNotFound) return answer;
   if (creation == Creation::kOnlyNew && answer == kDone) return kFileAlreadyExists;
-  bool made = madeFiles.contains(place.key);
+  bool made = madeFiles.find(place.key) != MadeFiles::kNone;
   Fate fate = Fate::kReplaces;
   if (answer == kFileNotFound) {
     fate = Fate::kNew;
     made = true;
-    madeFiles[place.key] = {
-        place.full, parentKeyOf(place.key), {kMadeVolume, ++madeCount, 0, {}, 0}, true};
+    madeFiles.add(place.key, place.full);
   } else if (!made) {
     // A file with no end to seek to (a FIFO) is written again, after its last bytes.
     if (std::find(realOpened.begin(), realOpened.end(), info.id) != realOpened.end())
@@ -190,7 +186,9 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
     file.owner = this;
     file.waits = false;
   }
-  written.push_back({name, here, fate, 0, 0, false});
+  PreviewedOutput output;
+  output.fateBits = static_cast<std::uint64_t>(fate);
+  written.push_back(output);
   openOf(file).output = written.size();
   return kDone;
 }
@@ -201,15 +199,19 @@ HostAnswer PreviewFiles::probeForWriting(const std::string& name, Reach reach, H
 
 bool PreviewFiles::identityOf(const std::string& name, FileId& id) {
   Place place = placeOf(name);
-  auto made = madeFiles.find(place.key);
-  if (made != madeFiles.end()) id = made->second.id;
-  if (place.made) return made != madeFiles.end();
+  std::size_t made = madeFiles.find(place.key);
+  if (made != MadeFiles::kNone) {
+    HostFileInfo info;
+    describe(made, info);
+    id = info.id;
+  }
+  if (place.made) return made != MadeFiles::kNone;
   return real.identityOf(realName(name, place), id);
 }
 
 Entry PreviewFiles::entryAt(const std::string& name) {
   Place place = placeOf(name);
-  if (madeFiles.contains(place.key)) return Entry::kFile;
+  if (madeFiles.find(place.key) != MadeFiles::kNone) return Entry::kFile;
   if (madeFolders.contains(place.key)) return Entry::kFolder;
   if (place.made) return Entry::kNone;
   return real.entryAt(realName(name, place));
@@ -219,13 +221,11 @@ bool PreviewFiles::listFolder(const std::string& folder, std::vector<std::string
   Place place = placeOf(folder);
   if (place.made && !madeFolders.contains(place.key)) return false;
   if (!place.made && !real.listFolder(realName(folder, place), names)) return false;
-  auto addChildren = [&](const std::map<std::string, Made>& made) {
-    for (const auto& [key, entry] : made)
-      if (entry.parentKey == place.key)
-        names.push_back(entry.full.substr(entry.full.rfind('/') + 1));
-  };
-  addChildren(madeFiles);
-  addChildren(madeFolders);
+  for (std::size_t made = 0; made < madeFiles.count(); ++made)
+    if (!madeFiles.removed(made) && madeFiles.parentKey(made) == place.key)
+      names.emplace_back(lastOfKey(madeFiles.full(made)));
+  for (const auto& [key, entry] : madeFolders)
+    if (entry.parentKey == place.key) names.push_back(entry.full.substr(entry.full.rfind('/') + 1));
   return true;
 }
 
@@ -249,7 +249,10 @@ HostAnswer PreviewFiles::makeFolder(const std::string& name) {
 
 // Only what the preview made is taken away: the real files stay as they are.
 HostAnswer PreviewFiles::removeFile(const std::string& name) {
-  return madeFiles.erase(placeOf(name).key) != 0 ? kDone : kFileNotFound;
+  std::size_t made = madeFiles.find(placeOf(name).key);
+  if (made == MadeFiles::kNone) return kFileNotFound;
+  madeFiles.remove(made);
+  return kDone;
 }
 
 HostAnswer PreviewFiles::removeFolder(const std::string& name) {
@@ -296,13 +299,14 @@ HostAnswer PreviewFiles::returnToFolder(const HostFile& folder) {
 
 HostAnswer PreviewFiles::emptyFile(HostFile& file) {
   Open& open = openOf(file);
-  if (!open.madeKey.empty()) madeFiles.at(open.madeKey).empty = true;
+  if (open.made != MadeFiles::kNone) madeFiles.setEmpty(open.made, true);
   return kDone;
 }
 
 HostAnswer PreviewFiles::seekToEnd(HostFile& file) {
   Open& open = openOf(file);
-  if (open.output != 0) written[open.output - 1].fate = Fate::kAppends;
+  if (open.output != 0)
+    written[open.output - 1].fateBits = static_cast<std::uint64_t>(Fate::kAppends);
   return kDone;
 }
 
@@ -321,7 +325,7 @@ HostAnswer PreviewFiles::writeFile(HostFile& file, const char* bytes, std::size_
   if (done >= size) return kDone;
   std::string_view taken(bytes + done, size - done);
   done = size;
-  if (!open.madeKey.empty()) madeFiles.at(open.madeKey).empty = false;
+  if (open.made != MadeFiles::kNone) madeFiles.setEmpty(open.made, false);
   if (open.output == 0) return kDone;
   PreviewedOutput& output = written[open.output - 1];
   output.bytes += taken.size();
@@ -337,7 +341,7 @@ HostAnswer PreviewFiles::closeFile(HostFile& file) {
   file.handle = -1;
   if (open == opens.end()) return kDone;
   HostAnswer answer = open->second.real ? real.closeFile(*open->second.real) : kDone;
-  if (open->second.output != 0) written[open->second.output - 1].closed = true;
+  if (open->second.output != 0) written[open->second.output - 1].closed = 1;
   opens.erase(open);
   return answer;
 }

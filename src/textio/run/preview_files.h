@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,19 +14,20 @@
 #include <vector>
 
 #include "textio/run/file_system.h"
+#include "textio/run/made_files.h"
 
 namespace textio {
 
 enum class Fate { kNew, kReplaces, kAppends };
 
-// A file as the run opened it for writing.
+// A file as the run opened it for writing, in 16 bytes: a split of many
+// procedures opens as many.
 struct PreviewedOutput {
-  std::string name;    // as the run opened it
-  std::string folder;  // the full name of the folder it was opened in
-  Fate fate = Fate::kNew;
-  std::uint64_t lines = 0;  // CR LF line ends written
   std::uint64_t bytes = 0;
-  bool closed = false;  // false: the run refused it after the open, or ended first
+  std::uint64_t lines : 61 = 0;  // CR LF line ends written
+  std::uint64_t fateBits : 2 = 0;
+  std::uint64_t closed : 1 = 0;  // 0: the run refused it after the open, or ended first
+  Fate fate() const { return static_cast<Fate>(fateBits); }
 };
 
 class PreviewFiles final : public FileSystem {
@@ -36,7 +38,7 @@ class PreviewFiles final : public FileSystem {
   PreviewFiles(const PreviewFiles&) = delete;
   PreviewFiles& operator=(const PreviewFiles&) = delete;
 
-  const std::vector<PreviewedOutput>& outputs() const { return written; }
+  const std::deque<PreviewedOutput>& outputs() const { return written; }
   // The full name of the working folder, as the run sees it.
   const std::string& workingFolder() const { return here; }
   // The name of a file to read that is no regular file (a FIFO, a device):
@@ -81,15 +83,15 @@ class PreviewFiles final : public FileSystem {
     bool empty = true;
   };
   struct Open {
-    std::unique_ptr<HostFile> real;  // a file read through
-    std::string madeKey;             // a file this preview made
-    std::size_t output = 0;          // written: its entry in `written`, plus one
-    std::string heldHere;            // a folder held: the working folder's full name then
-    bool heldMade = false;           // and whether the preview made it
-    bool afterCr = false;            // the last byte written was a CR
+    std::unique_ptr<HostFile> real;       // a file read through
+    std::size_t made = MadeFiles::kNone;  // a file this preview made
+    std::size_t output = 0;               // written: its entry in `written`, plus one
+    std::string heldHere;                 // a folder held: the working folder's full name then
+    bool heldMade = false;                // and whether the preview made it
+    bool afterCr = false;                 // the last byte written was a CR
   };
 
-  static void describe(const Made& made, HostFileInfo& info);
+  void describe(std::size_t made, HostFileInfo& info) const;
   Place placeOf(const std::string& name) const;
   std::string normalized(std::string_view full) const;
   std::string keyOf(const std::string& full) const;
@@ -107,16 +109,15 @@ class PreviewFiles final : public FileSystem {
   std::intptr_t hold(Open open);
 
   FileSystem& real;
-  HostFile start;                           // the real working folder at the start
-  std::string here;                         // the working folder's full name
-  bool hereMade = false;                    // the working folder is one the preview made
-  std::map<std::string, Made> madeFiles;    // by key
+  HostFile start;         // the real working folder at the start
+  std::string here;       // the working folder's full name
+  bool hereMade = false;  // the working folder is one the preview made
+  MadeFiles madeFiles;
   std::map<std::string, Made> madeFolders;  // by key
   std::map<std::intptr_t, Open> opens;
   std::intptr_t nextHandle = 1;
-  std::uint64_t madeCount = 0;
-  std::vector<PreviewedOutput> written;
-  std::vector<FileId> realOpened;  // real files opened for writing, each time
+  std::deque<PreviewedOutput> written;  // in blocks: no copy of them all as they grow
+  std::vector<FileId> realOpened;       // real files opened for writing, each time
   std::string onlyOnce;
 };
 

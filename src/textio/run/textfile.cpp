@@ -138,8 +138,7 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   Creation creation = creationFor(session, name, direction);
   std::string opened = name;
   HostFileInfo info = openOnHost(session, *file, opened, direction, reach, creation);
-  if (creation == Creation::kOnlyNew)
-    files.command->made.push_back({fullNameIfAny(session.fileSystem, opened), info.id});
+  if (creation == Creation::kOnlyNew) files.command->noteMade(session.fileSystem, opened, info.id);
   // Nothing has been emptied yet: a file of this run keeps its bytes.
   if (conflicts(files, info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
   if (!writing) failIfWrittenBefore(files, name, info.id);
@@ -272,6 +271,24 @@ void appendToLine(std::string& line, const char* bytes, std::size_t n) {
 }
 
 }  // namespace
+
+void CommandFiles::noteMade(FileSystem& files, const std::string& name, const FileId& id) {
+  std::string here;
+  if (!files.fullPath(".", here)) here.clear();
+  if (madeIn.empty() || madeIn.back() != here) madeIn.push_back(here);
+  madeNames += name;
+  madeEnds.push_back(static_cast<std::uint32_t>(madeNames.size()));
+  madeWhere.push_back(static_cast<std::uint32_t>(madeIn.size() - 1));
+  noteWritten(madeIds, id);
+}
+
+std::string CommandFiles::madeFile(std::size_t number) const {
+  std::size_t start = number == 0 ? 0 : madeEnds[number - 1];
+  std::string name = madeNames.substr(start, madeEnds[number] - start);
+  const std::string& folder = madeIn[madeWhere[number]];
+  if (folder.empty()) return name;
+  return folder + (folder.ends_with('/') || folder.ends_with('\\') ? "" : "/") + name;
+}
 
 std::string fullNameIfAny(FileSystem& files, const std::string& name) {
   std::string full;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -54,13 +55,21 @@ struct CommandFiles {
   std::string writer;
 
   bool onlyNew = false;  // no file that was there is opened for writing
-  struct Made {
-    std::string full;  // the full name it was made by
-    FileId id;         // a file's, to take away only what is still that file
-    bool folder = false;
-  };
-  std::vector<Made> made;  // in the order made, under onlyNew
-  std::string clash;       // the full name of the file that was there
+  // What it made under onlyNew, in the order made: the folders by their full
+  // names, and the files compactly (a split of many procedures makes as
+  // many) by their names in the folders they were made in, and their
+  // identities, so that only what is still a file made is taken away.
+  std::vector<std::string> madeFolders;
+  std::vector<std::string> madeIn;  // the full names of the folders files were made in
+  std::string madeNames;
+  std::deque<std::uint32_t> madeEnds;   // where each file's name ends in madeNames
+  std::deque<std::uint32_t> madeWhere;  // its folder in madeIn
+  WrittenSet madeIds;
+  void noteMade(FileSystem& files, const std::string& name, const FileId& id);
+  std::size_t madeCount() const { return madeEnds.size(); }
+  std::string madeFile(std::size_t number) const;  // its full name
+
+  std::string clash;  // the full name of the file that was there
 };
 
 struct FileTable {
