@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "split/boundary.h"
 #include "support/binder.h"
 #include "support/run_binary.h"
 
@@ -100,14 +102,14 @@ const std::vector<std::string>& names() {
   return kNames;
 }
 
-std::string generated(std::mt19937& random) {
+std::string generated(std::mt19937& random, const std::vector<std::string>& vocabulary) {
   auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
   std::string bytes;
   for (std::size_t i = pick(3); i > 0; --i) bytes += "pre " + std::to_string(i) + "\r\n";
   for (std::size_t p = 1 + pick(6); p > 0; --p) {
-    const std::string& name = names()[pick(names().size())];
+    const std::string& name = vocabulary[pick(vocabulary.size())];
     bytes += pick(4) == 0 ? "" : separatorBlock(name + ".PRG");
     bytes += "PROCEDURE " + name + "\r\n";
     for (std::size_t i = pick(4); i > 0; --i) bytes += "line " + std::to_string(i) + "\r\n";
@@ -149,12 +151,55 @@ std::string identity(const fs::path& path) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+// A UTF-8 name as Windows compares names: ASCII letters and Latin-1's
+// accented capitals (all of code page 437's) in small letters.
+std::string folded(const std::string& name) {
+  std::string out = name;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    auto lead = static_cast<unsigned char>(out[i]);
+    if (lead == 0xC3 && i + 1 < out.size()) {
+      auto next = static_cast<unsigned char>(out[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The Unix file a name in code page 437 leads to under wine, as Windows
+// finds it: '\\' or '/' between components, each without its trailing dots
+// and blanks, found whatever its case. Empty when there is none.
+fs::path foundAsWindowsFinds(const fs::path& folder, const std::string& name) {
+  fs::path at = folder;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = name.find_first_of("\\/", start);
+    std::string part = name.substr(start, end == std::string::npos ? end : end - start);
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    if (part == ".") part.clear();
+    if (!part.empty()) {
+      std::string wanted = folded(split::inUtf8(part));
+      fs::path next;
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(at, error))
+        if (folded(entry.path().filename().string()) == wanted) next = entry.path();
+      if (next.empty()) return {};
+      at = next;
+    }
+    if (end == std::string::npos) return at;
+    start = end + 1;
+  }
+}
+
 // Empty when the list agrees with the split and --no-clobber keeps its
 // promise; else what differs.
-std::string disagreement(const std::string& bound, const std::vector<std::string>& options) {
+std::string disagreement(const std::string& bound, const std::vector<std::string>& options,
+                         void (*layOutFolder)(const fs::path&) = layOut) {
+  bool windows = testingWindowsProgram();
   ScratchDir listed, split, kept;
   for (const ScratchDir* dir : {&listed, &split, &kept}) {
-    layOut(dir->path / "work");
+    layOutFolder(dir->path / "work");
     writeFile((dir->path / "work" / "TEST.PRG").string(), bound);
   }
   fs::path listedWork = listed.path / "work", splitWork = split.path / "work";
@@ -164,6 +209,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   run.arguments.insert(run.arguments.begin(), "--list");
   run.arguments.push_back("TEST.PRG");
   RunResult list = runBinary(listed, "", {}, run);
+  if (windows) std::erase(list.out, '\r');  // the console's line ends
   if (stateOf(listedWork, true) != before) return "the list changed the folder";
   run.arguments.erase(run.arguments.begin());
   RunResult done = runBinary(split, "", {}, run);
@@ -179,6 +225,10 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   while (std::getline(table, line)) {
     if (line.starts_with("Folder: ")) {
       folder = unescaped(line.substr(8));
+      if (windows && folder.starts_with("Z:")) {  // wine's drive for the Unix root
+        folder = folder.substr(2);
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+      }
       continue;
     }
     std::istringstream columns(line.substr(0, std::min<std::size_t>(line.size(), 33)));
@@ -192,11 +242,16 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
     }
     if (row.what == "refused") continue;
     row.name = unescaped(line.substr(33));
-    fs::path relative = fs::path(folder).lexically_relative(listedWork) / row.name;
-    std::string id = identity(splitWork / relative);
+    fs::path relative = fs::path(folder).lexically_relative(listedWork);
+    auto leadsTo = [&](const fs::path& work) {
+      if (!windows) return identity(work / relative / row.name);
+      fs::path found = foundAsWindowsFinds(work, relative.generic_string() + "/" + row.name);
+      return found.empty() ? std::string() : identity(found);
+    };
+    std::string id = leadsTo(splitWork);
     if (id.empty()) return row.name + ": listed " + row.what + ", not written";
     bool again = std::find(rowsSeen.begin(), rowsSeen.end(), id) != rowsSeen.end();
-    bool there = !identity(listedWork / relative).empty();
+    bool there = !leadsTo(listedWork).empty();
     std::string fate = again ? "appends" : there ? "replaces" : "new";
     if (fate != row.what) return row.name + ": listed " + row.what + ", the split " + fate;
     replaces = replaces || fate == "replaces";
@@ -207,6 +262,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
     b += std::stoull(bytes);
   }
   std::string shown = done.out;
+
   while (shown.ends_with("\r\n")) shown.resize(shown.size() - 2);
   std::string last =
       shown.substr(shown.rfind("\r\n") == std::string::npos ? 0 : shown.rfind("\r\n") + 2);
@@ -250,9 +306,74 @@ TEST(ListProperty, TheListIsTheSplitOnTheRealFileSystem) {
   };
   int cases = 0;
   for (std::size_t i = 0; i < byHand.size() + 120; ++i) {
-    std::string bound = i < byHand.size() ? byHand[i] : generated(random);
+    std::string bound = i < byHand.size() ? byHand[i] : generated(random, names());
     for (const auto& options : optionSets) {
       std::string why = disagreement(bound, options);
+      EXPECT_EQ(why, "") << "case " << i << " with " << (options.empty() ? "no option" : options[0])
+                         << ":\n"
+                         << bound;
+      ++cases;
+    }
+  }
+  RecordProperty("cases", cases);
+}
+
+// The same, for the Windows program under wine: no links, but the names
+// Windows takes for one file (trailing dots and blanks, case, code page 437's
+// capitals), the characters it refuses, devices and streams, in the folder
+// and in one the split makes. Wine's file system is the point.
+void layOutForWindows(const fs::path& work) {
+  fs::create_directories(work / "SUB");
+  fs::create_directories(work / "DIR");
+  writeFile((work / "B").string(), "old B\r\n");
+  writeFile((work / "SUB" / "X").string(), "old X\r\n");
+}
+
+TEST(ListProperty, TheListIsTheSplitOnWindows) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "the Windows program under wine";
+  const std::vector<std::string> vocabulary = {"A",
+                                               "a",
+                                               "MAIN",
+                                               "main",
+                                               "MAIN.",
+                                               "MAIN ",
+                                               "MAIN. .",
+                                               "PREFACE.",
+                                               "QUILLMAR.LST.",
+                                               "quillmar.lst ",
+                                               "CAF\x82",
+                                               "CAF\x90",
+                                               "\x84x",
+                                               "\x8Ex",
+                                               "SUB\\X",
+                                               "SUB.\\X",
+                                               "sub\\y",
+                                               "*",
+                                               "a|b",
+                                               "a<b",
+                                               "ctl\x01",
+                                               "x\\",
+                                               "x/",
+                                               std::string(255, 'M'),
+                                               std::string(256, 'N'),
+                                               "CON",
+                                               "LPT1.txt",
+                                               "x:y",
+                                               "..\\UP",
+                                               "C:\\ABS",
+                                               "",
+                                               "a b",
+                                               "NEWDIR\\x",
+                                               "DIR",
+                                               "B",
+                                               "TEST.PRG"};
+  std::mt19937 random(20261227);
+  const std::vector<std::vector<std::string>> optionSets = {{}, {"-d", "made\\new"}};
+  int cases = 0;
+  for (int i = 0; i < 40; ++i) {
+    std::string bound = generated(random, vocabulary);
+    for (const auto& options : optionSets) {
+      std::string why = disagreement(bound, options, layOutForWindows);
       EXPECT_EQ(why, "") << "case " << i << " with " << (options.empty() ? "no option" : options[0])
                          << ":\n"
                          << bound;

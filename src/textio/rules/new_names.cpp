@@ -36,6 +36,10 @@ int refusalOfNewName(std::string_view name, NameRules rules) {
   return 0;
 }
 
+int refusalOfNewFullName(std::string_view full, NameRules rules) {
+  return rules == NameRules::kWindows && full.size() > kLongestWindowsFullName ? 64 : 0;
+}
+
 std::string findingSpelling(std::string_view full, NameRules rules) {
   if (rules != NameRules::kWindows) return std::string(full);
   std::string spelling;

@@ -117,9 +117,19 @@ HostAnswer PreviewFiles::openFile(HostFile& file, const std::string& name, Direc
 // or through a file that the preview made.
 HostAnswer PreviewFiles::meetForWriting(const std::string& name, const Place& place, Reach reach,
                                         HostFileInfo& info) {
-  if (!place.made) return real.probeForWriting(realName(name, place), reach, info);
   NameRules rules = real.nameRules();
+  if (!place.made) {
+    // A name that leads to nothing yet meets the system's rules for new
+    // names too, which a look at it need not (a trailing separator, a
+    // component too long for Windows).
+    HostAnswer answer = real.probeForWriting(realName(name, place), reach, info);
+    if (answer != kFileNotFound) return answer;
+    int refused = refusalOfNewName(name, rules);
+    if (refused == 0) refused = refusalOfNewFullName(place.full, rules);
+    return refused != 0 ? refused : answer;
+  }
   if (int refused = refusalOfNewName(name, rules)) return refused;
+  if (int refused = refusalOfNewFullName(place.full, rules)) return refused;
   std::size_t made = madeFiles.find(place.key);
   if (rules == NameRules::kPosix) {
     // "x/", "x/." and "x/..": a folder is named, which no open for writing makes.

@@ -109,6 +109,9 @@ HostFileInfo openOnHost(Session& session, TextFile& file, std::string& name, Dir
       name = linkFollowed(name, there.leadsTo, files.nameRules());
       if (answer == kDone) continue;
     }
+    // A folder there is refused as the split's open refuses it, where that
+    // open succeeds (Windows).
+    if (answer == kDone && there.directory) fail(kPathFileAccessError, at::kOpenDirectory);
     if (answer == kDone || answer == kFileNotFound || answer == kLeadsOn) {
       failIfNamedFileConflicts(session, asked, direction);  // the bound file, or one open: 55
       failOnClash(session, asked);
