@@ -10,6 +10,8 @@
 # commit's quillmar is timed beside the current one, in the same rounds. Where
 # strace is installed, it counts the system calls per procedure file with
 # standard output to a file and to /dev/null.
+# INPUTS chooses among the inputs, WINE=no leaves wine out. The peak memory
+# of --list and --no-clobber is measured beside the split's on T200K.PRG.
 #   RUNS=9 SIZE_MIB=60 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 BEFORE=HEAD~1 bash bench/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +38,8 @@ if [ -n "${BEFORE:-}" ]; then
   before=$work/before-build/quillmar
 fi
 windows=
-if command -v wine > /dev/null && command -v x86_64-w64-mingw32-g++-posix > /dev/null; then
+if [ "${WINE:-yes}" != no ] && command -v wine > /dev/null &&
+  command -v x86_64-w64-mingw32-g++-posix > /dev/null; then
   cmake -S "$root" -B "$root/build-windows-release" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$root/build-windows-release" -j "$(nproc)" >/dev/null
@@ -55,7 +58,7 @@ g++ -O2 -std=c++20 -o floor "$root/bench/floor.cpp"
 ./make_bound many $((1024 * 1024)) > SMALL.PRG
 ./make_bound tiny 200000 > T200K.PRG
 ./make_bound tiny 1000000 > T1M.PRG
-inputs="MANY.PRG ONE.PRG T200K.PRG T1M.PRG"
+inputs=${INPUTS:-MANY.PRG ONE.PRG T200K.PRG T1M.PRG}
 echo "inputs: $((size / 1048576)) MiB MANY.PRG $(grep -c '^PROCEDURE ' MANY.PRG) procedures," \
   "ONE.PRG 1; T200K.PRG and T1M.PRG one line each; SMALL.PRG (1 MiB)" \
   "$(grep -c '^PROCEDURE ' SMALL.PRG) procedures"
@@ -69,6 +72,11 @@ timed() {
 split_with() { echo "../$2" > typed && timed sh -c "exec $1 < ../typed > ../quillmar.out"; }
 run_quillmar() { split_with "'$quillmar'" "$1"; }
 run_before() { split_with "'$before'" "$1"; }
+run_before_null() {
+  echo "../$1" > typed && timed sh -c "exec '$before' < ../typed > /dev/null"
+}
+run_list() { timed sh -c "exec '$quillmar' --list '../$1' > /dev/null"; }
+run_keep() { timed sh -c "exec '$quillmar' --no-clobber '../$1' > /dev/null"; }
 # Standard output to the null device, where each progress row is a write.
 run_null() {
   echo "../$1" > typed && timed sh -c "exec '$quillmar' < ../typed > /dev/null"
@@ -105,10 +113,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 declare -A seconds kib
 toolsFor() {
   case $1 in
+    T200K.PRG) echo "quillmar floor list keep" ;;  # the floor is the measure; and the memory
     T*) echo "quillmar floor" ;;  # a million files each: the floor is the measure
     *) echo "quillmar null csplit awk cp floor" ;;
   esac
-  if [ -n "$before" ] && [ "${1#T}" = "$1" ]; then echo before; fi
+  if [ -n "$before" ] && [ "${1#T}" = "$1" ]; then echo before before_null; fi
   if [ "$1" = ONE.PRG ] && [ -n "$windows" ]; then echo wine; fi
   if [ "$1" = MANY.PRG ] && [ -n "$windows" ]; then echo wine wine_floor; fi
 }
@@ -145,7 +154,8 @@ for input in $inputs; do
     "quillmar/csplit $(ratio "$q" "${seconds[$input,csplit]}")," \
     "quillmar/awk $(ratio "$q" "${seconds[$input,awk]}")"
   if [ -n "$before" ]; then
-    echo "$input: $BEFORE/floor $(ratio "${seconds[$input,before]}" "${seconds[$input,floor]}")"
+    echo "$input: $BEFORE/floor $(ratio "${seconds[$input,before]}" "${seconds[$input,floor]}")," \
+      "to /dev/null $(ratio "${seconds[$input,before_null]}" "${seconds[$input,floor]}")"
   fi
 done
 
@@ -169,6 +179,14 @@ if command -v strace > /dev/null; then
   rm -rf out strace.txt
 fi
 
+if [ -n "${kib[T200K.PRG,list]:-}" ]; then
+  echo "T200K.PRG peak RSS: --list $(ratio "${kib[T200K.PRG,list]}" "${kib[T200K.PRG,quillmar]}") x" \
+    "the split's, --no-clobber $(ratio "${kib[T200K.PRG,keep]}" "${kib[T200K.PRG,quillmar]}") x"
+fi
+if [ -n "${INPUTS:-}" ]; then
+  echo "the targets need every input: not judged"
+  exit 0
+fi
 small=$(run_quillmar SMALL.PRG | cut -d' ' -f2)
 rm -rf out
 verdict() { if [ "$1" = 1 ]; then echo met; else echo "not met"; fi; }

@@ -19,6 +19,7 @@
 
 #include "split/boundary.h"
 #include "support/binder.h"
+#include "support/listing_check.h"
 #include "support/run_binary.h"
 
 using namespace testing_support;
@@ -122,27 +123,6 @@ struct Row {
   std::uint64_t lines = 0, bytes = 0;
 };
 
-std::string unescaped(const std::string& shown) {
-  std::string name;
-  for (std::size_t at = 0; at < shown.size(); ++at) {
-    if (shown.compare(at, 2, "\\x") == 0 && at + 4 <= shown.size()) {
-      name += static_cast<char>(std::stoi(shown.substr(at + 2, 2), nullptr, 16));
-      at += 3;
-    } else {
-      name += shown[at];
-    }
-  }
-  return name;
-}
-
-std::uint64_t lineEnds(const std::string& bytes) {
-  std::uint64_t n = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
-       at = bytes.find("\r\n", at + 2))
-    ++n;
-  return n;
-}
-
 // The file a name leads to in a folder, links followed: its device and
 // inode, or empty when there is none.
 std::string identity(const fs::path& path) {
@@ -224,7 +204,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   bool replaces = false;
   while (std::getline(table, line)) {
     if (line.starts_with("Folder: ")) {
-      folder = unescaped(line.substr(8));
+      folder = unescapedName(line.substr(8));
       if (windows && folder.starts_with("Z:")) {  // wine's drive for the Unix root
         folder = folder.substr(2);
         std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -241,7 +221,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
       continue;
     }
     if (row.what == "refused") continue;
-    row.name = unescaped(line.substr(33));
+    row.name = unescapedName(line.substr(33));
     fs::path relative = fs::path(folder).lexically_relative(listedWork);
     auto leadsTo = [&](const fs::path& work) {
       if (!windows) return identity(work / relative / row.name);

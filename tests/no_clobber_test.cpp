@@ -12,29 +12,19 @@
 #include "fake_host/memory_host.h"
 #include "split/driver.h"
 #include "split/split_run.h"
+#include "support/binder.h"
 
 using fake::MemoryFiles;
 using fake::ScriptedTerminal;
 
 namespace {
 
-const std::string kStars(60, '*');
-
-std::string procedure(const std::string& name) {
-  return "\r\n\r\n" + kStars + "\r\n*    " + name + ".PRG\r\n" + kStars + "\r\n\r\nPROCEDURE " +
-         name + "\r\n" + name + " body\r\n";
-}
-
-void plant(MemoryFiles& files, const std::string& path, const std::string& bytes) {
-  for (std::size_t slash = path.find('/'); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    files.folders.insert(path.substr(0, slash));
-  files.files[path] = bytes;
-}
 
 // Each case starts from the same files; a clash must leave exactly them.
 TEST(NoClobber, AFileInTheWayTakesBackAllTheCommandMade) {
-  const std::string bound = "pre\r\n" + procedure("A") + procedure("B") + procedure("A");
+  const std::string bound = "pre\r\n" + testing_support::procedureWithBody("A") +
+                            testing_support::procedureWithBody("B") +
+                            testing_support::procedureWithBody("A");
   const struct {
     const char* what;
     std::vector<std::string> given;
@@ -73,9 +63,9 @@ TEST(NoClobber, AFileInTheWayTakesBackAllTheCommandMade) {
   for (const auto& c : cases) {
     MemoryFiles files;
     ScriptedTerminal terminal;
-    plant(files, "T.PRG", bound);
-    plant(files, "U.PRG", bound);
-    for (const auto& [path, bytes] : c.there) plant(files, path, bytes);
+    files.plant("T.PRG", bound);
+    files.plant("U.PRG", bound);
+    for (const auto& [path, bytes] : c.there) files.plant(path, bytes);
     const std::map<std::string, std::string> before = files.files;
     const std::set<std::string> foldersBefore = files.folders;
     split::SplitOptions options;
@@ -103,12 +93,14 @@ TEST(NoClobber, AFileInTheWayTakesBackAllTheCommandMade) {
 TEST(NoClobber, AFileSwappedForAnotherIsNotOpenedAgain) {
   MemoryFiles files;
   ScriptedTerminal terminal;
-  plant(files, "T.PRG", "pre\r\n" + procedure("A") + procedure("B") + procedure("A"));
+  files.plant("T.PRG", "pre\r\n" + testing_support::procedureWithBody("A") +
+                           testing_support::procedureWithBody("B") +
+                           testing_support::procedureWithBody("A"));
   // As A is opened the second time, after it was looked at, another file
   // takes its place.
   files.steps.push_back({fake::Call::kOpen, 2, 0, "A", [&] {
                            files.reuseIndex("A", "OTHER", "");
-                           plant(files, "A", "theirs\r\n");
+                           files.plant("A", "theirs\r\n");
                          }});
   split::SplitOptions options;
   options.noClobber = true;
@@ -124,7 +116,7 @@ TEST(NoClobber, AFileSwappedForAnotherIsNotOpenedAgain) {
 // Several bound files: each is found as DOS would find it, one given twice
 // is split once, and two whose folders would be one are refused first.
 TEST(SeveralBoundFiles, EachOnceAndNeverTwoInOneFolder) {
-  const std::string bound = "pre\r\n" + procedure("A");
+  const std::string bound = "pre\r\n" + testing_support::procedureWithBody("A");
   const struct {
     const char* what;
     std::vector<std::string> given;
@@ -157,7 +149,7 @@ TEST(SeveralBoundFiles, EachOnceAndNeverTwoInOneFolder) {
   for (const auto& c : cases) {
     MemoryFiles files;
     ScriptedTerminal terminal;
-    for (const std::string& path : c.there) plant(files, path, bound);
+    for (const std::string& path : c.there) files.plant(path, bound);
     split::SplitOptions options;
     if (std::string(c.what).find("directory") != std::string::npos) options.directory = "out";
     fake::Outcome outcome = fake::splitEachInMemory(files, terminal, c.given, options);

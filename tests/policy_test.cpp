@@ -13,6 +13,7 @@
 
 #include "fake_host/memory_host.h"
 #include "split/split_run.h"
+#include "support/binder.h"
 #include "support/scratch.h"
 #include "textio/rules/errors.h"
 #include "textio/run/lookup.h"
@@ -24,23 +25,9 @@ using fake::ScriptedTerminal;
 
 namespace {
 
-const std::string kStars(60, '*');
-
-std::string procedure(const std::string& name) {
-  return "\r\n\r\n" + kStars + "\r\n*    " + name + ".PRG\r\n" + kStars + "\r\n\r\nPROCEDURE " +
-         name + "\r\n" + name + " body\r\n";
-}
 
 std::string reportLine(const std::string& message, const std::string& location) {
   return "\r\n" + message + " in module QUILLMAR at address " + location + "\r\n";
-}
-
-// A file at `path`, with the folders on its way.
-void plant(MemoryFiles& files, const std::string& path, const std::string& bytes) {
-  for (std::size_t slash = path.find('/'); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    files.folders.insert(path.substr(0, slash));
-  files.files[path] = bytes;
 }
 
 // Each file holds its own name, so the preface tells which one was read.
@@ -74,7 +61,7 @@ TEST(Policies, TypedNameFindsItsFileAsDosWould) {
   for (const auto& c : cases) {
     MemoryFiles files;
     ScriptedTerminal terminal;
-    for (const std::string& file : c.files) plant(files, file, "from " + file + "\r\n");
+    for (const std::string& file : c.files) files.plant(file, "from " + file + "\r\n");
     std::map<std::string, std::string> before = files.files;
     terminal.input = c.argument.empty() ? c.typed + "\r" : "";
     std::string what = c.typed + c.argument;
@@ -122,7 +109,7 @@ TEST(Policies, BoundFileNamesThatLeaveTheFolderAreRefused) {
     ScriptedTerminal terminal;
     files.rules = c.rules;
     files.folders = {"sub"};
-    files.files["TEST.PRG"] = "pre\r\n" + procedure(c.name);
+    files.files["TEST.PRG"] = "pre\r\n" + testing_support::procedureWithBody(c.name);
     terminal.input = "TEST.PRG\r";  // as it is spelled: the in-memory files tell case
     std::string what = c.name + (c.rules == NameRules::kPosix ? " (POSIX)" : " (Windows)");
     fake::Outcome outcome = fake::runInMemory(files, terminal);
@@ -142,7 +129,7 @@ TEST(Policies, BoundFileNamesThatLeaveTheFolderAreRefused) {
 // Alone in its console, a bound file given (dropped) is split into a folder
 // beside it, named after the file that is opened.
 TEST(Policies, ADroppedFileIsSplitIntoAFolderBesideIt) {
-  const std::string bound = "pre\r\n" + procedure("A");
+  const std::string bound = "pre\r\n" + testing_support::procedureWithBody("A");
   const struct {
     const char* what;
     std::map<std::string, std::string> before;
@@ -209,7 +196,7 @@ TEST(Policies, ADroppedFileIsSplitIntoAFolderBesideIt) {
   for (const auto& c : cases) {
     MemoryFiles files;
     ScriptedTerminal terminal;
-    for (const auto& [path, bytes] : c.before) plant(files, path, bytes);
+    for (const auto& [path, bytes] : c.before) files.plant(path, bytes);
     files.folders.insert(c.folders.begin(), c.folders.end());
     terminal.ownConsole = c.alone;
     terminal.input = "x";  // the key the end waits for
@@ -240,7 +227,7 @@ TEST(Policies, ADroppedFileIsSplitIntoAFolderBesideIt) {
 // every folder on its way, while the bound file is found where the user
 // stands; names from the bound file stay beneath the directory.
 TEST(Policies, OutputsGoToTheDirectoryAskedFor) {
-  const std::string bound = "pre\r\n" + procedure("A");
+  const std::string bound = "pre\r\n" + testing_support::procedureWithBody("A");
   const struct {
     const char* what;
     std::string directory;
@@ -262,7 +249,8 @@ TEST(Policies, OutputsGoToTheDirectoryAskedFor) {
   for (const auto& c : cases) {
     MemoryFiles files;
     ScriptedTerminal terminal;
-    files.files["TEST.PRG"] = bound + (c.procedure.empty() ? "" : procedure(c.procedure));
+    files.files["TEST.PRG"] =
+        bound + (c.procedure.empty() ? "" : testing_support::procedureWithBody(c.procedure));
     files.folders = c.foldersBefore;
     split::SplitOptions options;
     options.directory = c.directory;
@@ -289,7 +277,7 @@ TEST(Policies, OutputsGoToTheDirectoryAskedFor) {
 // folder of its own named after it, beside it or inside the directory asked
 // for; the first failure ends the rest with its report.
 TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
-  const std::string bound = "pre\r\n" + procedure("A");
+  const std::string bound = "pre\r\n" + testing_support::procedureWithBody("A");
   const struct {
     const char* what;
     std::vector<std::string> given;
@@ -322,9 +310,9 @@ TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
   for (const auto& c : cases) {
     MemoryFiles files;
     ScriptedTerminal terminal;
-    plant(files, "a/SALES.PRG", bound);
-    plant(files, "b/NAME", bound);
-    for (const auto& [path, bytes] : c.extra) plant(files, path, bytes);
+    files.plant("a/SALES.PRG", bound);
+    files.plant("b/NAME", bound);
+    for (const auto& [path, bytes] : c.extra) files.plant(path, bytes);
     split::SplitOptions options;
     options.directory = c.directory;
     fake::Outcome outcome = fake::splitEachInMemory(files, terminal, c.given, options);
@@ -370,7 +358,7 @@ TEST(Policies, TheInMemoryAndTheSystemHostsGiveTheSameAnswers) {
   memory.folders.insert("sub");
   for (const std::string& file : present) {
     testing_support::writeFile(dir / file, "bytes\r\n");
-    plant(memory, file, "bytes\r\n");
+    memory.plant(file, "bytes\r\n");
   }
   InFolder here(dir.path);
   std::unique_ptr<textio::FileSystem> system = textio::systemFiles();
@@ -420,10 +408,10 @@ TEST(Policies, AMistakenNameLeavesAnEarlierSplitAsItWas) {
   for (const auto& c : cases) {
     MemoryFiles files;
     ScriptedTerminal terminal;
-    plant(files, "PREFACE", "* an earlier split\r\n");
-    plant(files, "QUILLMAR.LST", "********  QUILLMAR FILE LIST  ********\r\n");
-    plant(files, "MAIN", "? 1\r\n");
-    plant(files, "sub/x", "x\r\n");
+    files.plant("PREFACE", "* an earlier split\r\n");
+    files.plant("QUILLMAR.LST", "********  QUILLMAR FILE LIST  ********\r\n");
+    files.plant("MAIN", "? 1\r\n");
+    files.plant("sub/x", "x\r\n");
     const std::map<std::string, std::string> before = files.files;
     terminal.input = c.typed;
     fake::Outcome outcome = fake::runInMemory(files, terminal);
@@ -441,7 +429,7 @@ TEST(Policies, AMistakenNameMakesNoFolder) {
   for (bool several : {false, true}) {
     MemoryFiles files;
     ScriptedTerminal terminal;
-    plant(files, "X.PRG", "pre\r\n");
+    files.plant("X.PRG", "pre\r\n");
     std::vector<std::string> given = {"GONE.PRG"};
     if (several) given.insert(given.begin(), "X.PRG");
     split::SplitOptions options;
@@ -473,7 +461,7 @@ TEST(Policies, ADirectoryThatCanBeNoFolderIsRefusedFirst) {
     MemoryFiles files;
     files.rules = textio::NameRules::kWindows;
     ScriptedTerminal terminal;
-    plant(files, "TEST.PRG", "pre\r\n");
+    files.plant("TEST.PRG", "pre\r\n");
     split::SplitOptions options;
     options.directory = c.directory;
     fake::Outcome outcome = fake::runInMemory(files, terminal, "TEST.PRG", options);

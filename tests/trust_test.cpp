@@ -340,6 +340,17 @@ TEST(Trust, ANewFileWithAWrittenFilesInodeIsReplaced) {
 
 namespace {
 
+// A writer of the FIFO: it waits for the split to open it, writes the bytes
+// and closes it.
+std::thread feedFifo(const std::string& fifo, const std::string& bytes) {
+  return std::thread([fifo, bytes] {
+    int end = ::open(fifo.c_str(), O_WRONLY);
+    if (end < 0) return;
+    EXPECT_EQ(::write(end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(end);
+  });
+}
+
 const std::string kBlockLines =
     "\r\n\r\n" + std::string(60, '*') + "\r\n*    B.PRG\r\n" + std::string(60, '*') + "\r\n\r\n";
 
@@ -390,12 +401,7 @@ TEST(Trust, NoClobberReplacesNothingThatNoLookAheadCouldSee) {
   std::string fifo = (work / "PIPE.PRG").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const std::string bound = "pre\r\nPROCEDURE A\r\na\r\nPROCEDURE B\r\nb\r\n";
-  std::thread writer([&] {
-    int end = ::open(fifo.c_str(), O_WRONLY);  // waits for the split to open it
-    if (end < 0) return;
-    EXPECT_EQ(::write(end, bound.data(), bound.size()), static_cast<ssize_t>(bound.size()));
-    ::close(end);
-  });
+  std::thread writer = feedFifo(fifo, bound);
   RunOptions options;
   options.arguments = {"-n", "PIPE.PRG"};
   options.errorsToo = true;
@@ -501,12 +507,7 @@ TEST(Trust, ABoundFileReadOnlyOnceIsNeverReadTwice) {
   EXPECT_TRUE(r.files.empty()) << "nothing made";
 
   const std::string bound = "pre\r\nPROCEDURE A\r\na\r\n";
-  std::thread writer([&] {
-    int end = ::open(fifo.c_str(), O_WRONLY);  // waits for the split to open it
-    if (end < 0) return;
-    EXPECT_EQ(::write(end, bound.data(), bound.size()), static_cast<ssize_t>(bound.size()));
-    ::close(end);
-  });
+  std::thread writer = feedFifo(fifo, bound);
   RunOptions keep;
   keep.arguments = {"-n", "PIPE.PRG"};
   keep.wrapper = {"timeout", "20"};

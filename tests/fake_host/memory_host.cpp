@@ -38,6 +38,13 @@ std::string MemoryFiles::pathOf(const std::string& name) const {
   return path;
 }
 
+void MemoryFiles::plant(const std::string& path, const std::string& bytes) {
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    folders.insert(path.substr(0, slash));
+  files[path] = bytes;
+}
+
 bool MemoryFiles::isDevice(const std::string& path) const {
   return std::find(devices.begin(), devices.end(), path) != devices.end();
 }

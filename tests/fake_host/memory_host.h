@@ -76,6 +76,8 @@ class MemoryFiles final : public textio::FileSystem {
   void releaseHandle(std::intptr_t handle) noexcept override;
 
   int openHandles() const;
+  // A file at `path`, with the folders on its way.
+  void plant(const std::string& path, const std::string& bytes);
   // `gone` is deleted, and `made` created with its index, as a file system
   // that hands a freed index out again does; only its birth is new.
   void reuseIndex(const std::string& gone, const std::string& made, const std::string& bytes);

@@ -13,6 +13,10 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return bytes;
 }
 
+std::string procedureWithBody(const std::string& name) {
+  return separatorBlock(name + ".PRG") + "PROCEDURE " + name + "\r\n" + name + " body\r\n";
+}
+
 std::string bindProcedures(const std::vector<std::string>& preface,
                            const std::vector<Procedure>& procedures) {
   std::string bytes = joinLines(preface);

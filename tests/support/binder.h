@@ -14,6 +14,8 @@ struct Procedure {
 
 std::string separatorBlock(const std::string& heading);
 std::string joinLines(const std::vector<std::string>& lines);  // each with CR LF
+// The procedure NAME behind the standard block, with the one line "NAME body".
+std::string procedureWithBody(const std::string& name);
 std::string bindProcedures(const std::vector<std::string>& preface,
                            const std::vector<Procedure>& procedures);
 

@@ -21,8 +21,28 @@ struct Row {
 // The row's columns: what, lines and bytes in 9, 9 and 13, then two blanks.
 constexpr std::size_t kNameColumn = 33;
 
-// The name's bytes, each \xHH of the row taken back.
-std::string unescaped(const std::string& shown) {
+bool readRow(const std::string& line, Row& row) {
+  std::istringstream in(line.substr(0, kNameColumn));
+  std::string lines, bytes;
+  if (line.size() < kNameColumn || !(in >> row.what >> lines >> bytes)) return false;
+  if (row.what != "new" && row.what != "replaces" && row.what != "appends" && row.what != "refused")
+    return false;
+  row.lines = row.what == "refused" ? 0 : std::stoull(lines);
+  row.bytes = row.what == "refused" ? 0 : std::stoull(bytes);
+  row.name = unescapedName(line.substr(kNameColumn));
+  return true;
+}
+
+// What the files of the split must hold, by the rows: since a file's last
+// "new" or "replaces", the sum of its rows.
+struct Expected {
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+};
+
+}  // namespace
+
+std::string unescapedName(const std::string& shown) {
   std::string name;
   for (std::size_t at = 0; at < shown.size(); ++at) {
     if (shown.compare(at, 2, "\\x") == 0 && at + 4 <= shown.size()) {
@@ -35,18 +55,6 @@ std::string unescaped(const std::string& shown) {
   return name;
 }
 
-bool readRow(const std::string& line, Row& row) {
-  std::istringstream in(line.substr(0, kNameColumn));
-  std::string lines, bytes;
-  if (line.size() < kNameColumn || !(in >> row.what >> lines >> bytes)) return false;
-  if (row.what != "new" && row.what != "replaces" && row.what != "appends" && row.what != "refused")
-    return false;
-  row.lines = row.what == "refused" ? 0 : std::stoull(lines);
-  row.bytes = row.what == "refused" ? 0 : std::stoull(bytes);
-  row.name = unescaped(line.substr(kNameColumn));
-  return true;
-}
-
 std::uint64_t lineEnds(const std::string& bytes) {
   std::uint64_t n = 0;
   for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
@@ -54,15 +62,6 @@ std::uint64_t lineEnds(const std::string& bytes) {
     ++n;
   return n;
 }
-
-// What the files of the split must hold, by the rows: since a file's last
-// "new" or "replaces", the sum of its rows.
-struct Expected {
-  std::uint64_t lines = 0;
-  std::uint64_t bytes = 0;
-};
-
-}  // namespace
 
 std::string listingDisagreement(const fake::MemoryFiles& files,
                                 const std::vector<std::string>& boundFiles,
@@ -95,7 +94,7 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
     if (ended) return "a row after the refusal's outcome";
     Row row;
     if (line.starts_with("Folder: ")) {
-      folder = unescaped(line.substr(8));
+      folder = unescapedName(line.substr(8));
     } else if (readRow(line, row)) {
       if (refused) return "a row after a refused one";
       if (row.what == "refused") {

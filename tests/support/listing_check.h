@@ -3,6 +3,7 @@
 // are read against the rows of the list.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "split/split_run.h"
 
 namespace testing_support {
+
+// A name of the list's rows with each \xHH taken back; a file's CR LF line ends.
+std::string unescapedName(const std::string& shown);
+std::uint64_t lineEnds(const std::string& bytes);
 
 // Empty when they agree; else what differs.
 std::string listingDisagreement(const fake::MemoryFiles& files,
