@@ -43,6 +43,42 @@ std::wstring workingFolderPath() {
   return folder;
 }
 
+// The folder part of a name, "." for none.
+std::string folderOfName(const std::string& name) {
+  std::size_t cut = name.find_last_of("\\/");
+  if (cut == std::string::npos) return ".";
+  return name.substr(0, cut == 0 || name[cut - 1] == ':' ? cut + 1 : cut);
+}
+
+// Whether this process may make a file in the folder, by the folder's own
+// access check against the process's token; a folder whose rights cannot be
+// read is left to the open to refuse.
+bool mayAddFileIn(const std::wstring& wide) {
+  SECURITY_INFORMATION asked =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  ::GetFileSecurityW(wide.c_str(), asked, nullptr, 0, &size);
+  if (size == 0) return true;
+  std::string descriptor(size, '\0');
+  HANDLE process = nullptr, token = nullptr;
+  bool may = true;
+  if (::GetFileSecurityW(wide.c_str(), asked, descriptor.data(), size, &size) &&
+      ::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process) &&
+      ::DuplicateToken(process, SecurityImpersonation, &token)) {
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                            FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges, granted = 0;
+    BOOL status = TRUE;
+    if (::AccessCheck(descriptor.data(), token, FILE_ADD_FILE, &mapping, &privileges,
+                      &privilegesSize, &granted, &status))
+      may = status != FALSE;
+  }
+  if (token != nullptr) ::CloseHandle(token);
+  if (process != nullptr) ::CloseHandle(process);
+  return may;
+}
+
 // A folder on the way that is a link or a junction may lead anywhere.
 bool passesThroughLink(const WideNames& names, const std::string& name) {
   for (std::size_t end = 0; end < name.size(); ++end) {
@@ -264,7 +300,8 @@ HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, Hos
     HANDLE entry = ::CreateFileW(
         names.wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (entry == INVALID_HANDLE_VALUE) return kFileNotFound;
+    if (entry == INVALID_HANDLE_VALUE)
+      return mayAddFileIn(names.wide(folderOfName(name))) ? kFileNotFound : kPathFileAccessError;
     ::CloseHandle(entry);
     return confined ? kBadFileName : kPathFileAccessError;
   }
