@@ -1,8 +1,12 @@
 // Whole runs of the program with redirected standard streams.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -351,6 +355,45 @@ TEST(Run, AListWritesNothingAndNoClobberReplacesNothing) {
     RunOptions alone;
     alone.arguments = {option};
     EXPECT_EQ(runBinary(dir, "TEST.PRG\n", {}, alone).status, 2) << option;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The system calls of each procedure file, counted by strace: one status
+// call for each file opened (statx, or fstat where it is refused), and no
+// wait before a write to standard output where a write never waits (the
+// null device, a regular file). The real program's calls are the point.
+TEST(Run, OneStatusCallAndNoWaitForEachProcedureFile) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "strace counts Linux calls";
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  constexpr int kProcedures = 300;
+  std::string bound = "pre\r\n";
+  for (int i = 0; i < kProcedures; ++i) bound += "PROCEDURE P" + std::to_string(i) + "\r\nline\r\n";
+  for (const char* out : {"/dev/null", "file"}) {
+    ScratchDir dir;
+    std::string counts = dir / "counts";
+    RunOptions options;
+    options.wrapper = {"strace", "-f", "-c", "-o", counts};
+    options.arguments = {"TEST.PRG"};
+    if (std::string(out) == "/dev/null") options.output = "/dev/null";
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
+    ASSERT_EQ(r.status, 0) << out;
+    std::map<std::string, long> calls;
+    std::istringstream lines(readFile(counts));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+      // % time, seconds, usecs/call, calls, [errors,] name
+      if (word.size() >= 5 && std::isdigit(static_cast<unsigned char>(word[3][0])))
+        calls[word.back()] = std::stol(word[3]);
+    }
+    long status = calls["statx"] + calls["newfstatat"] + calls["fstat"];
+    EXPECT_LE(status, kProcedures + 40) << out << ": one status call a file";
+    EXPECT_LT(calls["poll"] + calls["ppoll"], 40) << out << ": no wait a row";
+    EXPECT_GE(calls["openat2"] + calls["openat"], kProcedures) << out;
   }
 }
 
