@@ -369,6 +369,8 @@ namespace {
 TEST(Run, OneStatusCallAndNoWaitForEachProcedureFile) {
   if (testingWindowsProgram()) GTEST_SKIP() << "strace counts Linux calls";
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  // The leak checker cannot run under ptrace, and the sanitizers' calls are not the program's.
+  if (QUILLMAR_SANITIZED != 0) GTEST_SKIP() << "a sanitized build makes calls of its own";
   constexpr int kProcedures = 300;
   std::string bound = "pre\r\n";
   for (int i = 0; i < kProcedures; ++i) bound += "PROCEDURE P" + std::to_string(i) + "\r\nline\r\n";
