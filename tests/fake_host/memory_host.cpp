@@ -4,6 +4,7 @@
 
 #include "split/driver.h"
 #include "textio/rules/dos_names.h"
+#include "textio/rules/new_names.h"
 #include "textio/rules/vt_render.h"
 #include "textio/run/stop.h"
 
@@ -63,6 +64,9 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
     std::size_t slash = path.rfind('/');
     if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
     if (!writing) return kFileNotFound;
+    // A new name meets the system's rules as a real one would.
+    if (int refused = refusalOfNewName(name, rules)) return refused;
+    if (int refused = refusalOfNewFullName("/" + path, rules)) return refused;
     files[path];
   }
   if (!folder) identityOf(name, info.id);
@@ -130,6 +134,8 @@ HostAnswer MemoryFiles::makeFolder(const std::string& name) {
   if (isFolder(path) || files.contains(path)) return kPathFileAccessError;
   std::size_t slash = path.rfind('/');
   if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
+  if (int refused = refusalOfNewName(name, rules)) return refused;
+  if (int refused = refusalOfNewFullName("/" + path, rules)) return refused;
   folders.insert(path);
   return kDone;
 }
