@@ -46,6 +46,16 @@ void MemoryFiles::plant(const std::string& path, const std::string& bytes) {
   files[path] = bytes;
 }
 
+// As POSIX opens a name with a trailing slash for writing: as a folder,
+// refused, where the folder it would be in is there (EISDIR).
+HostAnswer MemoryFiles::folderNamed(const std::string& name, const std::string& path) const {
+  if (rules != NameRules::kPosix || !name.ends_with('/')) return kDone;
+  std::size_t slash = path.rfind('/');
+  return isFolder(slash == std::string::npos ? "" : path.substr(0, slash)) || isFolder(path)
+             ? kPathFileAccessError
+             : kPathNotFound;
+}
+
 bool MemoryFiles::isDevice(const std::string& path) const {
   return std::find(devices.begin(), devices.end(), path) != devices.end();
 }
@@ -59,6 +69,9 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
   bool folder = isFolder(path);
   if (writing && creation == Creation::kOnlyNew && (folder || files.contains(path)))
     return kFileAlreadyExists;
+  if (writing) {
+    if (HostAnswer named = folderNamed(name, path)) return named;
+  }
   if (folder && writing) return kPathFileAccessError;
   if (!folder && !files.contains(path)) {
     std::size_t slash = path.rfind('/');
@@ -83,6 +96,7 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
 HostAnswer MemoryFiles::probeForWriting(const std::string& name, Reach, HostFileInfo& info) {
   std::string path = pathOf(name);
   if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
+  if (HostAnswer named = folderNamed(name, path)) return named;
   if (isFolder(path)) return kPathFileAccessError;
   std::size_t slash = path.rfind('/');
   if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;

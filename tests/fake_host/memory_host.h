@@ -95,6 +95,7 @@ class MemoryFiles final : public textio::FileSystem {
   textio::HostAnswer take(Call call, const std::string& path);
   bool isFolder(const std::string& path) const { return path.empty() || folders.contains(path); }
   bool isDevice(const std::string& path) const;
+  textio::HostAnswer folderNamed(const std::string& name, const std::string& path) const;
   Open& openOf(const textio::HostFile& file) {
     return handles[static_cast<std::size_t>(file.handle)];
   }
