@@ -423,22 +423,32 @@ TEST(Trust, AListOpensNoOutputForWriting) {
   ScratchDir dir;
   std::string fifo = (workFolder(dir) / "PREFACE").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  std::atomic<bool> woken = false;
+  std::atomic<pid_t> readerTask = 0;
   std::thread reader([&] {
+    readerTask = ::gettid();
     int end = ::open(fifo.c_str(), O_RDONLY);  // waits for a writer
-    woken = true;
     if (end >= 0) ::close(end);
   });
+  // Whether the reader sleeps in the FIFO's open, waiting for a writer.
+  auto waiting = [&] {
+    std::string task = "/proc/self/task/" + std::to_string(readerTask.load()) + "/wchan";
+    std::string where = readerTask != 0 && fs::exists(task) ? readFile(task) : "";
+    return where.find("wait_for_partner") != std::string::npos ||
+           where.find("fifo_open") != std::string::npos;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!waiting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(waiting()) << "the reader never came to wait";
   for (const char* option : {"--list", "--no-clobber"}) {
     RunOptions options;
     options.arguments = {option, "TEST.PRG"};
     options.errorsToo = true;
     RunResult r = runBinary(dir, "", {{"TEST.PRG", "pre\r\n"}}, options);
     EXPECT_EQ(r.status, std::string(option) == "--list" ? 0 : 3) << option << r.out;
+    // A writer's open wakes the reader before it returns, and the program
+    // has ended: a reader that still waits was never woken.
+    EXPECT_TRUE(waiting()) << option << " woke the FIFO's reader";
   }
-  // An absence: the reader would have been woken by now.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(woken);
   int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   if (release >= 0) ::close(release);
   reader.join();

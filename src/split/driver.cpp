@@ -217,8 +217,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
       answers.push_back(name.c_str());
       continue;
     }
-    place.key = textio::normalFullName(place.own.fullFolder, rules);
-    place.key = textio::findingSpelling(place.key, rules);
+    place.key = textio::findingSpelling(textio::normalFullName(place.own.fullFolder, rules), rules);
     bool found = files.identityOf(place.own.boundFile, place.id);
     bool twice = false;
     for (const Place& earlier : places) {
@@ -249,7 +248,7 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     std::vector<std::string> same;
     if (!eachOnceInItsFolder(files, request.boundFiles, options.directory, answers, same)) {
       if (request.ended != nullptr) request.ended->sameFolder = same;
-      return kSameFolderStatus;
+      return kRefusedStatus;
     }
   } else {
     for (const std::string& name : request.boundFiles) answers.push_back(name.c_str());

@@ -32,8 +32,6 @@ void copyBoundFile(SplitRun& run);
 // keyboard: taken whole, shown where the typing would be.
 void splitBoundFile(textio::Session& session, const char* answer, const SplitOptions& options = {});
 
-// What the command line asks of the runs: the bound files given (none: the
-// name is asked for), the options, and a failure of the process's start.
 // How a command of runs ended, besides its status: what the program says
 // of it on standard error.
 struct CommandEnd {
@@ -42,6 +40,8 @@ struct CommandEnd {
   std::string readBack, writer;         // a bound file, and the one whose run wrote it
 };
 
+// What the command line asks of the runs: the bound files given (none: the
+// name is asked for), the options, and a failure of the process's start.
 struct SplitRequest {
   const std::vector<std::string>& boundFiles;
   const SplitOptions& options;
@@ -49,8 +49,10 @@ struct SplitRequest {
   CommandEnd* ended = nullptr;
 };
 
-// The exit status of a command whose bound files would share a folder.
-constexpr int kSameFolderStatus = 2;
+// The exit status of a command refused before anything is made: two bound
+// files that would share a folder, one an earlier one's split writes, one
+// that a list could read only once.
+constexpr int kRefusedStatus = 2;
 
 // The exit status of a command that --no-clobber kept from replacing a file.
 constexpr int kWouldReplaceStatus = 3;
@@ -59,10 +61,10 @@ constexpr int kWouldReplaceStatus = 3;
 // each starts where the program did, and the first that fails or ends by a
 // signal ends the rest. Several bound files each get a folder of their own:
 // one file given twice is split once, and two that would share a folder end
-// the command with kSameFolderStatus before anything is made; a bound file
-// that an earlier run wrote is error 55. Under --no-clobber, a file found in
-// an output's way ends the command with kWouldReplaceStatus, once everything its runs made is taken
-// away again. The exit status, or `signal` set.
+// the command with kRefusedStatus before anything is made; a bound file that
+// an earlier run wrote is error 55. Under --no-clobber, a file found in an
+// output's way ends the command with kWouldReplaceStatus, once everything its
+// runs made is taken away again. The exit status, or `signal` set.
 int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,
               const SplitRequest& request, int& signal);
 

@@ -28,10 +28,6 @@ std::string escapedName(std::string_view name, textio::NameRules rules) {
 
 namespace {
 
-std::string shown(std::string_view name, textio::NameRules rules) {
-  return escapedName(name, rules);
-}
-
 std::string row(std::string_view what, const std::string& lines, const std::string& bytes,
                 std::string_view name) {
   char columns[64];
@@ -111,7 +107,7 @@ void Lister::showFolder(const std::string& folder) {
   if (anyFolderShown && folder == folderShown) return;
   anyFolderShown = true;
   folderShown = folder;
-  add("Folder: " + shown(inFolder(folder, ""), rules) + "\n");
+  add("Folder: " + escapedName(inFolder(folder, ""), rules) + "\n");
 }
 
 // The outputs asked for pair with the preview's, in order: each open of the
@@ -132,7 +128,7 @@ void Lister::runEnded(int status, const textio::Failure& failure) {
     if (listed < outputs.size() && outputs[listed].closed) {
       const textio::PreviewedOutput& done = outputs[listed];
       add(row(fateWord(done.fate()), std::to_string(static_cast<std::uint64_t>(done.lines)),
-              std::to_string(done.bytes), shown(name, rules)));
+              std::to_string(done.bytes), escapedName(name, rules)));
       std::string full = inFolder(folder, name);
       if (done.fate() == textio::Fate::kReplaces &&
           std::find(listing.replaced.begin(), listing.replaced.end(), full) ==
@@ -141,11 +137,10 @@ void Lister::runEnded(int status, const textio::Failure& failure) {
     } else {
       std::string why = "  (error " + std::to_string(failure.number) + ": " +
                         std::string(textio::errorMessage(failure.number)) + ")";
-      add(row("refused", "-", "-", shown(name, rules) + why));
+      add(row("refused", "-", "-", escapedName(name, rules) + why));
     }
   }
   add(status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n");
-  listing.status = status;
   names.clear();
   names.shrink_to_fit();
   askedEnds = {};
@@ -166,7 +161,6 @@ Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
   SplitOptions options = request.options;
   options.watch = &lister;
   options.noClobber = false;  // every file in the way is named, not just the first
-
   splitEach(preview, terminal, signals,
             {request.boundFiles, options, request.startFailure, &listing.ended}, signal);
   listing.readOnlyOnce = preview.readOnlyOnce();

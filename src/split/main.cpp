@@ -49,8 +49,7 @@ constexpr char kUsage[] =
 // What the command line asks for.
 struct Request {
   enum Kind { kRun, kHelp, kVersion, kMistake } kind = kRun;
-  bool list = false;       // show what the split would do, and do nothing
-  bool noClobber = false;  // split only when no output is there already
+  bool list = false;  // show what the split would do, and do nothing
   static Request only(Kind kind) {
     Request request;
     request.kind = kind;
@@ -105,7 +104,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
     } else if (options && (argument == "-l" || argument == "--list")) {
       request.list = true;
     } else if (options && (argument == "-n" || argument == "--no-clobber")) {
-      request.noClobber = true;
+      request.split.noClobber = true;
     } else if (options && takeSplitOption(arguments, at, request.split, status)) {
       continue;
     } else if (options &&
@@ -115,7 +114,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       request.boundFiles.push_back(argument);
     }
   }
-  if (status == 0 && (request.list || request.noClobber) && request.boundFiles.empty())
+  if (status == 0 && (request.list || request.split.noClobber) && request.boundFiles.empty())
     status = mistake(request.list ? "--list" : "--no-clobber", " needs a FILE");
   if (status != 0) return Request::only(Request::kMistake);
   return request;
@@ -170,7 +169,7 @@ int refuseOneFolder(const std::vector<std::string>& same, textio::NameRules rule
                split::escapedName(same[1], rules).c_str(),
                split::escapedName(same[2], rules).c_str());
   textio::awaitKeyInOwnConsole();
-  return split::kSameFolderStatus;
+  return split::kRefusedStatus;
 }
 
 int refuseToReadTwice(const std::string& name, textio::NameRules rules) {
@@ -179,7 +178,7 @@ int refuseToReadTwice(const std::string& name, textio::NameRules rules) {
                "nothing it would leave unread for the split\n",
                split::escapedName(name, rules).c_str());
   textio::awaitKeyInOwnConsole();
-  return 2;
+  return split::kRefusedStatus;
 }
 
 // The split as the request asks for it. A list, and a split that may
@@ -187,14 +186,13 @@ int refuseToReadTwice(const std::string& name, textio::NameRules rules) {
 // with no terminal made: the user's terminal is not touched. The preview
 // only names the files in the way; the split itself keeps --no-clobber's
 // promise, since it makes every output new.
-int splitAsAsked(Request& request, int startFailure, int& signal) {
+int splitAsAsked(const Request& request, int startFailure, int& signal) {
   std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
   std::unique_ptr<textio::Signals> signals = textio::systemSignals();
   split::CommandEnd ended;
-  request.split.noClobber = request.noClobber;
   split::SplitRequest split{request.boundFiles, request.split, startFailure, &ended};
   textio::NameRules rules = files->nameRules();
-  if (request.list || request.noClobber) {
+  if (request.list || request.split.noClobber) {
     // The list's rows go out as they are made; the look ahead of
     // --no-clobber shows none.
     auto show = [&](std::string_view text) {
@@ -212,14 +210,14 @@ int splitAsAsked(Request& request, int startFailure, int& signal) {
       sayWhoWroteIt(listing.ended, rules);
       std::fputs("quillmar: nothing written\n", stderr);
       textio::awaitKeyInOwnConsole();
-      return split::kSameFolderStatus;
+      return split::kRefusedStatus;
     }
   }
   std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
   int status = split::splitEach(*files, *terminal, *signals, split, signal);
   terminal.reset();  // the screen given back before any line on standard error
   if (status == split::kWouldReplaceStatus) return refuseToReplace({ended.clash}, rules);
-  if (status == split::kSameFolderStatus && !ended.sameFolder.empty())
+  if (status == split::kRefusedStatus && !ended.sameFolder.empty())
     return refuseOneFolder(ended.sameFolder, rules);
   sayWhoWroteIt(ended, rules);
   return status;

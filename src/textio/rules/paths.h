@@ -16,6 +16,9 @@ std::string normalFullName(std::string_view full, NameRules rules);
 // Whether the name starts at a root (or, on Windows, at a drive).
 bool isAbsoluteName(std::string_view name, NameRules rules);
 
+// As many links as Linux follows in one name: where a walk of links gives up.
+constexpr int kMostLinksFollowed = 40;
+
 // The name a link leads to, as an open follows it: what it names, from the
 // link's own folder unless that is absolute.
 std::string linkFollowed(std::string_view link, std::string_view leadsTo, NameRules rules);

@@ -17,9 +17,6 @@ namespace {
 // A file this preview made has an identity that no real file has.
 constexpr std::uint64_t kMadeVolume = ~std::uint64_t{0};
 
-// As many links as Linux follows in one name, as the run does (textfile.cpp).
-constexpr int kMostLinks = 40;
-
 }  // namespace
 
 void PreviewFiles::describe(std::size_t made, HostFileInfo& info) const {
@@ -168,7 +165,7 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
   HostAnswer answer = kDone;
   for (int links = 0; (answer = meetForWriting(at, place, reach, info)) == kLeadsOn; ++links) {
     bool absolute = isAbsoluteName(info.leadsTo, rules);
-    if (links == kMostLinks || (absolute && reach == Reach::kBeneathWorkingFolder))
+    if (links == kMostLinksFollowed || (absolute && reach == Reach::kBeneathWorkingFolder))
       return kBadFileName;
     at = linkFollowed(at, info.leadsTo, rules);
     place = placeOf(at);
@@ -253,7 +250,7 @@ HostAnswer PreviewFiles::makeFolder(const std::string& name) {
   HostAnswer answer = probeForWriting(name, Reach::kAnywhere, info);
   if (answer == kDone || madeFolders.contains(place.key)) return kPathFileAccessError;
   if (answer != kFileNotFound) return answer;
-  madeFolders[place.key] = {place.full, parentKeyOf(place.key), {}, true};
+  madeFolders[place.key] = {place.full, parentKeyOf(place.key)};
   return kDone;
 }
 

@@ -76,11 +76,9 @@ class PreviewFiles final : public FileSystem {
     std::string key;
     bool made = false;  // in a folder this preview made, or a file it made
   };
-  struct Made {
+  struct MadeFolder {
     std::string full;
     std::string parentKey;
-    FileId id;
-    bool empty = true;
   };
   struct Open {
     std::unique_ptr<HostFile> real;       // a file read through
@@ -113,7 +111,7 @@ class PreviewFiles final : public FileSystem {
   std::string here;       // the working folder's full name
   bool hereMade = false;  // the working folder is one the preview made
   MadeFiles madeFiles;
-  std::map<std::string, Made> madeFolders;  // by key
+  std::map<std::string, MadeFolder> madeFolders;  // by key
   std::map<std::intptr_t, Open> opens;
   std::intptr_t nextHandle = 1;
   std::deque<PreviewedOutput> written;  // in blocks: no copy of them all as they grow

@@ -82,9 +82,6 @@ void failIfWrittenBefore(FileTable& files, const std::string& name, const FileId
   fail(kFileAlreadyExists, at::kOpenForWriting);
 }
 
-// As many links as Linux follows in one name.
-constexpr int kMostLinks = 40;
-
 // The host's answer to an open; every refusal of a name out of the bound
 // file has one location, whichever wall caught it. `name` becomes the name
 // the file was opened by: made only new, a link to nothing yet is followed by
@@ -103,7 +100,7 @@ HostFileInfo openOnHost(Session& session, TextFile& file, std::string& name, Dir
     // the split refuses it (a link out, a folder), and only a file is named.
     HostFileInfo there;
     answer = files.probeForWriting(name, reach, there);
-    if (answer == kLeadsOn && links < kMostLinks) {
+    if (answer == kLeadsOn && links < kMostLinksFollowed) {
       bool absolute = isAbsoluteName(there.leadsTo, files.nameRules());
       answer = absolute && reach == Reach::kBeneathWorkingFolder ? kBadFileName : kDone;
       name = linkFollowed(name, there.leadsTo, files.nameRules());
