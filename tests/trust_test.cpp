@@ -424,9 +424,11 @@ TEST(Trust, AListOpensNoOutputForWriting) {
   std::string fifo = (workFolder(dir) / "PREFACE").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   std::atomic<pid_t> readerTask = 0;
+  std::atomic<bool> returned = false;
   std::thread reader([&] {
     readerTask = ::gettid();
     int end = ::open(fifo.c_str(), O_RDONLY);  // waits for a writer
+    returned = true;
     if (end >= 0) ::close(end);
   });
   // Whether the reader sleeps in the FIFO's open, waiting for a writer.
@@ -436,18 +438,23 @@ TEST(Trust, AListOpensNoOutputForWriting) {
     return where.find("wait_for_partner") != std::string::npos ||
            where.find("fifo_open") != std::string::npos;
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!waiting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  ASSERT_TRUE(waiting()) << "the reader never came to wait";
+  // Until the reader waits again, or has left its open: another reader's
+  // open (the POSIX build's look) wakes it only to wait once more.
+  auto settled = [&] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!waiting() && !returned && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return !returned && waiting();
+  };
+  ASSERT_TRUE(settled()) << "the reader never came to wait";
   for (const char* option : {"--list", "--no-clobber"}) {
     RunOptions options;
     options.arguments = {option, "TEST.PRG"};
     options.errorsToo = true;
     RunResult r = runBinary(dir, "", {{"TEST.PRG", "pre\r\n"}}, options);
     EXPECT_EQ(r.status, std::string(option) == "--list" ? 0 : 3) << option << r.out;
-    // A writer's open wakes the reader before it returns, and the program
-    // has ended: a reader that still waits was never woken.
-    EXPECT_TRUE(waiting()) << option << " woke the FIFO's reader";
+    // A writer's open lets the reader's open return; the program has ended.
+    EXPECT_TRUE(settled()) << option << " woke the FIFO's reader";
   }
   int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   if (release >= 0) ::close(release);
