@@ -49,8 +49,11 @@ TEST(Names, TypedAbsoluteNameIsFoundFromTheRoot) {
   ScratchDir dir;
   fs::path elsewhere = dir.path / "elsewhere" / "Old";
   fs::create_directories(elsewhere);
-  writeFile((elsewhere / "Sales.prg").string(), "from elsewhere\r\n");
   std::string typed = (dir.path / "elsewhere" / "old" / "sales").string();
+  // A dot anywhere in the typed name, the scratch folder's included, means
+  // the name is taken as it is, with no .PRG added.
+  bool dotOnTheWay = typed.find('.') != std::string::npos;
+  writeFile((elsewhere / (dotOnTheWay ? "Sales" : "Sales.prg")).string(), "from elsewhere\r\n");
   RunResult r = runBinary(dir, typed + "\r", {});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files["PREFACE"], "from elsewhere\r\n");

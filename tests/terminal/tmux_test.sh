@@ -269,12 +269,13 @@ finished list
 check "--list: status" 0 "$(cat "$scratch/list/rc")"
 # The list file: a heading of 99 bytes for an eight-letter name, and the
 # procedure's line of 16 + 11 + 2.
+# A long folder wraps on the terminal's rows: the rows are joined back.
 check "--list: the table" "What         Lines        Bytes  Name
 Folder: $scratch/list/
 new              1            3  PREFACE
 new              5          128  QUILLMAR.LST
 new              1            3  \\x1B]2;HACKED\\x07
-Program end" "$(screen list | sed -n '1,6p')"
+Program end" "$(tm capture-pane -p -J -t list | sed -n '1,6p')"
 check "--list: no escape sequence sent" 0 "$(grep -c -a $'\e]' "$scratch/list/raw")"
 check "--list: title untouched" 0 "$(pane list '#{pane_title}' | grep -c HACKED)"
 check "--list: modes unchanged" "$(cat "$scratch/list/before")" "$(cat "$scratch/list/after")"

@@ -24,6 +24,13 @@ wine="setarch x86_64 -R wine"
 screen() { tm capture-pane -p -t "$1"; }
 pane() { tm display -p -t "$1" "$2"; }
 finished() { waitFor "[ -s '$scratch/$1/rc' ]"; }
+# The row where a given answer ends. It follows the prompt's 19 characters
+# where it fits the row, else starts a fresh row; 80 characters to a row.
+answerEnd() {  # session, answer
+  local prompt
+  prompt=$(screen "$1" | grep -n -m 1 'Ornavel file name:' | cut -d: -f1)
+  if ((19 + ${#2} <= 80)); then echo "$prompt"; else echo $((prompt + 1 + (${#2} - 1) / 80)); fi
+}
 
 # The sample through both programs.
 for program in linux exe; do
@@ -88,10 +95,18 @@ waitFor "screen alone | grep -q 'Hit any key to return to system'"
 sleep 0.5  # an absence: only a time can show that the run still waits
 check "alone: a normal end waits for a key" "" "$(cat "$scratch/alone/rc" 2>/dev/null)"
 alonePath=$(WINEDEBUG=-all winepath -w "$scratch/alone/SAMPLE" 2>/dev/null)
+# A text too long for the rest of its row starts a fresh one, and a row
+# holds 80 characters: a long scratch path takes more rows.
+if (( 17 + ${#alonePath} > 80 )); then
+  where="Files written to
+$(printf '%s\n' "$alonePath" | fold -w 80)"
+else
+  where="Files written to $alonePath"
+fi
 check "alone: the rows stay to be read, with where the files went" "Program end
-Files written to $alonePath
+$where
 
-Hit any key to return to system" "$(screen alone | sed -n '15,18p')"
+Hit any key to return to system" "$(screen alone | sed -n '15,/Hit any key/p')"
 pressUntilEnded alone "$scratch/alone/rc"
 check "alone: the key ends the run" 0 "$(cat "$scratch/alone/rc")"
 check "alone: a typed name is split beside its file, as a drop" \
@@ -104,7 +119,8 @@ cp "$examples/SAMPLE.PRG" "$scratch/dropped/files/SALES.PRG"
 winpath=$(WINEDEBUG=-all winepath -w "$scratch/dropped/files/SALES.PRG" 2>/dev/null)
 own dropped/home "'$winpath'"
 waitFor "screen dropped/home | grep -q 'Hit any key to return to system'"
-check "dropped: the rows" "Writing file PREFACE" "$(screen dropped/home | sed -n 10p)"
+check "dropped: the rows" "Writing file PREFACE" \
+  "$(screen dropped/home | sed -n "$(($(answerEnd dropped/home "$winpath") + 2))p")"
 pressUntilEnded dropped/home "$scratch/dropped/home/rc"
 check "dropped: split into the folder beside it" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
   "$(ls "$scratch/dropped/files/SALES" 2>/dev/null | xargs)"
@@ -115,7 +131,8 @@ check "dropped: the bound file beside the folder untouched" "" \
 # Dropped again: the folder from the first drop is used again, not refused.
 own dropped/again "'$winpath'"
 waitFor "screen dropped/again | grep -q 'Hit any key to return to system'"
-check "dropped again: the run ends" "Program end" "$(screen dropped/again | sed -n 15p)"
+check "dropped again: the run ends" "Program end" \
+  "$(screen dropped/again | sed -n "$(($(answerEnd dropped/again "$winpath") + 7))p")"
 pressUntilEnded dropped/again "$scratch/dropped/again/rc"
 check "dropped again: the status" 0 "$(cat "$scratch/dropped/again/rc")"
 check "dropped again: the same files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
