@@ -152,6 +152,28 @@ TEST(Listing, ShowsEachOutputAndTheOutcomeAndTouchesNothing) {
   }
 }
 
+// What could steer a terminal is shown as \xHH; so is a backslash where it
+// is a name's byte, so that the escape reads back one way.
+TEST(Listing, NamesAreShownWithControlsEscaped) {
+  using textio::NameRules;
+  const struct {
+    std::string name;
+    NameRules rules;
+    std::string shown;
+  } cases[] = {
+      {"PLAIN NAME", NameRules::kPosix, "PLAIN NAME"},
+      {"\x1b]2;T\x07", NameRules::kPosix, "\\x1B]2;T\\x07"},
+      {"A\x7f" "B", NameRules::kPosix, "A\\x7FB"},
+      {std::string("N\0L", 3), NameRules::kPosix, "N\\x00L"},
+      {"\x1f\x20", NameRules::kPosix, "\\x1F "},
+      {"A\\B", NameRules::kPosix, "A\\x5CB"},
+      {"A\\B", NameRules::kWindows, "A\\B"},
+      {"A\x7f", NameRules::kWindows, "A\\x7F"},
+      {"\x80\xe9\xff", NameRules::kPosix, "\x80\xe9\xff"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split::escapedName(c.name, c.rules), c.shown) << c.shown;
+}
+
 TEST(Listing, SeveralBoundFilesListEachInItsFolder) {
   MemoryFiles files;
   files.files["A.PRG"] = bindProcedures({"a"}, {{"X", {"x"}}});
@@ -205,6 +227,11 @@ TEST(Listing, AgreesWithTheSplitItPredicts) {
       {"a name that is the list file", bindProcedures({}, {{"QUILLMAR.LST", {"a"}}})},
       {"a broken block", "x\r\n\r\n***\r\nPROCEDURE A\r\na\r\nPROCEDURE B\r\n"},
       {"no line end at the end", "pre\r\nPROCEDURE A\r\nlast"},
+      // The CR is a large block's last byte, its LF the next block's first.
+      {"a line end across a block's end",
+       bindProcedures({}, {{"A",
+                            {std::string(20000, 'x'), std::string(20000, 'y'),
+                             std::string(65535 - 2 * 20002, 'z'), "after"}}})},
   };
   std::filesystem::path corpus = std::filesystem::path(QUILLMAR_SOURCE_DIR) / "tests/fuzz/corpus";
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

@@ -139,11 +139,11 @@ TEST(SeveralBoundFiles, EachOnceAndNeverTwoInOneFolder) {
        2,
        {},
        {"/a/X.PRG", "/b/X.PRG", "/out/X"}},
-      {"a name of dots alone gets .OUT, beside it",
-       {"..PRG", "...PRG"},
-       {"..PRG", "...PRG"},
+      {"a name of dots alone, or nothing before its dot, gets .OUT, beside it",
+       {".PRG", "..PRG", "...PRG"},
+       {".PRG", "..PRG", "...PRG"},
        0,
-       {"...PRG.OUT", "..PRG.OUT"},
+       {"...PRG.OUT", "..PRG.OUT", ".PRG.OUT"},
        {}},
   };
   for (const auto& c : cases) {

@@ -105,14 +105,42 @@ TEST_F(TextRulesTest, LineEndAcrossTheBlockBoundaryIsOneLineEnd) {
   EXPECT_EQ(readAllLines(session, "in"), (std::vector<std::string>{first, "y"}));
 }
 
-TEST_F(TextRulesTest, LongestLineIs32766Bytes) {
-  std::string longest(kLongestLine, 'x');
-  files.files["ok"] = longest + "\r\n";
-  EXPECT_EQ(readAllLines(session, "ok"), std::vector<std::string>{longest});
-
-  files.files["long"] = longest + "x\r\n";
-  TextFile& file = openForReading(session, "long");
-  EXPECT_EQ(failureOf([&] { nextLine(file); }), kIllegalFunctionCall);
+// The limit holds on either way through a line: whole in the buffer, and
+// across a block's end or with a lone LF, where each part is added.
+TEST_F(TextRulesTest, LongestLineIs32766BytesWhereverItLies) {
+  struct Placing {
+    const char* what;
+    std::string before;  // the lines ahead of the long one, each read first
+    std::string inside;  // a byte pair put in the long line's middle
+  };
+  std::string nearABlockEnd;  // 65,500 bytes, in lines of 1,000
+  for (int n = 0; n < 65; ++n) nearABlockEnd += std::string(998, 'a') + "\r\n";
+  nearABlockEnd += std::string(498, 'a') + "\r\n";
+  const std::vector<Placing> placings = {
+      {"whole in the buffer", "", ""},
+      {"across the end of a large block", nearABlockEnd, ""},
+      {"across the end of a small block", std::string(400, 'a') + "\r\n", ""},
+      {"with a lone LF", "", "\n"},
+  };
+  for (const Placing& p : placings) {
+    for (std::size_t length : {kLongestLine, kLongestLine + 1}) {
+      std::string line(length - p.inside.size(), 'x');
+      line.insert(line.size() / 2, p.inside);
+      files.files["in"] = p.before + line + "\r\n";
+      TextFile& file = openForReading(session, "in");
+      for (char c : p.before)
+        if (c == '\n') nextLine(file);
+      std::string read;
+      int failure = failureOf([&] { read = nextLine(file); });
+      close(file);
+      if (length == kLongestLine) {
+        EXPECT_EQ(failure, 0) << p.what;
+        EXPECT_EQ(read, line) << p.what;
+      } else {
+        EXPECT_EQ(failure, kIllegalFunctionCall) << p.what << ": one byte more";
+      }
+    }
+  }
 }
 
 TEST_F(TextRulesTest, ReadingPastTheEndFails) {
