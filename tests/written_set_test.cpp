@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 using namespace textio;
 
@@ -104,6 +105,36 @@ TEST(WrittenSet, WithoutBirthsTheIndexAlone) {
   EXPECT_FALSE(wasWritten(set, byPath));
   noteWritten(set, byPath);
   EXPECT_TRUE(wasWritten(set, byPath));
+}
+
+// A file without a birth (a host that gave none for it) next to files with
+// one: each range keeps one birth per index or none, and each file is known.
+TEST(WrittenSet, FilesWithAndWithoutBirthsShareNoRange) {
+  const struct {
+    const char* what;
+    std::vector<std::uint64_t> births;  // of indexes 50, 51, ... in order; 0: none
+  } cases[] = {
+      {"with, then without", {kStart, kStart + 1, 0, 0}},
+      {"without, then with", {0, 0, kStart, kStart + 1}},
+      {"one without between two with", {kStart, 0, kStart + 2}},
+      {"one with between two without", {0, kStart + 1, 0}},
+      // Births near the clock's start (a host that counts them) lie within
+      // one span of none at all.
+      {"early births, then without", {5, 6, 0, 0}},
+      {"without, then early births", {0, 0, 5, 6}},
+      {"one without between early births", {5, 0, 7}},
+  };
+  for (const auto& c : cases) {
+    WrittenSet set;
+    for (std::size_t i = 0; i < c.births.size(); ++i) noteWritten(set, file(50 + i, c.births[i]));
+    for (const IndexRange& range : set.volumes[0].ranges)
+      EXPECT_TRUE(range.births.empty() || range.births.size() == range.last - range.first + 1)
+          << c.what << ": the range from " << range.first;
+    for (std::size_t i = 0; i < c.births.size(); ++i) {
+      EXPECT_TRUE(wasWritten(set, file(50 + i, c.births[i]))) << c.what << " " << i;
+      EXPECT_FALSE(wasWritten(set, file(50 + i, c.births[i] + 7))) << c.what << " " << i;
+    }
+  }
 }
 
 }  // namespace
