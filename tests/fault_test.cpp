@@ -62,19 +62,32 @@ TEST(Faults, ProcedureFileOnAFullDiskKeepsEveryEarlierLine) {
   EXPECT_EQ(took, body.substr(0, took.size()));
 }
 
+// SIGXFSZ is ignored, so the write fails instead. Standard output to a pipe
+// as well: there the run waits before each write, and a recorded signal
+// would be heard first.
 TEST(Faults, FileSizeLimitIsADiskFull) {
-  ScratchDir dir;
-  RunOptions options;
-  options.wrapper = {"prlimit", "--fsize=1024", "--"};
-  std::string body = lines("big", 200);
-  RunResult r = runBinary(
-      dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE BIG\r\n" + body + "PROCEDURE N\r\nn\r\n"}},
-      options);
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(endsWithReport(r.out, "Disk full")) << r.out;
-  EXPECT_EQ(r.files["PREFACE"], "pre\r\n");
-  EXPECT_EQ(r.files["BIG"], body.substr(0, 1024));
-  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"BIG"}));
+  const struct {
+    const char* what;
+    std::vector<std::string> wrapper;
+  } cases[] = {
+      {"standard output a file", {"prlimit", "--fsize=1024", "--"}},
+      {"standard output a pipe",
+       {"bash", "-c", "set -o pipefail; prlimit --fsize=1024 -- \"$@\" | cat", "bash"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options;
+    options.wrapper = c.wrapper;
+    std::string body = lines("big", 200);
+    RunResult r = runBinary(
+        dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE BIG\r\n" + body + "PROCEDURE N\r\nn\r\n"}},
+        options);
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_TRUE(endsWithReport(r.out, "Disk full")) << c.what << r.out;
+    EXPECT_EQ(r.files["PREFACE"], "pre\r\n") << c.what;
+    EXPECT_EQ(r.files["BIG"], body.substr(0, 1024)) << c.what;
+    EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"BIG"})) << c.what;
+  }
 }
 
 TEST(Faults, StandardOutputOnAFullDiskOrAClosedPipe) {

@@ -301,6 +301,26 @@ TEST(Injected, ConsoleRowsLostAtTheEndAreAFailure) {
   EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A"}));
 }
 
+// A real fault in the middle of a split (an access to no memory, in the
+// second read of the bound file): the crash takes its course, and nothing
+// the run still held is written after it, where a signal another process
+// sent would have the files written out.
+TEST(Injected, ARealFaultWritesNothingMore) {
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  ScratchDir dir;
+  std::string body;
+  for (int n = 0; n < 20000; ++n) body += "a line of the procedure\r\n";  // 500,000 bytes
+  RunResult r = runBinary(
+      dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE A\r\n" + body}},
+      withFaults(
+          {{"FAULT_CALL", "read"}, {"FAULT_NTH", "2"}, {"FAULT_RAISE", std::to_string(SIGSEGV)}}));
+  EXPECT_EQ(r.status, 128 + SIGSEGV);
+  EXPECT_EQ(r.files["PREFACE"], "pre\r\n");  // closed when A began
+  // Each open file's first block was still in the run's hands.
+  EXPECT_EQ(r.files["QUILLMAR.LST"], "");
+  EXPECT_EQ(r.files["A"], "");
+}
+
 // The signals the program ignores, arriving after main has returned: the
 // finished run still ends with its own status, by no signal and with no core.
 TEST(Injected, IgnoredSignalsStayIgnoredToTheExit) {

@@ -163,7 +163,9 @@ TEST(Listing, NamesAreShownWithControlsEscaped) {
   } cases[] = {
       {"PLAIN NAME", NameRules::kPosix, "PLAIN NAME"},
       {"\x1b]2;T\x07", NameRules::kPosix, "\\x1B]2;T\\x07"},
-      {"A\x7f" "B", NameRules::kPosix, "A\\x7FB"},
+      {"A\x7f"
+       "B",
+       NameRules::kPosix, "A\\x7FB"},
       {std::string("N\0L", 3), NameRules::kPosix, "N\\x00L"},
       {"\x1f\x20", NameRules::kPosix, "\\x1F "},
       {"A\\B", NameRules::kPosix, "A\\x5CB"},

@@ -19,7 +19,6 @@ using fake::ScriptedTerminal;
 
 namespace {
 
-
 // Each case starts from the same files; a clash must leave exactly them.
 TEST(NoClobber, AFileInTheWayTakesBackAllTheCommandMade) {
   const std::string bound = "pre\r\n" + testing_support::procedureWithBody("A") +

@@ -25,7 +25,6 @@ using fake::ScriptedTerminal;
 
 namespace {
 
-
 std::string reportLine(const std::string& message, const std::string& location) {
   return "\r\n" + message + " in module QUILLMAR at address " + location + "\r\n";
 }

@@ -12,7 +12,8 @@
 //   FAULT_MIN_SIZE, FAULT_MAX_SIZE  malloc: the sizes counted
 //   FAULT_RAISE  read, write, poll (which fails no other way): the counted
 //                call raises this signal in the process itself and then
-//                goes ahead (a real fault, or a signal just before a wait)
+//                goes ahead (a signal just before a wait); SIGSEGV is a
+//                real access fault
 //   FAULT_WATCH_SIZE, FAULT_REPORT  the first block of exactly this size that
 //                malloc gives is watched, and at the exit the file named
 //                by FAULT_REPORT gets "freed" or "held"
@@ -129,9 +130,15 @@ F next(const char* name) {
 
 extern "C" {
 
-// The counted call is a real fault's place instead of a failure.
+// The counted call is a real fault's place instead of a failure. SIGSEGV
+// comes from a real access to no memory, as the kernel reports a fault;
+// another signal is raised.
 bool raisedInstead(int v) {
   if (v == 0 || plan.raised == 0) return false;
+  if (plan.raised == SIGSEGV) {
+    static int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  }
   std::raise(plan.raised);
   return true;
 }

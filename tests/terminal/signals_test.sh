@@ -2,13 +2,14 @@
 # Signals and waits: every ending signal acts within a block whatever the
 # bytes, job control stops and continues the run, a vanished terminal is a
 # hangup, and non-blocking standard streams are waited on.
-# signals_test.sh QUILLMAR NONBLOCKING FAULTS
+# signals_test.sh QUILLMAR NONBLOCKING FAULTS SEND_SIGNAL
 set -u
 source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 needs tmux ps
 binary=$(realpath "$1")
 nonblocking=$(realpath "$2")
 faults=$(realpath "$3")
+sendSignal=$(realpath "$4")
 examples=$(dirname "$(realpath "$0")")/../../examples
 socket=quillmar-signals-$$
 scratch=$(mktemp -d)
@@ -116,12 +117,17 @@ if [ "${QUILLMAR_SANITIZED:-0}" != 1 ]; then
     "$(ls "$scratch/crash" | xargs)"
 fi
 
-# A crash signal that another process sends ends the run as SIGTERM does:
-# every file written out and closed, then the end by that signal. The
-# feeder's lines are all read once the file A is there and the run waits in
-# poll for more.
-for signal in ABRT SEGV BUS FPE ILL; do
-  dir=$scratch/sent$signal
+# A crash signal that another process sends, by kill, tgkill or sigqueue,
+# ends the run as SIGTERM does: every file written out and closed, then the
+# end by that signal. So do the real-time signals and the platform's own.
+# The feeder's lines are all read once the file A is there and the run
+# waits in poll for more.
+sent="kill:ABRT kill:SEGV kill:BUS kill:FPE kill:ILL tgkill:SEGV sigqueue:SEGV tgkill:ABRT"
+sent+=" kill:RTMIN kill:RTMAX"
+[ "${QUILLMAR_PLATFORM:-linux}" = linux ] && sent+=" kill:PWR kill:STKFLT"
+for how in $sent; do
+  signal=${how#*:}
+  dir=$scratch/sent-${how%:*}-$signal
   mkdir -p "$dir"
   mkfifo "$dir/SLOW.PRG"
   (
@@ -131,13 +137,18 @@ for signal in ABRT SEGV BUS FPE ILL; do
   ) &
   (cd "$dir" && printf 'slow\r' | sh -c 'echo $$ > pid; exec "$0" > out' "$binary"; echo $? > rc) &
   waitFor "[ -e '$dir/A' ] && inPoll '$dir/pid'"
-  kill -"$signal" "$(cat "$dir/pid")"
+  if [ "${how%:*}" = kill ]; then
+    kill -"$signal" "$(cat "$dir/pid")"
+  else
+    "$sendSignal" "${how%:*}" "$(cat "$dir/pid")" "$(kill -l "$signal")"
+  fi
   waitFor "[ -s '$dir/rc' ]"
   wait
-  check "SIG$signal sent: ends the run by that signal" $((128 + $(kill -l "$signal"))) "$(cat "$dir/rc")"
-  check "SIG$signal sent: every line that left the window is written" \
+  what="SIG$signal sent by ${how%:*}"
+  check "$what: ends the run by that signal" $((128 + $(kill -l "$signal"))) "$(cat "$dir/rc")"
+  check "$what: every line that left the window is written" \
     "$(printf 'a %s\r\n' $(seq 13))" "$(cat "$dir/A")"
-  check "SIG$signal sent: the list file written out" "Procedure file: A" \
+  check "$what: the list file written out" "Procedure file: A" \
     "$(tail -n 1 "$dir/QUILLMAR.LST" | tr -d '\r')"
 done
 
@@ -277,13 +288,26 @@ tm send-keys -t longsplit "stty -g > stopped" Enter
 waitFor "[ -s '$scratch/longsplit/stopped' ]"
 check "long split: stopped, the shell has its modes back" "$(cat "$scratch/longsplit/before")" \
   "$(cat "$scratch/longsplit/stopped")"
-tm send-keys -t longsplit "fg; s=\$?; stty -g > after; echo \$s > rc" Enter
+check "long split: stopped, whole-screen scrolling and the cursor shown" "1 0,24" \
+  "$(pane longsplit '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
+tm send-keys -t longsplit "fg" Enter
 waitFor "[ \$(redraws) -ge 2 ]"
 check "long split: continued, the screen is drawn again" "Writing file PREFACE" \
   "$(screen longsplit | sed -n 10p)"
-tm resize-window -t longsplit -x 90 -y 30
+# A second stop gives the terminal back as the first did.
+kill -TSTP "$pid"
+waitFor "[ \"\$(ps -o stat= -p $pid | cut -c1)\" = T ]"
+tm send-keys -t longsplit "stty -g > stopped2" Enter
+waitFor "[ -s '$scratch/longsplit/stopped2' ]"
+check "long split: stopped again, the shell has its modes back" \
+  "$(cat "$scratch/longsplit/before")" "$(cat "$scratch/longsplit/stopped2")"
+check "long split: stopped again, whole-screen scrolling and the cursor shown" "1 0,24" \
+  "$(pane longsplit '#{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
+tm send-keys -t longsplit "fg; s=\$?; stty -g > after; echo \$s > rc" Enter
 waitFor "[ \$(redraws) -ge 3 ]"
-check "long split: a resize draws it again" 3 "$(redraws)"
+tm resize-window -t longsplit -x 90 -y 30
+waitFor "[ \$(redraws) -ge 4 ]"
+check "long split: a resize draws it again" 4 "$(redraws)"
 kill -HUP "$pid"
 waitFor "[ -s '$scratch/longsplit/rc' ]"
 check "long split: SIGHUP ends it" 129 "$(cat "$scratch/longsplit/rc")"

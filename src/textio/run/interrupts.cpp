@@ -7,7 +7,8 @@
 
 namespace textio {
 
-// What each signal means to a run is decided here, and only here.
+// What the run does for each kind of signal the host recorded; which kind a
+// signal is, the host's one table says.
 void attendToSignals(Session& session) {
   PendingSignals pending = session.signals.take();
   if (pending.ending != 0) throw Interrupted{pending.ending};

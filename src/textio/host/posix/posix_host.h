@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <span>
 
 #include "textio/rules/host_errors.h"
 #include "textio/run/signals.h"
@@ -36,6 +37,17 @@ auto restartable(Call call, GiveWay giveWay = GiveWay::kToStopOrEnd) {
 
 // The error number of a failed call's errno on this system.
 int errorNumber(HostCall call, int err);
+
+// What a signal means to the run, by the platform's one table of them.
+enum class Meaning { kIgnore, kEnd, kStop, kResume, kResize, kCrash };
+struct SignalMeaning {
+  int number;
+  Meaning meaning;
+};
+// The table's rows for the signals every POSIX system names.
+std::span<const SignalMeaning> fixedMeanings();
+// The handler's work: records `number` for the run as `table` means it.
+void noteAsIn(std::span<const SignalMeaning> table, int number);
 
 // Records a signal as its handler would, from the run itself.
 void recordSignal(int number);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "textio/host/posix/platform.h"
 #include "textio/host/posix/posix_host.h"
@@ -22,17 +23,18 @@ namespace textio {
 
 namespace {
 
-// What each signal means to the run.
-enum class Meaning { kIgnore, kEnd, kStop, kResume, kResize, kCrash };
+using posix::Meaning;
+using posix::SignalMeaning;
 
 struct HandledSignal {
-  int number = 0;
-  Meaning meaning = Meaning::kIgnore;
+  SignalMeaning meant;
   struct sigaction saved {};
   bool installed = false;
 };
 
-constexpr std::pair<int, Meaning> kFixed[] = {
+// What each signal means to the run: the one list. The handler reads the
+// meaning from it, and the run acts on what the handler recorded.
+constexpr SignalMeaning kFixed[] = {
     {SIGINT, Meaning::kIgnore},  {SIGQUIT, Meaning::kIgnore},  {SIGPIPE, Meaning::kIgnore},
     {SIGXFSZ, Meaning::kIgnore},  // an oversized write then fails: "Disk full"
     {SIGTERM, Meaning::kEnd},    {SIGHUP, Meaning::kEnd},      {SIGUSR1, Meaning::kEnd},
@@ -54,7 +56,9 @@ constexpr std::pair<int, Meaning> kFixed[] = {
 // What the handlers reach: they can be handed nothing else.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 
-// The fixed ones, the platform's own and the real-time signals.
+// The fixed ones, the platform's own and the real-time signals; filled
+// before any handler is installed.
+std::array<SignalMeaning, 128> meanings;
 std::array<HandledSignal, 128> handled;
 std::size_t handledCount = 0;
 
@@ -71,19 +75,7 @@ bool wasInForeground = false;  // the run held the terminal when it last looked
 alignas(16) char crashStack[std::size_t{64} * 1024];
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-void note(int number) {
-  switch (number) {
-    case SIGCONT: resumed = 1; break;
-    case SIGWINCH: resized = 1; break;
-    case SIGTSTP:
-    case SIGTTIN:
-    case SIGTTOU: stoppingSignal = number; break;
-    default:
-      if (number == SIGHUP) hangupSeen = 1;
-      int none = 0;
-      endingSignal.compare_exchange_strong(none, number);
-  }
-}
+void note(int number) { posix::noteAsIn({meanings.data(), handledCount}, number); }
 
 extern "C" void onSignal(int number) {
   int savedErrno = errno;
@@ -115,14 +107,16 @@ extern "C" void onCrash(int number, siginfo_t* info, void*) {
   }
   posix::restoreTerminalAfterCrash();
   for (std::size_t i = 0; i < handledCount; ++i)
-    if (handled[i].number == number) ::sigaction(number, &handled[i].saved, nullptr);
+    if (handled[i].meant.number == number) ::sigaction(number, &handled[i].saved, nullptr);
   ::raise(number);
 }
 
 void add(int number, Meaning meaning) {
   for (std::size_t i = 0; i < handledCount; ++i)
-    if (handled[i].number == number) return;
-  if (handledCount < handled.size()) handled[handledCount++] = {number, meaning, {}, false};
+    if (handled[i].meant.number == number) return;
+  if (handledCount == handled.size()) return;
+  meanings[handledCount] = {number, meaning};
+  handled[handledCount++] = {{number, meaning}, {}, false};
 }
 
 void listSignals() {
@@ -178,24 +172,25 @@ void useCrashStack() {
 }
 
 void install(HandledSignal& s) {
-  ::sigaction(s.number, nullptr, &s.saved);
+  ::sigaction(s.meant.number, nullptr, &s.saved);
   // A signal the parent left ignored stays ignored (nohup), but a crash is
   // always the program's to clean up after.
   bool leftIgnored = s.saved.sa_handler == SIG_IGN;
-  if (s.meaning != Meaning::kIgnore && s.meaning != Meaning::kCrash && leftIgnored) return;
+  if (s.meant.meaning != Meaning::kIgnore && s.meant.meaning != Meaning::kCrash && leftIgnored)
+    return;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  if (s.meaning == Meaning::kIgnore) {
+  if (s.meant.meaning == Meaning::kIgnore) {
     action.sa_handler = SIG_IGN;
-  } else if (s.meaning == Meaning::kCrash) {
+  } else if (s.meant.meaning == Meaning::kCrash) {
     action.sa_sigaction = onCrash;
     action.sa_flags = SA_ONSTACK | SA_SIGINFO;
   } else {
     action.sa_handler = onSignal;
     action.sa_flags = 0;  // no restart: a blocked call returns, and the run attends
   }
-  if (::sigaction(s.number, &action, nullptr) == 0) s.installed = true;
-  if (s.number == SIGHUP) hangupHandled = s.installed;
+  if (::sigaction(s.meant.number, &action, nullptr) == 0) s.installed = true;
+  if (s.meant.number == SIGHUP) hangupHandled = s.installed;
 }
 
 void drainSelfPipe() {
@@ -207,6 +202,26 @@ void drainSelfPipe() {
 }  // namespace
 
 namespace posix {
+
+std::span<const SignalMeaning> fixedMeanings() { return kFixed; }
+
+void noteAsIn(std::span<const SignalMeaning> table, int number) {
+  Meaning meaning = Meaning::kIgnore;  // a signal with no handler never arrives here
+  for (const SignalMeaning& row : table)
+    if (row.number == number) meaning = row.meaning;
+  switch (meaning) {
+    case Meaning::kIgnore: break;
+    case Meaning::kResume: resumed = 1; break;
+    case Meaning::kResize: resized = 1; break;
+    case Meaning::kStop: stoppingSignal = number; break;
+    case Meaning::kEnd:
+    case Meaning::kCrash: {  // a crash here is one another process sent
+      if (number == SIGHUP) hangupSeen = 1;
+      int none = 0;
+      endingSignal.compare_exchange_strong(none, number);
+    }
+  }
+}
 
 bool runMustAttend() { return endingSignal != 0 || stoppingSignal != 0; }
 
