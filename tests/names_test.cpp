@@ -59,6 +59,51 @@ TEST(Names, TypedAbsoluteNameIsFoundFromTheRoot) {
   EXPECT_EQ(r.files["PREFACE"], "from elsewhere\r\n");
 }
 
+// A typed name whose last part DOS takes for an output is that output when
+// it leads to the working folder, through a link as well as by its letters:
+// refused, with nothing emptied; in another folder it is a bound file.
+TEST(Names, ATypedNameThatLeadsToAnOutputIsThatOutput) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "links to folders are POSIX's here";
+  const std::string twin = "PROCEDURE TWIN\r\ntwin\r\n";
+  const struct {
+    const char* what;
+    const char* typed;
+    bool folderIsALink;  // sub leads to the working folder, else is a folder of its own
+    int status;
+  } cases[] = {
+      {"the list file's twin through a link", "sub/quillmar.lst\r", true, 255},
+      {"the list file itself through a link", "sub/QUILLMAR.LST\r", true, 255},
+      {"the list file's twin by its letters", "quillmar.lst\r", false, 255},
+      {"a list file's name in another folder", "sub/quillmar.lst\r", false, 0},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    fs::path work = dir.path / "work";
+    fs::create_directories(work);
+    if (c.folderIsALink) {
+      fs::create_directory_symlink(".", work / "sub");
+    } else {
+      fs::create_directories(work / "sub");
+      for (const char* name : {"quillmar.lst", "preface"})
+        writeFile((work / "sub" / name).string(), twin);
+    }
+    const std::map<std::string, std::string> there = {{"quillmar.lst", twin},
+                                                      {"preface", twin},
+                                                      {"QUILLMAR.LST", "earlier list\r\n"},
+                                                      {"PREFACE", "earlier preface\r\n"}};
+    RunResult r = runBinary(dir, c.typed, there);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+    if (c.status == 0) {
+      EXPECT_EQ(readFile((work / "TWIN").string()), "twin\r\n") << c.what;
+      continue;
+    }
+    EXPECT_TRUE(r.out.find("File already open in module") != std::string::npos) << c.what;
+    for (const auto& [name, bytes] : there)
+      EXPECT_EQ(readFile((work / name).string()), bytes) << c.what << ": " << name;
+    EXPECT_FALSE(fs::exists(work / "TWIN")) << c.what;
+  }
+}
+
 TEST(Names, NamesFromTheBoundFileAreUsedUnchanged) {
   if (testingWindowsProgram()) GTEST_SKIP() << "Windows never tells capitals from small letters";
   ScratchDir dir;
