@@ -176,6 +176,26 @@ TEST(Listing, NamesAreShownWithControlsEscaped) {
   for (const auto& c : cases) EXPECT_EQ(split::escapedName(c.name, c.rules), c.shown) << c.shown;
 }
 
+// Windows finds a name whatever its capitals: a second spelling of a file the
+// run made appends to it, in the list as in the split.
+TEST(Listing, NamesOfOtherCapitalsAreOneFileOnWindows) {
+  MemoryFiles files;
+  files.rules = textio::NameRules::kWindows;
+  files.files["TEST.PRG"] = bindProcedures({}, {{"MAIN", {"a"}}, {"main", {"b"}}, {"Sub", {"c"}}});
+  files.files["SUB"] = "there before\r\n";
+  MemoryFiles before = files;
+  split::Listing listing = listInMemory(files, {"TEST.PRG"});
+  EXPECT_EQ(listing.table, std::string(kHeading) +
+                               "Folder: \\\n"
+                               "new              0            0  PREFACE\n"
+                               "new              7          164  QUILLMAR.LST\n"
+                               "new              1            3  MAIN\n"
+                               "appends          1            3  main\n"
+                               "replaces         1            3  Sub\n"
+                               "Program end\n");
+  EXPECT_EQ(testing_support::listingDisagreement(before, {"TEST.PRG"}, {}), "");
+}
+
 TEST(Listing, SeveralBoundFilesListEachInItsFolder) {
   MemoryFiles files;
   files.files["A.PRG"] = bindProcedures({"a"}, {{"X", {"x"}}});

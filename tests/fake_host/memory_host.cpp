@@ -24,7 +24,9 @@ HostAnswer MemoryFiles::take(Call call, const std::string& path) {
   return kDone;
 }
 
-std::string MemoryFiles::pathOf(const std::string& name) const {
+std::string MemoryFiles::pathOf(const std::string& given) const {
+  std::string name = given;
+  if (rules == NameRules::kWindows) std::replace(name.begin(), name.end(), '\\', '/');
   std::vector<std::string> parts;
   for (const std::string& from : {name.starts_with('/') ? std::string() : here, name})
     for (std::string_view part : componentsOf(from)) {
@@ -35,7 +37,20 @@ std::string MemoryFiles::pathOf(const std::string& name) const {
       }
     }
   std::string path;
-  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+  for (const std::string& part : parts) {
+    path += (path.empty() ? "" : "/") + part;
+    if (rules == NameRules::kWindows) path = spellingOf(path);
+  }
+  return path;
+}
+
+// Windows keeps one spelling of each name and finds it whatever the capitals.
+std::string MemoryFiles::spellingOf(const std::string& path) const {
+  std::string capitals = inCapitals(path);
+  for (const std::string& folder : folders)
+    if (inCapitals(folder) == capitals) return folder;
+  for (const auto& [file, bytes] : files)
+    if (inCapitals(file) == capitals) return file;
   return path;
 }
 

@@ -83,6 +83,7 @@ class MemoryFiles final : public textio::FileSystem {
   void reuseIndex(const std::string& gone, const std::string& made, const std::string& bytes);
   // The path from the root that a name leads to: "." and empty components
   // count for nothing, ".." goes up (never above the root).
+  std::string spellingOf(const std::string& path) const;
   std::string pathOf(const std::string& name) const;
 
  private:
