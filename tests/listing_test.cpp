@@ -196,6 +196,31 @@ TEST(Listing, NamesOfOtherCapitalsAreOneFileOnWindows) {
   EXPECT_EQ(testing_support::listingDisagreement(before, {"TEST.PRG"}, {}), "");
 }
 
+// Two runs of one command meet one file that was there: the first replaces
+// it, the second appends to what the first wrote, and --no-clobber would
+// name it once.
+TEST(Listing, AFileTwoRunsMeetIsReplacedOnce) {
+  MemoryFiles files;
+  files.plant("A.PRG", bindProcedures({}, {{"B/PREFACE", {"one"}}}));
+  files.plant("A/B.PRG", bindProcedures({}, {{"VICTIM", {"two"}}}));
+  files.plant("A/B/PREFACE", "old\r\n");
+  split::SplitOptions options;
+  options.wholeSources = true;
+  split::Listing listing = listInMemory(files, {"A.PRG", "A/B.PRG"}, options);
+  EXPECT_EQ(listing.table, std::string(kHeading) +
+                               "Folder: /A/\n"
+                               "new              0            0  PREFACE\n"
+                               "new              5          124  QUILLMAR.LST\n"
+                               "replaces         1            5  B/PREFACE\n"
+                               "Program end\n"
+                               "Folder: /A/B/\n"
+                               "appends          0            0  PREFACE\n"
+                               "new              5          123  QUILLMAR.LST\n"
+                               "new              1            5  VICTIM\n"
+                               "Program end\n");
+  EXPECT_EQ(listing.replaced, std::vector<std::string>{"/A/B/PREFACE"});
+}
+
 TEST(Listing, SeveralBoundFilesListEachInItsFolder) {
   MemoryFiles files;
   files.files["A.PRG"] = bindProcedures({"a"}, {{"X", {"x"}}});
