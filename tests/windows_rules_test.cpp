@@ -109,4 +109,29 @@ TEST(WindowsRules, OptionsAsWindowsUsersWriteThem) {
   }
 }
 
+// Two files are one only on one volume with one index: a serial from
+// another volume, or another upper half of a 128-bit index, is another file.
+TEST(WindowsRules, AFileIsKnownByItsVolumeAndItsIndex) {
+  using textio::windows::identityByIndex;
+  const struct {
+    const char* what;
+    std::uint32_t serialA, serialB;
+    std::uint64_t indexA, indexB, highA, highB;
+    bool same;
+  } cases[] = {
+      {"one volume, one index", 0x1234ABCD, 0x1234ABCD, 77, 77, 0, 0, true},
+      {"two volumes, one index", 0x1234ABCD, 0x5678EF01, 77, 77, 0, 0, false},
+      {"one volume, two indexes", 0x1234ABCD, 0x1234ABCD, 77, 78, 0, 0, false},
+      {"one lower half, two upper halves", 0x1234ABCD, 0x1234ABCD, 77, 77, 1, 2, false},
+  };
+  for (const auto& c : cases) {
+    auto a = identityByIndex(c.serialA, c.indexA, c.highA);
+    auto b = identityByIndex(c.serialB, c.indexB, c.highB);
+    ASSERT_TRUE(a && b) << c.what;
+    EXPECT_EQ(*a == *b, c.same) << c.what;
+  }
+  EXPECT_FALSE(identityByIndex(0x1234ABCD, 0, 0)) << "an index of 0 is none";
+  EXPECT_TRUE(identityByIndex(0x1234ABCD, 0, 5)) << "an upper half alone is an index";
+}
+
 }  // namespace

@@ -260,4 +260,35 @@ check "alone: a mistake in the arguments waits" "" "$(cat "$scratch/mistake/rc" 
 pressUntilEnded mistake "$scratch/mistake/rc"
 check "alone: a mistake's status" 2 "$(cat "$scratch/mistake/rc")"
 
+# A read-only output, for a user who may not write it: --list refuses it as
+# the split does, and the split leaves it as it was. (Wine run by root opens
+# any file for writing, so the run is a plain user's, with a prefix of its own.)
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+  user=$scratch/user
+  mkdir -p "$user/files"
+  cp "$examples/SAMPLE.PRG" "$user/files/"
+  printf 'old\r\n' > "$user/files/MAIN"
+  chmod a-w "$user/files/MAIN"
+  chown -R nobody "$user"
+  chmod o+x "$scratch"  # the way to it
+fi
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -w "$user/files"; then
+  asUser() {
+    (cd "$user/files" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+      env HOME="$user" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" < /dev/null)
+  }
+  asUser -l SAMPLE.PRG > "$scratch/user-list" 2> /dev/null
+  check "a read-only output: listed refused" \
+    "refused          -            -  MAIN  (error 75: Path/File access error)" \
+    "$(tr -d '\r' < "$scratch/user-list" | grep MAIN)"
+  asUser SAMPLE.PRG > "$scratch/user-split" 2> /dev/null
+  check "a read-only output: the split refuses it" 255 "$?"
+  check "a read-only output: left as it was" "old" "$(tr -d '\r' < "$user/files/MAIN")"
+  check "a read-only output: the list's outcome is the split's" \
+    "$(tr -d '\r' < "$scratch/user-list" | tail -n 1)" "$(tr -d '\r' < "$scratch/user-split" | tail -n 1)"
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env WINEPREFIX="$user/prefix" \
+    wineserver -k 2> /dev/null
+fi
+
 summary

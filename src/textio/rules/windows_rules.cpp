@@ -104,4 +104,10 @@ std::optional<Key> keyOf(bool down, std::uint16_t character, std::uint16_t virtu
   return Key{KeyKind::kIgnored};  // other control keys, other characters
 }
 
+std::optional<FileId> identityByIndex(std::uint32_t volumeSerial, std::uint64_t index,
+                                      std::uint64_t indexHigh) {
+  if (index == 0 && indexHigh == 0) return std::nullopt;
+  return FileId{volumeSerial, index, indexHigh, {}, 0};
+}
+
 }  // namespace textio::windows

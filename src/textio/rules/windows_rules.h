@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "textio/rules/console.h"
+#include "textio/rules/file_id.h"
 
 namespace textio::windows {
 
@@ -31,6 +32,13 @@ bool namesNoFolder(std::string_view name);
 bool looksLikeSlashOption(std::string_view argument);
 // The help option as Windows users type it, in any capitals: /?, /h, /help.
 bool asksForHelpTheWindowsWay(std::string_view argument);
+
+// A file's identity by index, from what its volume and its file system say:
+// the volume's serial with the index (the 128-bit one where the volume may
+// hand a 64-bit index out again, as ReFS may). None for an index of 0 (some
+// SMB servers): the file is then known by its final path.
+std::optional<FileId> identityByIndex(std::uint32_t volumeSerial, std::uint64_t index,
+                                      std::uint64_t indexHigh);
 
 // One console key event: its character (UTF-16, 0 for none), its virtual-key
 // code, and whether the key went down. None for an event that is no key of

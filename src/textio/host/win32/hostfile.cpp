@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "textio/host/win32/names.h"
 #include "textio/rules/host_errors.h"
+#include "textio/rules/windows_rules.h"
 #include "textio/run/process.h"
 
 namespace textio {
@@ -99,7 +101,7 @@ HANDLE createFile(const std::wstring& name, DWORD access, DWORD disposition) {
 // file's 64-bit index is unique on it (ReFS may hand one out again: there
 // the 128-bit identity counts).
 struct Volume {
-  std::uint64_t serial = 0;
+  std::uint32_t serial = 0;
   bool wideIds = false;
 };
 
@@ -126,24 +128,25 @@ std::uint64_t indexOf(HANDLE handle) {
 // The file's identity on its volume; an index of 0 (some SMB servers) is no
 // identity, and the final path, in capitals, stands for the file.
 FileId idOf(HANDLE handle, const Volume& volume) {
-  FileId id;
-  id.volume = volume.serial;
+  std::uint64_t index = 0, indexHigh = 0;
   FILE_ID_INFO wide;
   if (volume.wideIds && ::GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide)) {
-    std::memcpy(&id.index, wide.FileId.Identifier, sizeof id.index);
-    std::memcpy(&id.indexHigh, wide.FileId.Identifier + sizeof id.index, sizeof id.indexHigh);
+    std::memcpy(&index, wide.FileId.Identifier, sizeof index);
+    std::memcpy(&indexHigh, wide.FileId.Identifier + sizeof index, sizeof indexHigh);
   } else {
-    id.index = indexOf(handle);
+    index = indexOf(handle);
   }
-  if (id.index != 0 || id.indexHigh != 0) return id;
+  if (std::optional<FileId> id = windows::identityByIndex(volume.serial, index, indexHigh))
+    return *id;
+  FileId byPath;
   std::wstring path = finalPath(handle);
   ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
   int size = ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr,
                                    0, nullptr, nullptr);
-  id.path.assign(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), id.path.data(),
+  byPath.path.assign(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), byPath.path.data(),
                         size, nullptr, nullptr);
-  return {0, 0, 0, id.path};
+  return byPath;
 }
 
 // Size and kind from one call that reads no volume information.
