@@ -1,6 +1,7 @@
 #include "split/driver.h"
 
 #include "split/boundary.h"
+#include "split/explain.h"
 #include "split/split_run.h"
 #include "textio/rules/dos_names.h"
 #include "textio/rules/new_names.h"
@@ -93,7 +94,12 @@ void openRunFiles(SplitRun& run, const RunPlace& place) {
   std::string full = here ? bound : textio::fullNameIfAny(files, bound);
   run.boundFile = &textio::openForReading(session, bound);
   if (!here) {
-    textio::enterOutputFolder(files, place.folder, session.files.command);
+    try {
+      textio::enterOutputFolder(files, place.folder, session.files.command);
+    } catch (const textio::Failure&) {
+      session.files.tried = textio::FileTable::Tried{place.folder, textio::FileRole::kUserNamed};
+      throw;
+    }
     refuseAnOutput(full);
   }
   // Neither output may be the bound file, which is open: that is found out
@@ -162,15 +168,35 @@ void showWhereTheFilesWent(textio::Session& session) {
     textio::printLine(session, {"Files written to ", here});
 }
 
-}  // namespace
+// What the failure's explanation names: the file of the failing step, as
+// the run knows it.
+FailurePlace placeOfFailure(const SplitRun& run, const RunPlace& place) {
+  FailurePlace at;
+  at.boundFile = run.boundFile != nullptr ? run.boundFile->name : place.bound;
+  at.line = run.boundFile != nullptr ? run.boundFile->lines : 0;
+  const auto& tried = run.session.files.tried;
+  if (!tried) return at;
+  at.file = tried->name;
+  switch (tried->role) {
+    case textio::FileRole::kUserNamed:
+      at.kind = at.file == place.folder ? FailurePlace::kFolder : FailurePlace::kBoundFile;
+      if (at.kind == FailurePlace::kBoundFile) at.boundFile = at.file;
+      break;
+    case textio::FileRole::kPreface: at.kind = FailurePlace::kPreface; break;
+    case textio::FileRole::kListing: at.kind = FailurePlace::kListFile; break;
+    case textio::FileRole::kNamedByBoundFile: at.kind = FailurePlace::kProcedureFile; break;
+  }
+  return at;
+}
 
-void splitBoundFile(textio::Session& session, const char* answer, const SplitOptions& options) {
-  SplitRun run{session, options};
+void splitInto(SplitRun& run, RunPlace& place, const char* answer) {
+  textio::Session& session = run.session;
   showBanner(session);
   textio::printText(session, {"Ornavel file name: "});
   std::string typed =
       answer != nullptr ? textio::showAnswer(session, answer) : textio::readTypedLine(session);
-  openRunFiles(run, placeTheRun(run, typed, answer != nullptr));
+  place = placeTheRun(run, typed, answer != nullptr);
+  openRunFiles(run, place);
   textio::printLine(session, {""});
   textio::printLine(session, {"Writing file ", run.outputName});
   copyBoundFile(run);
@@ -179,6 +205,19 @@ void splitBoundFile(textio::Session& session, const char* answer, const SplitOpt
   textio::printLine(session, {"Program end"});
   showWhereTheFilesWent(session);
   textio::endNormally(session);
+}
+
+}  // namespace
+
+void splitBoundFile(textio::Session& session, const char* answer, const SplitOptions& options) {
+  SplitRun run{session, options};
+  RunPlace place;
+  try {
+    splitInto(run, place, answer);
+  } catch (...) {
+    if (options.failedAt != nullptr) *options.failedAt = placeOfFailure(run, place);
+    throw;
+  }
 }
 
 namespace {
@@ -270,8 +309,15 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
       if (answers.size() > 1) made.earlier.push_back({answer, std::move(session.files.written)});
     };
     textio::Failure failure{0, {}};
-    status =
-        textio::runToEnd(files, terminal, signals, {body, request.startFailure, &failure}, signal);
+    FailurePlace failedAt;
+    options.failedAt = &failedAt;
+    auto explain = [&](const textio::Failure& failed) {
+      std::string line = explanation(failedAt, failed, files.nameRules());
+      if (request.ended != nullptr) request.ended->explanation = line;
+      return line;
+    };
+    status = textio::runToEnd(files, terminal, signals,
+                              {body, request.startFailure, &failure, explain}, signal);
     if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure);
     if (status != 0 || signal != 0) break;
   }

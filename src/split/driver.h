@@ -38,6 +38,7 @@ struct CommandEnd {
   std::string clash;                    // under --no-clobber: the file found there
   std::vector<std::string> sameFolder;  // two bound files, then the folder they would share
   std::string readBack, writer;         // a bound file, and the one whose run wrote it
+  std::string explanation;              // of the failure that ended it (explain.h)
 };
 
 // What the command line asks of the runs: the bound files given (none: the

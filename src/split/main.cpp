@@ -135,20 +135,22 @@ int answer(Request::Kind question) {
   return status;
 }
 
-// A bound file that an earlier run of the command wrote: the report says 55,
-// and this says whose output it is.
-void sayWhoWroteIt(const split::CommandEnd& ended, textio::NameRules rules) {
-  if (ended.readBack.empty()) return;
-  std::fprintf(stderr, "quillmar: %s is written by the split of %s\n",
-               split::escapedName(ended.readBack, rules).c_str(),
-               split::escapedName(ended.writer, rules).c_str());
+// The line that explains a failed run. A bound file that an earlier run of
+// the command wrote: the report says 55, and this says whose output it is.
+void explainTheEnd(const split::CommandEnd& ended, textio::NameRules rules) {
+  if (!ended.readBack.empty())
+    std::fprintf(stderr, "quillmar: %s is written by the split of %s\n",
+                 split::escapedName(ended.readBack, rules).c_str(),
+                 split::escapedName(ended.writer, rules).c_str());
+  else if (!ended.explanation.empty())
+    std::fprintf(stderr, "%s\n", ended.explanation.c_str());
 }
 
 // The list goes to standard output; a standard output that cannot take it
 // is status 1, as for the questions.
 int showListing(const split::Listing& listing, textio::NameRules rules) {
   bool shown = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  sayWhoWroteIt(listing.ended, rules);
+  explainTheEnd(listing.ended, rules);
   textio::awaitKeyInOwnConsole();
   return shown ? listing.status : 1;
 }
@@ -207,7 +209,7 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
     if (request.list) return showListing(listing, rules);
     if (!listing.replaced.empty()) return refuseToReplace(listing.replaced, rules);
     if (!listing.ended.readBack.empty()) {
-      sayWhoWroteIt(listing.ended, rules);
+      explainTheEnd(listing.ended, rules);
       std::fputs("quillmar: nothing written\n", stderr);
       textio::awaitKeyInOwnConsole();
       return split::kRefusedStatus;
@@ -219,7 +221,8 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
   if (status == split::kWouldReplaceStatus) return refuseToReplace({ended.clash}, rules);
   if (status == split::kRefusedStatus && !ended.sameFolder.empty())
     return refuseOneFolder(ended.sameFolder, rules);
-  sayWhoWroteIt(ended, rules);
+  // Alone in its console, the run showed its explanation before the key wait.
+  if (!textio::consoleOfItsOwn() || !ended.readBack.empty()) explainTheEnd(ended, rules);
   return status;
 }
 

@@ -1,6 +1,7 @@
 // The state of one run, from the prompt to "Program end".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "split/line_window.h"
@@ -18,6 +19,15 @@ class SplitWatch {
   virtual void outputAsked(const std::string& name) = 0;
   // A run of one bound file ended: its status, and its failure when it failed.
   virtual void runEnded(int status, const textio::Failure& failure) = 0;
+};
+
+// Where a run failed, as the line that explains the failure names it
+// (explain.h).
+struct FailurePlace {
+  std::string boundFile;   // as opened; empty before the name found one
+  std::uint64_t line = 0;  // of the bound file: the last begun, 0 before the first
+  std::string file;        // of the failing step, when it was a file's (kind not kOther)
+  enum Kind { kBoundFile, kFolder, kPreface, kListFile, kProcedureFile, kOther } kind = kOther;
 };
 
 // What the command line may change in the split; without options, the
@@ -45,6 +55,7 @@ struct SplitOptions {
   // bytes.
   bool utf8Names = false;
   SplitWatch* watch = nullptr;
+  FailurePlace* failedAt = nullptr;  // set when the run fails
 };
 
 struct SplitRun {

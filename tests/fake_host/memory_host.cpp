@@ -336,7 +336,8 @@ Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* 
   outcome.status = reserved ? 0 : kFailureStatus;
   outcome.status = runToEnd(
       files, terminal, terminal.signals,
-      {[&](Session& session) { split::splitBoundFile(session, answer, options); }}, outcome.signal);
+      {[&](Session& session) { split::splitBoundFile(session, answer, options); }, 0, nullptr, {}},
+      outcome.signal);
   return outcome;
 }
 

@@ -188,7 +188,8 @@ finished nohup
 check "under nohup a hangup is ignored" 0 "$(cat "$scratch/nohup/rc")"
 
 # An 80x24 terminal: a failure after the rows scrolled, then SIGTERM at the
-# key wait; the shell's next output comes below every row the program wrote.
+# key wait; the failure's explanation and the shell's next output come below
+# every row the program wrote.
 mkdir -p "$scratch/short"
 for i in $(seq -w 1 30); do printf 'PROCEDURE P%s\r\nbody\r\n' "$i"; done > "$scratch/short/MANY.PRG"
 printf 'PROCEDURE \r\n' >> "$scratch/short/MANY.PRG"
@@ -206,8 +207,9 @@ check "80x24: the shell's output below the program's rows" "Writing file P30
 Bad file name or number in module QUILLMAR at address 1F3B:0010
 
 Hit any key to return to system
+quillmar: MANY.PRG:61: procedure file \"\": error 52, Bad file name or number
 Terminated
-NEXT" "$(screen short | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | tail -n 7)"
+NEXT" "$(screen short | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | tail -n 8)"
 
 # Terminals that cannot hold the screen get plain lines, typing echoed, and
 # no escape sequence at all: TERM=dumb, and a 60x20 terminal.

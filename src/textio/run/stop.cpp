@@ -97,9 +97,18 @@ int reportWithoutConsole(const Failure& failure) {
 
 }  // namespace
 
-void stopWithError(Session& session, const Failure& failure) {
+void stopWithError(Session& session, const Failure& failure, std::string_view explanation) {
   report(session, failure);
   closeAllReporting(session, report);
+  if (!explanation.empty() && session.terminal.consoleOfItsOwn()) {
+    try {
+      printText(session.console, explanation);
+      lineEnd(session.console);
+      flushConsole(session, true);
+    } catch (const Failure&) {
+      session.console.frame.clear();
+    }
+  }
   if (session.terminal.inputIsTerminal() && session.console.display != Display::kStream)
     waitForKey(session);
 }
@@ -127,6 +136,16 @@ int endForWantOfMemory() noexcept { return reportWithoutConsole({kOutOfMemory, a
 
 namespace {
 
+// Memory may be what ran out: then the screen's report stands alone.
+std::string explained(const RunStart& start, const Failure& failure) {
+  if (!start.explain) return {};
+  try {
+    return start.explain(failure);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
 // The session's end, whichever way the body left it.
 int endSession(Session& session, const RunStart& start, int& signal) noexcept {
   int status = 0;
@@ -137,12 +156,12 @@ int endSession(Session& session, const RunStart& start, int& signal) noexcept {
     } catch (const Failure& failure) {
       status = kFailureStatus;
       if (start.ended != nullptr) *start.ended = failure;
-      stopWithError(session, failure);
+      stopWithError(session, failure, explained(start, failure));
     } catch (const std::bad_alloc&) {
       status = kFailureStatus;
       Failure failure{kOutOfStringSpace, at::kTextSpace};
       if (start.ended != nullptr) *start.ended = failure;
-      stopWithError(session, failure);
+      stopWithError(session, failure, explained(start, failure));
     }
   } catch (const Interrupted& interrupted) {
     signal = interrupted.signal;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "textio/rules/errors.h"
 #include "textio/run/file_system.h"
@@ -14,8 +15,10 @@ namespace textio {
 constexpr int kFailureStatus = 255;
 
 // Reports the failure on standard output, writes out and closes every open
-// file, and waits for a key when both standard streams are the console.
-void stopWithError(Session& session, const Failure& failure);
+// file, and waits for a key when both standard streams are the console. A
+// program alone in its console shows the failure's explanation, when there
+// is one, before the key wait (its standard error is that console).
+void stopWithError(Session& session, const Failure& failure, std::string_view explanation = {});
 
 // The report's line for the failure, as the run shows it.
 std::string failureReport(const Failure& failure);
@@ -40,6 +43,8 @@ struct RunStart {
   std::function<void(Session&)> body;
   int failure = 0;
   Failure* ended = nullptr;
+  // The line that explains a failure, made once the body has failed.
+  std::function<std::string(const Failure&)> explain;
 };
 int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const RunStart& start,
              int& signal) noexcept;

@@ -124,6 +124,7 @@ HostFileInfo openOnHost(Session& session, TextFile& file, std::string& name, Dir
 TextFile& openTextFile(Session& session, const std::string& name, Direction direction,
                        FileRole role) {
   FileTable& files = session.files;
+  files.tried = FileTable::Tried{name, role};  // until it is open
   if (name.empty()) fail(kBadFileNameOrNumber, at::kOpenName);
   bool writing = direction == Direction::kWriting;
   // The user's names are checked before anything is opened: the bound file
@@ -158,8 +159,10 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   file->session = &session;
   file->name = name;
   file->direction = direction;
+  file->role = role;
   file->id = info.id;
   files.opened.push_back(std::move(file));
+  files.tried.reset();
   return *files.opened.back();
 }
 
@@ -203,6 +206,7 @@ void writeBuffer(TextFile& file) {
       attendToSignals(session);
     raise(answer, at::kWriteBlock);
   } catch (const Failure& failure) {
+    session.files.tried = FileTable::Tried{file.name, file.role};
     if (failure.number == kDiskFull) {
       dropOpenFile(file);
     } else {
@@ -270,6 +274,59 @@ void appendToLine(std::string& line, const char* bytes, std::size_t n) {
   line.append(bytes, n);
 }
 
+// A failure of reading names the file read.
+template <typename Step>
+auto naming(TextFile& file, Step step) {
+  try {
+    return step();
+  } catch (const Failure&) {
+    file.session->files.tried = FileTable::Tried{file.name, file.role};
+    throw;
+  }
+}
+
+bool endReached(TextFile& file) {
+  if (!fill(file)) return true;
+  if (file.buffer[file.start] == kCtrlZ) file.textEnded = true;
+  return file.buffer[file.start] == kCtrlZ;
+}
+
+void readNextLine(TextFile& file, std::string& line) {
+  bool bytesWaiting = file.start < file.end && file.buffer[file.start] != kCtrlZ;
+  if (!bytesWaiting && endReached(file)) fail(kInputPastEnd, at::kReadPastEnd);
+  const char* from = file.buffer.get() + file.start;
+  if (const char* cr = plainLineEnd(from, file.buffer.get() + file.end)) {
+    line.assign(from, cr);
+    file.start += line.size() + 2;
+    return;
+  }
+  line.clear();
+  bool afterLineFeed = false;  // a CR right after a line feed of the line is ordinary
+  while (fill(file)) {
+    const char* from = file.buffer.get() + file.start;
+    const char* to = nextSpecial(from, file.buffer.get() + file.end);
+    if (to != from) {
+      appendToLine(line, from, static_cast<std::size_t>(to - from));
+      afterLineFeed = false;
+      file.start += static_cast<std::size_t>(to - from);
+    }
+    if (file.start == file.end) continue;
+    char c = file.buffer[file.start];
+    if (c == kCtrlZ) {
+      file.textEnded = true;  // ends the text, and stays unread
+      break;
+    }
+    ++file.start;
+    if (c == '\r' && !afterLineFeed) {
+      if (fill(file) && file.buffer[file.start] == '\n') ++file.start;
+      return;
+    }
+    if (c == '\0') continue;
+    appendToLine(line, &c, 1);
+    afterLineFeed = c == '\n';
+  }
+}
+
 }  // namespace
 
 void CommandFiles::noteMade(FileSystem& files, const std::string& name, const FileId& id) {
@@ -318,45 +375,12 @@ void keepFromWriting(Session& session, const FileId& id,
 }
 
 bool atEnd(TextFile& file) {
-  if (!fill(file)) return true;
-  if (file.buffer[file.start] == kCtrlZ) file.textEnded = true;
-  return file.buffer[file.start] == kCtrlZ;
+  return naming(file, [&] { return endReached(file); });
 }
 
 void readLine(TextFile& file, std::string& line) {
-  bool bytesWaiting = file.start < file.end && file.buffer[file.start] != kCtrlZ;
-  if (!bytesWaiting && atEnd(file)) fail(kInputPastEnd, at::kReadPastEnd);
-  const char* from = file.buffer.get() + file.start;
-  if (const char* cr = plainLineEnd(from, file.buffer.get() + file.end)) {
-    line.assign(from, cr);
-    file.start += line.size() + 2;
-    return;
-  }
-  line.clear();
-  bool afterLineFeed = false;  // a CR right after a line feed of the line is ordinary
-  while (fill(file)) {
-    const char* from = file.buffer.get() + file.start;
-    const char* to = nextSpecial(from, file.buffer.get() + file.end);
-    if (to != from) {
-      appendToLine(line, from, static_cast<std::size_t>(to - from));
-      afterLineFeed = false;
-      file.start += static_cast<std::size_t>(to - from);
-    }
-    if (file.start == file.end) continue;
-    char c = file.buffer[file.start];
-    if (c == kCtrlZ) {
-      file.textEnded = true;  // ends the text, and stays unread
-      break;
-    }
-    ++file.start;
-    if (c == '\r' && !afterLineFeed) {
-      if (fill(file) && file.buffer[file.start] == '\n') ++file.start;
-      return;
-    }
-    if (c == '\0') continue;
-    appendToLine(line, &c, 1);
-    afterLineFeed = c == '\n';
-  }
+  ++file.lines;
+  naming(file, [&] { readNextLine(file, line); });
 }
 
 std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep) {
@@ -380,6 +404,7 @@ std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep)
   const char* kept = starts[(count - static_cast<std::size_t>(keep)) % kRing];
   auto taken = static_cast<std::size_t>(kept - begin);
   file.start += taken;
+  file.lines += count - static_cast<std::size_t>(keep);
   return {begin, taken};
 }
 
@@ -408,8 +433,12 @@ void close(TextFile& file) {
   HostFile host;
   host.owner = &fileSystem;
   std::swap(host.handle, file.host.handle);
+  FileTable::Tried tried{std::move(file.name), file.role};
+  FileTable& files = file.session->files;
   dropOpenFile(file);
-  raise(fileSystem.closeFile(host), at::kCloseFile);
+  HostAnswer closed = fileSystem.closeFile(host);
+  if (closed != kDone) files.tried = std::move(tried);
+  raise(closed, at::kCloseFile);
 }
 
 void closeAll(Session& session) {

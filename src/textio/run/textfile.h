@@ -7,6 +7,7 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,13 +34,15 @@ struct TextFile {
   Session* session = nullptr;  // whose host reads and writes it
   std::string name;
   Direction direction = Direction::kReading;
+  FileRole role = FileRole::kUserNamed;
   HostFile host;
   FileId id;
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
-  std::size_t start = 0;   // reading: the next unread byte in the buffer
-  std::size_t end = 0;     // reading: bytes in the buffer; writing: bytes waiting
-  bool textEnded = false;  // reading: no byte remains, or the Ctrl-Z was reached
+  std::size_t start = 0;    // reading: the next unread byte in the buffer
+  std::size_t end = 0;      // reading: bytes in the buffer; writing: bytes waiting
+  bool textEnded = false;   // reading: no byte remains, or the Ctrl-Z was reached
+  std::uint64_t lines = 0;  // reading: the lines begun, so the number of the last
 };
 
 // What the runs of one command share: the files each earlier run wrote,
@@ -80,6 +83,13 @@ struct FileTable {
   // (onlyNew: an output is made new, unless this run wrote it already, and a
   // file in the way is error 58).
   CommandFiles* command = nullptr;
+  // The file of the step that failed, when it was one of a file (an empty
+  // name too): what an explanation of the failure names.
+  struct Tried {
+    std::string name;
+    FileRole role;
+  };
+  std::optional<Tried> tried;
 };
 
 // The full name of a name in the working folder, or the name itself when

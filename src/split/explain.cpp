@@ -1,0 +1,51 @@
+#include "split/explain.h"
+
+#include "split/listing.h"
+
+namespace split {
+
+namespace {
+
+// A failure of no file's step that meets a standard stream.
+const char* streamOf(textio::Location where) {
+  auto is = [&](textio::Location at) {
+    return at.segment == where.segment && at.offset == where.offset;
+  };
+  if (is(textio::at::kConsoleWrite)) return "standard output";
+  if (is(textio::at::kTypedLineEnd) || is(textio::at::kKeyRead)) return "standard input";
+  return nullptr;
+}
+
+const char* wordFor(FailurePlace::Kind kind) {
+  switch (kind) {
+    case FailurePlace::kFolder: return "output folder ";
+    case FailurePlace::kPreface: return "preface file ";
+    case FailurePlace::kListFile: return "list file ";
+    case FailurePlace::kProcedureFile: return "procedure file ";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string explanation(const FailurePlace& place, const textio::Failure& failure,
+                        textio::NameRules rules) {
+  std::string line = "quillmar: ";
+  if (!place.boundFile.empty()) {
+    line += escapedName(place.boundFile, rules);
+    if (place.line != 0) line += ":" + std::to_string(place.line);
+    line += ": ";
+  }
+  if (place.kind != FailurePlace::kOther && place.kind != FailurePlace::kBoundFile) {
+    line += wordFor(place.kind);
+    line += "\"" + escapedName(place.file, rules) + "\": ";
+  } else if (const char* stream = streamOf(failure.where);
+             stream != nullptr && place.kind == FailurePlace::kOther) {
+    line += std::string(stream) + ": ";
+  }
+  line += "error " + std::to_string(failure.number) + ", ";
+  line += textio::errorMessage(failure.number);
+  return line;
+}
+
+}  // namespace split
