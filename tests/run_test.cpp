@@ -93,6 +93,34 @@ TEST(Run, FailuresReportStopAndKeepWhatWasWritten) {
   }
 }
 
+// Standard error's lines from the program, with LF ends: under wine, wine
+// writes lines of its own there, and Windows ends a line with CR LF.
+std::string programsErrors(const std::string& err) {
+  std::string lines, line;
+  for (std::istringstream in(err); std::getline(in, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    if (!testingWindowsProgram() || line.starts_with("quillmar: ")) lines += line + "\n";
+  }
+  return lines;
+}
+
+// The screen's report is the DOS program's; standard error gets one line
+// more that says where, and a run that ends well says nothing there.
+TEST(Run, AFailureIsExplainedOnStandardError) {
+  const std::string bound = "pre\r\nPROCEDURE A\r\na\r\nPROCEDURE nodir/X\r\nx\r\n";
+  ScratchDir failing;
+  RunResult r = runBinary(failing, "ALL\r", {{"ALL.PRG", bound}});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.out, "Path not found")) << r.out;
+  EXPECT_EQ(programsErrors(r.err),
+            "quillmar: ALL.PRG:4: procedure file \"nodir/X\": error 76, Path not found\n");
+
+  ScratchDir fine;
+  r = runBinary(fine, "ALL\r", {{"ALL.PRG", "pre\r\nPROCEDURE A\r\na\r\n"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(programsErrors(r.err), "");
+}
+
 TEST(Run, ReportFollowsTheScreenSoFar) {
   ScratchDir dir;
   RunResult r = runBinary(dir, "missing\r\n", {});

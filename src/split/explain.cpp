@@ -33,17 +33,25 @@ std::string explanation(const FailurePlace& place, const textio::Failure& failur
   std::string line = "quillmar: ";
   if (!place.boundFile.empty()) {
     line += escapedName(place.boundFile, rules);
-    if (place.line != 0) line += ":" + std::to_string(place.line);
+    if (place.line != 0) {
+      line += ':';
+      line += std::to_string(place.line);
+    }
     line += ": ";
   }
   if (place.kind != FailurePlace::kOther && place.kind != FailurePlace::kBoundFile) {
     line += wordFor(place.kind);
-    line += "\"" + escapedName(place.file, rules) + "\": ";
+    line += '"';
+    line += escapedName(place.file, rules);
+    line += "\": ";
   } else if (const char* stream = streamOf(failure.where);
              stream != nullptr && place.kind == FailurePlace::kOther) {
-    line += std::string(stream) + ": ";
+    line += stream;
+    line += ": ";
   }
-  line += "error " + std::to_string(failure.number) + ", ";
+  line += "error ";
+  line += std::to_string(failure.number);
+  line += ", ";
   line += textio::errorMessage(failure.number);
   return line;
 }

@@ -94,7 +94,12 @@ RunResult runBinary(const ScratchDir& dir, const std::string& typed,
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    if (options.errorsToo) ::dup2(out, 2);
+    if (options.errorsToo) {
+      ::dup2(out, 2);
+    } else {
+      int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) ::dup2(err, 2), ::close(err);
+    }
     ::close(in);
     ::close(out);
     if (options.closedInput) ::close(0);
@@ -112,6 +117,8 @@ RunResult runBinary(const ScratchDir& dir, const std::string& typed,
                   : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                         : -1;
   result.out = readFile(dir / "stdout");
+  if (!options.errorsToo && std::filesystem::exists(dir / "stderr"))
+    result.err = readFile(dir / "stderr");
   if (timedOut)
     ADD_FAILURE() << "the run did not end within " << options.timeoutSeconds
                   << " s; standard output so far:\n"

@@ -12,6 +12,7 @@ namespace testing_support {
 struct RunResult {
   int status = -1;
   std::string out;                           // standard output, byte for byte
+  std::string err;                           // standard error, unless it went to `out`
   std::map<std::string, std::string> files;  // every file left in the folder
 };
 

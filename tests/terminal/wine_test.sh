@@ -225,6 +225,10 @@ own blocked/home "'$winpath'"
 waitFor "screen blocked/home | grep -q 'Hit any key to return to system'"
 check "blocked: error 75" "Path/File access error in module QUILLMAR at address 1F3B:0071" \
   "$(screen blocked/home | grep 'in module')"
+# Alone in its console, the explanation is shown before the key wait.
+check "blocked: explained before the key wait" \
+  "quillmar: $winpath: output folder \"${winpath%.PRG}\": error 75, Path/File access error" \
+  "$(screen blocked/home | sed -n '/in module/,/Hit any key/p' | sed '1d;$d' | tr -d '\n')"
 pressUntilEnded blocked/home "$scratch/blocked/home/rc"
 check "blocked: the status" 255 "$(cat "$scratch/blocked/home/rc")"
 check "blocked: nothing made" "SALES SALES.PRG keep" \
