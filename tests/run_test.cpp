@@ -1,6 +1,7 @@
 // Whole runs of the program with redirected standard streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,53 @@ TEST(Run, AFailureIsExplainedOnStandardError) {
   EXPECT_EQ(programsErrors(r.err), "");
 }
 
+// The forms getopt users type: bundled flags, attached values, a long
+// option's value after it or after '=', unambiguous prefixes, options after
+// the file, and "--" before a file that starts with '-'.
+TEST(Run, OptionsInTheirUsualForms) {
+  // At the start, A needs no block of its own; B has none.
+  const std::string bound = "PROCEDURE A\r\na\r\nPROCEDURE B\r\nb\r\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> made;  // files the run leaves, besides the bound files
+    bool listed;                    // standard output starts with the list's heading
+    bool whole;                     // B stayed in A
+  } cases[] = {
+      {{"-ln", "test"}, {}, true, false},
+      {{"test", "-l"}, {}, true, false},
+      {{"-dout", "test"}, {"out/A", "out/B", "out/PREFACE", "out/QUILLMAR.LST"}, false, false},
+      {{"--directory", "out", "test"},
+       {"out/A", "out/B", "out/PREFACE", "out/QUILLMAR.LST"},
+       false,
+       false},
+      {{"--dir=out", "test"}, {"out/A", "out/B", "out/PREFACE", "out/QUILLMAR.LST"}, false, false},
+      {{"--whole", "test"}, {"A", "PREFACE", "QUILLMAR.LST"}, false, true},
+      {{"--", "-x.prg"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = c.arguments;
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}, {"-x.prg", bound}}, options);
+    std::string joined;
+    for (const std::string& a : c.arguments) joined += a + " ";
+    EXPECT_EQ(r.status, 0) << joined << r.err;
+    EXPECT_EQ(r.out.starts_with("What         Lines        Bytes  Name"), c.listed) << joined;
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path / "work"))
+      if (entry.is_regular_file()) {
+        std::string name =
+            std::filesystem::relative(entry.path(), dir.path / "work").generic_string();
+        if (name != "TEST.PRG" && name != "-x.prg") made.push_back(name);
+      }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, c.made) << joined;
+    if (c.whole) {
+      EXPECT_EQ(readFile((dir.path / "work" / "A").string()), "a\r\nPROCEDURE B\r\nb\r\n");
+    }
+  }
+}
+
 TEST(Run, ReportFollowsTheScreenSoFar) {
   ScratchDir dir;
   RunResult r = runBinary(dir, "missing\r\n", {});
@@ -143,6 +191,16 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
       {{"-h"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
       {{"-x"}, 2, "quillmar: unknown option -x (try 'quillmar --help')\n"},
       {{"-d"}, 2, "quillmar: -d needs a directory (try 'quillmar --help')\n"},
+      {{"test", "--directory"},
+       2,
+       "quillmar: --directory needs a directory (try 'quillmar --help')\n"},
+      {{"-lx", "test"}, 2, "quillmar: unknown option -x (try 'quillmar --help')\n"},
+      {{"--nope", "test"}, 2, "quillmar: unknown option --nope (try 'quillmar --help')\n"},
+      {{"--whole-sources=yes", "test"},
+       2,
+       "quillmar: unknown option --whole-sources=yes (try 'quillmar --help')\n"},
+      {{"--he"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
+      {{"--vers"}, 0, "quillmar 1.2.0\n"},
       {{"--directory=", "test"},
        2,
        "quillmar: an empty directory for --directory= (try 'quillmar --help')\n"},

@@ -1,4 +1,6 @@
 // quillmar: splits a bound file of procedures back into one file each.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -65,55 +67,81 @@ int mistake(const char* what, const std::string& argument) {
   return 2;
 }
 
-// An option of the split, taking its value from the next argument where it
-// needs one; false when the argument is none of them.
-bool takeSplitOption(const std::vector<std::string>& arguments, std::size_t& at,
-                     split::SplitOptions& split, int& status) {
-  const std::string& argument = arguments[at];
-  if (argument == "--whole-sources") {
-    split.wholeSources = true;
-  } else if (argument == "-o" || argument == "--original-names") {
-    split.originalNames = true;
-  } else if (argument == "--utf8-names") {
-    split.utf8Names = true;
-  } else if (argument == "-d" || argument.starts_with("--directory=")) {
-    bool separate = argument == "-d";
-    if (separate && at + 1 == arguments.size()) {
-      status = mistake("-d needs a directory", "");
-    } else {
-      split.directory = separate ? arguments[++at] : argument.substr(std::strlen("--directory="));
-      if (split.directory.empty()) status = mistake("an empty directory for ", argument);
-    }
-  } else {
-    return false;
-  }
-  return true;
+constexpr char kShortOptions[] = ":hd:lno";
+constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258;
+constexpr option kLongOptions[] = {
+    {"directory", required_argument, nullptr, 'd'},
+    {"list", no_argument, nullptr, 'l'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"original-names", no_argument, nullptr, 'o'},
+    {"whole-sources", no_argument, nullptr, kWholeSources},
+    {"utf8-names", no_argument, nullptr, kUtf8Names},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt_long could not take or fill, as it was written: a long
+// one whole, a short one alone out of its bundle.
+std::string optionWritten(char* const* argv) {
+  std::string written = argv[optind - 1];
+  if (written.starts_with("--") || optopt == 0 || optopt > 255) return written;
+  return std::string("-") + static_cast<char>(optopt);
 }
 
+// The command line as getopt users type it: bundled flags (-ln), attached
+// values (-dDIR), --directory DIR or --directory=DIR, unambiguous prefixes
+// of the long options (--whole), and the options anywhere among the files.
+// Windows' own forms (/?, /h, /help) ask for help too.
 Request readArguments(const std::vector<std::string>& arguments, int& status) {
   Request request;
-  bool options = true;
-  for (std::size_t at = 0; at < arguments.size() && status == 0; ++at) {
-    const std::string& argument = arguments[at];
-    if (options && argument == "--") {
-      options = false;
-    } else if (options && (argument == "-h" || textio::asksForHelp(argument))) {
-      return Request::only(Request::kHelp);
-    } else if (options && argument == "--version") {
-      return Request::only(Request::kVersion);
-    } else if (options && (argument == "-l" || argument == "--list")) {
-      request.list = true;
-    } else if (options && (argument == "-n" || argument == "--no-clobber")) {
-      request.split.noClobber = true;
-    } else if (options && takeSplitOption(arguments, at, request.split, status)) {
-      continue;
-    } else if (options &&
-               ((argument.size() > 1 && argument[0] == '-') || textio::isSystemOption(argument))) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (textio::asksForHelp(argument)) return Request::only(Request::kHelp);
+    if (textio::isSystemOption(argument)) {
       status = mistake("unknown option ", argument);
-    } else {
-      request.boundFiles.push_back(argument);
+      return Request::only(Request::kMistake);
     }
   }
+  std::vector<std::string> words = arguments;
+  words.insert(words.begin(), "quillmar");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  auto argc = static_cast<int>(words.size());
+  opterr = 0;  // the program says it its own way
+  optind = 1;
+  for (;;) {
+    int longIndex = -1;
+    int got = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &longIndex);
+    if (got == -1) break;
+    switch (got) {
+      case 'h': return Request::only(Request::kHelp);
+      case kVersion: return Request::only(Request::kVersion);
+      case 'l': request.list = true; break;
+      case 'n': request.split.noClobber = true; break;
+      case 'o': request.split.originalNames = true; break;
+      case kWholeSources: request.split.wholeSources = true; break;
+      case kUtf8Names: request.split.utf8Names = true; break;
+      case 'd':
+        request.split.directory = optarg;
+        if (request.split.directory.empty()) {
+          std::string written = argv[optind - 1];  // --directory=, or the value after the option
+          if (!written.starts_with("--")) written = longIndex >= 0 ? argv[optind - 2] : "-d";
+          status = mistake("an empty directory for ", written);
+        }
+        break;
+      case ':':  // MinGW's answer for a value given to an option that takes none too
+        if (optopt == 'd') {
+          status = mistake(optionWritten(argv.data()).c_str(), " needs a directory");
+          break;
+        }
+        [[fallthrough]];
+      default: status = mistake("unknown option ", optionWritten(argv.data()));
+    }
+    if (status != 0) return Request::only(Request::kMistake);
+  }
+  for (int at = optind; at < argc; ++at) request.boundFiles.emplace_back(argv[at]);
   if (status == 0 && (request.list || request.split.noClobber) && request.boundFiles.empty())
     status = mistake(request.list ? "--list" : "--no-clobber", " needs a FILE");
   if (status != 0) return Request::only(Request::kMistake);
