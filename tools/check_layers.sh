@@ -32,12 +32,16 @@ trap 'rm -f "$edges"' EXIT
 while IFS= read -r file; do
   layers=$(allowed "$file")
   [ -n "$layers" ] || fault "$file lies in no layer"
-  # An OS header has a '.' or a '/' in its name; the standard library's have neither.
+  # An OS header has a '.' or a '/' in its name; the standard library's have
+  # neither. <getopt.h> is the C library's on every platform the program
+  # builds for (glibc, MinGW-w64): main alone reads the command line with it.
   case $file in
     textio/rules/* | textio/run/* | split/*)
-      grep -n '^#include <[^>]*[./][^>]*>' "$file" | while IFS= read -r hit; do
-        echo "layers: $file:$hit: an OS header in portable code"
-      done | grep . && faults=1 ;;
+      grep -n '^#include <[^>]*[./][^>]*>' "$file" |
+        { if [ "$file" = split/main.cpp ]; then grep -v ':#include <getopt.h>$'; else cat; fi; } |
+        while IFS= read -r hit; do
+          echo "layers: $file:$hit: an OS header in portable code"
+        done | grep . && faults=1 ;;
   esac
   while IFS= read -r included; do
     [ -e "$included" ] || { fault "$file includes $included, which is not there"; continue; }
