@@ -108,6 +108,51 @@ TEST(Explanation, NamesWhereTheRunFailed) {
   }
 }
 
+// Sources that declare procedures of their own: a plain split names how
+// many PROCEDURE lines had no block ahead, and the first one's line.
+TEST(Explanation, AHintForProceduresWithoutABlock) {
+  using testing_support::bindProcedures;
+  // Line 1 the preface, 2-8 MAIN's block and line, 10 and 13 its own.
+  const std::string clipper = bindProcedures(
+      {"pre"},
+      {{"MAIN",
+        {"* main", "PROCEDURE Helper( n )", "RETURN", "FUNCTION x", "PROCEDURE Other()", "RETURN"}},
+       {"B", {"b"}}});
+  const struct {
+    const char* what;
+    std::string bound;
+    bool wholeSources;
+    std::vector<std::string> hints;
+  } cases[] = {
+      {"two of a source's own",
+       clipper,
+       false,
+       {"quillmar: TEST.PRG: 2 PROCEDURE lines have no separator block ahead, the first on line "
+        "10; --whole-sources keeps them in their sources"}},
+      {"one, at the start after a line",
+       "x\r\nPROCEDURE A\r\na\r\n",
+       false,
+       {"quillmar: TEST.PRG: 1 PROCEDURE line has no separator block ahead, the first on line 2; "
+        "--whole-sources keeps it in its source"}},
+      {"none in a clean bound file",
+       bindProcedures({"pre"}, {{"A", {"a"}}, {"B", {"b"}}}),
+       false,
+       {}},
+      {"the bound file's first line needs no block", "PROCEDURE A\r\na\r\n", false, {}},
+      {"none under --whole-sources", clipper, true, {}},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    files.plant("TEST.PRG", c.bound);
+    split::SplitOptions options;
+    options.wholeSources = c.wholeSources;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"TEST.PRG"}, options);
+    EXPECT_EQ(outcome.status, 0) << c.what;
+    EXPECT_EQ(outcome.ended.hints, c.hints) << c.what;
+  }
+}
+
 // A run that ends well explains nothing.
 TEST(Explanation, NoneForASuccess) {
   MemoryFiles files;

@@ -291,7 +291,8 @@ TEST(Faults, AListMeetsThePermissionsTheSplitMeets) {
     EXPECT_EQ(listed.status, r.status) << c.what << "\n" << listed.out;
     if (c.report == nullptr) {
       EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
-      EXPECT_TRUE(listed.out.ends_with("Program end\n")) << c.what << "\n" << listed.out;
+      EXPECT_NE(listed.out.find("\nProgram end\n"), std::string::npos) << c.what << "\n"
+                                                                       << listed.out;
     } else {
       EXPECT_TRUE(endsWithReport(r.out, c.report)) << c.what << "\n" << r.out;
       EXPECT_NE(listed.out.find(std::string(c.report) + " in module QUILLMAR"), std::string::npos)

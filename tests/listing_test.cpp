@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +268,127 @@ TEST(Listing, ABoundFileOfSeveralThatFailsHasItsFolderRow) {
 }
 
 // Bound files of every kind the split meets, and the fuzzer's corpus.
+// The totals under the table: the files and lines of the bound file's
+// outputs (the rows but the list file's), and every line read either
+// written or left out.
+TEST(Listing, TotalsAccountForEveryLineRead) {
+  MemoryFiles files;
+  files.plant("TEST.PRG", bindProcedures({"pre"}, {{"MAIN",
+                                                    {"* main", "PROCEDURE Helper( n )", "RETURN",
+                                                     "FUNCTION x", "PROCEDURE Other()", "RETURN"}},
+                                                   {"B", {"b"}}}));
+  split::Listing listing = listInMemory(files, {"TEST.PRG"});
+  // 22 lines: MAIN's and B's blocks and lines (7 each) and the two of MAIN's
+  // own left out; 6 written, in PREFACE, MAIN, Helper( n ), Other() and B.
+  EXPECT_TRUE(listing.table.ends_with("Program end\n")) << listing.table;
+  EXPECT_EQ(listing.totals,
+            "Total: 5 files, 6 lines, 44 bytes, from 22 lines read; 16 left out (blocks and "
+            "PROCEDURE lines); 2 PROCEDURE lines without a block, the first at TEST.PRG:10\n");
+}
+
+// On every input of the table and the fuzzer's corpus that splits: the lines
+// read are the lines the rows write plus those left out, each counted apart.
+TEST(Listing, TotalsAddUpOnEveryInput) {
+  std::filesystem::path corpus = std::filesystem::path(QUILLMAR_SOURCE_DIR) / "tests/fuzz/corpus";
+  int split = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    MemoryFiles files;
+    files.files["TEST.PRG"] = std::string(std::istreambuf_iterator<char>(in), {});
+    for (bool wholeSources : {false, true}) {
+      SCOPED_TRACE(entry.path().filename().string() + (wholeSources ? ", whole sources" : ""));
+      split::SplitOptions options;
+      options.wholeSources = wholeSources;
+      split::Listing listing = listInMemory(files, {"TEST.PRG"}, options);
+      if (listing.status != 0) continue;
+      ++split;
+      std::uint64_t rowLines = 0, rowFiles = 0;
+      std::istringstream rows(listing.table);
+      std::string line, total = listing.totals;
+      while (std::getline(rows, line)) {
+        testing_support::Row row;
+        if (!testing_support::readRow(line, row) || row.what == "refused" ||
+            row.name == "QUILLMAR.LST")
+          continue;
+        rowLines += row.lines;
+        rowFiles += row.what == "appends" ? 0 : 1;
+      }
+      std::smatch got;
+      ASSERT_TRUE(std::regex_search(total, got,
+                                    std::regex("^Total: ([0-9]+) files?, ([0-9]+) lines, [0-9]+ "
+                                               "bytes, from ([0-9]+) lines read; ([0-9]+) left")))
+          << total;
+      std::uint64_t files = std::stoull(got[1]), lines = std::stoull(got[2]);
+      std::uint64_t read = std::stoull(got[3]), leftOut = std::stoull(got[4]);
+      EXPECT_EQ(files, rowFiles);
+      EXPECT_EQ(lines, rowLines);
+      EXPECT_EQ(read, lines + leftOut) << total;
+    }
+  }
+  EXPECT_GT(split, 10);  // the corpus holds inputs that split
+}
+
+// --list=tsv: a heading, then a row of six fields for each output, read
+// back by splitting at tabs; the same rows as the table's, names escaped.
+TEST(Listing, TabSeparatedRowsAreTheTablesRows) {
+  const std::vector<std::string> given = {"TEST.PRG", "OTHER.PRG"};
+  MemoryFiles files;
+  files.plant("TEST.PRG",
+              bindProcedures({"p"}, {{"A B", {"a"}}, {"TAB\tIN", {"t"}}, {"A B", {"again"}}}));
+  files.plant("OTHER.PRG", bindProcedures({}, {{"X", {"x"}}, {"../OUT", {"o"}}}));
+  MemoryFiles before = files;
+  split::Listing table = listInMemory(files, given);
+  static const bool reserved = textio::holdMemoryReserve();
+  ASSERT_TRUE(reserved);
+  fake::ScriptedSignals signals;
+  int signal = 0;
+  split::Listing tsv =
+      split::previewSplit(files, signals, {given, {}}, false, signal, {}, split::ListForm::kTsv);
+  EXPECT_EQ(tsv.status, table.status);
+  EXPECT_EQ(tsv.totals, "");
+  std::vector<std::vector<std::string>> fromTsv;
+  std::istringstream lines(tsv.table);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields(1);
+    for (char c : line)
+      if (c == '\t')
+        fields.emplace_back();
+      else
+        fields.back() += c;
+    ASSERT_EQ(fields.size(), 6u) << line;
+    fromTsv.push_back(fields);
+  }
+  ASSERT_FALSE(fromTsv.empty());
+  EXPECT_EQ(fromTsv[0],
+            (std::vector<std::string>{"what", "lines", "bytes", "folder", "name", "error"}));
+  std::vector<std::vector<std::string>> fromTable;
+  std::istringstream rows(table.table);
+  std::string folder;
+  for (std::string line; std::getline(rows, line);) {
+    testing_support::Row row;
+    if (line.starts_with("Folder: ")) folder = line.substr(8);
+    if (!testing_support::readRow(line, row)) continue;
+    bool refused = row.what == "refused";
+    std::string name = refused ? row.name.substr(0, row.name.find("  (error ")) : row.name;
+    std::string error = refused ? row.name.substr(row.name.find("  (error ") + 9) : "";
+    if (refused) error.pop_back();  // the ")"
+    fromTable.push_back({row.what, refused ? "-" : std::to_string(row.lines),
+                         refused ? "-" : std::to_string(row.bytes), folder, name, error});
+  }
+  ASSERT_EQ(fromTsv.size(), fromTable.size() + 1);
+  for (std::size_t i = 0; i < fromTable.size(); ++i) {
+    std::vector<std::string> read = fromTsv[i + 1];
+    read[3] = testing_support::unescapedName(read[3]);
+    read[4] = testing_support::unescapedName(read[4]);
+    fromTable[i][3] = testing_support::unescapedName(fromTable[i][3]);
+    EXPECT_EQ(read, fromTable[i]) << i;
+  }
+  EXPECT_EQ(fromTsv.back()[4], "../OUT");
+  EXPECT_EQ(fromTsv.back()[5], "64: Bad file name");
+  EXPECT_NE(tsv.table.find("\tTAB\\x09IN\t"), std::string::npos) << "a tab in a name, escaped";
+  EXPECT_EQ(files.files, before.files);
+}
+
 TEST(Listing, AgreesWithTheSplitItPredicts) {
   std::vector<std::pair<std::string, std::string>> bound = {
       {"plain", bindProcedures({"p"}, {{"A", {"a"}}, {"B", {}}, {"A", {"x", "y"}}})},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/binder.h"
 #include "support/run_binary.h"
 
 using namespace testing_support;
@@ -108,16 +109,19 @@ std::string programsErrors(const std::string& err) {
 // The screen's report is the DOS program's; standard error gets one line
 // more that says where, and a run that ends well says nothing there.
 TEST(Run, AFailureIsExplainedOnStandardError) {
-  const std::string bound = "pre\r\nPROCEDURE A\r\na\r\nPROCEDURE nodir/X\r\nx\r\n";
+  // Line 1 the preface, 2-7 a block, 8 A's line, 9 its body, 10-15 a block, 16 X's line.
+  const std::string bound =
+      testing_support::bindProcedures({"pre"}, {{"A", {"a"}}, {"nodir/X", {"x"}}});
   ScratchDir failing;
   RunResult r = runBinary(failing, "ALL\r", {{"ALL.PRG", bound}});
   EXPECT_EQ(r.status, 255);
   EXPECT_TRUE(endsWithReport(r.out, "Path not found")) << r.out;
   EXPECT_EQ(programsErrors(r.err),
-            "quillmar: ALL.PRG:4: procedure file \"nodir/X\": error 76, Path not found\n");
+            "quillmar: ALL.PRG:16: procedure file \"nodir/X\": error 76, Path not found\n");
 
   ScratchDir fine;
-  r = runBinary(fine, "ALL\r", {{"ALL.PRG", "pre\r\nPROCEDURE A\r\na\r\n"}});
+  r = runBinary(fine, "ALL\r",
+                {{"ALL.PRG", testing_support::bindProcedures({"pre"}, {{"A", {"a"}}})}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(programsErrors(r.err), "");
 }
@@ -405,10 +409,15 @@ TEST(Run, AListWritesNothingAndNoClobberReplacesNothing) {
   EXPECT_EQ(r.status, 0);
   // The list file: its heading (4 lines, 99 bytes) and a line of 19 for each procedure.
   std::string eol = testingWindowsProgram() ? "\r\n" : "\n";
-  std::string rows = "new              1            5  PREFACE" + eol +
-                     "new              6          137  QUILLMAR.LST" + eol +
-                     "new              1            3  A" + eol +
-                     "replaces         1            3  B" + eol + "Program end" + eol;
+  std::string rows =
+      "new              1            5  PREFACE" + eol +
+      "new              6          137  QUILLMAR.LST" + eol + "new              1            3  A" +
+      eol + "replaces         1            3  B" + eol + "Program end" + eol +
+      // PREFACE, A and B from pre, a and b; both PROCEDURE lines left out,
+      // and neither after a block.
+      "Total: 3 files, 3 lines, 11 bytes, from 5 lines read; 2 left out (blocks and "
+      "PROCEDURE lines); 2 PROCEDURE lines without a block, the first at TEST.PRG:2" +
+      eol;
   std::size_t folderLine = r.out.find(eol) + eol.size();
   std::size_t firstRow = r.out.find(eol, folderLine) + eol.size();
   EXPECT_EQ(r.out.substr(0, folderLine), "What         Lines        Bytes  Name" + eol);

@@ -27,6 +27,7 @@ void switchOutput(SplitRun& run) {
                                textio::FileRole::kNamedByBoundFile);
   textio::printLine(run.session, {"Writing file ", run.outputName});
   textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});
+  run.account.linesLeftOut += static_cast<std::uint64_t>(pendingLines(run.window));
   reset(run.window);
 }
 
@@ -102,7 +103,10 @@ bool wholeBlock(const SplitRun& run, int matched) {
 void handleBoundary(SplitRun& run) {
   int broken = -1;
   int matched = matchedBlockLines(run, broken);
-  if (run.options.wholeSources && !wholeBlock(run, matched)) return;
+  if (!wholeBlock(run, matched)) {
+    if (run.account.unblocked++ == 0) run.account.firstUnblocked = run.boundFile->lines;
+    if (run.options.wholeSources) return;
+  }
   if (broken >= 0) writeThrough(run.window, broken, *run.outputFile);
   int procedure = newest(run.window);
   run.outputName = line(run.window, procedure).substr(kProcedureKeyword.size());

@@ -72,7 +72,7 @@ bool namesAnOutput(const SplitRun& run, const std::string& found) {
 }  // namespace
 
 textio::TextFile& openOutput(SplitRun& run, const std::string& name, textio::FileRole role) {
-  if (run.options.watch != nullptr) run.options.watch->outputAsked(name);
+  if (run.options.watch != nullptr) run.options.watch->outputAsked(name, role);
   return textio::openForWriting(run.session, name, role);
 }
 
@@ -168,12 +168,24 @@ void showWhereTheFilesWent(textio::Session& session) {
     textio::printLine(session, {"Files written to ", here});
 }
 
+// The bound file's part of the account, taken while it is open: after a
+// failure it still is, and a run that ends takes it before it closes it.
+RunAccount accountOf(const SplitRun& run) {
+  RunAccount account = run.account;
+  if (run.boundFile != nullptr) {
+    account.boundFile = run.boundFile->name;
+    account.linesRead = run.boundFile->lines;
+  }
+  return account;
+}
+
 // What the failure's explanation names: the file of the failing step, as
 // the run knows it.
 FailurePlace placeOfFailure(const SplitRun& run, const RunPlace& place) {
   FailurePlace at;
-  at.boundFile = run.boundFile != nullptr ? run.boundFile->name : place.bound;
-  at.line = run.boundFile != nullptr ? run.boundFile->lines : 0;
+  RunAccount account = accountOf(run);
+  at.boundFile = account.boundFile.empty() ? place.bound : account.boundFile;
+  at.line = account.linesRead;
   const auto& tried = run.session.files.tried;
   if (!tried) return at;
   at.file = tried->name;
@@ -200,10 +212,16 @@ void splitInto(SplitRun& run, RunPlace& place, const char* answer) {
   textio::printLine(session, {""});
   textio::printLine(session, {"Writing file ", run.outputName});
   copyBoundFile(run);
+  run.account = accountOf(run);
+  run.boundFile = nullptr;  // closed with the others
   textio::closeAll(session);
   textio::printLine(session, {""});
   textio::printLine(session, {"Program end"});
   showWhereTheFilesWent(session);
+  // Alone in its console, the hint is shown where standard error would be.
+  std::string hint =
+      unblockedHint(accountOf(run), run.options.wholeSources, session.fileSystem.nameRules());
+  if (!hint.empty() && session.terminal.consoleOfItsOwn()) textio::printLine(session, {hint});
   textio::endNormally(session);
 }
 
@@ -216,8 +234,10 @@ void splitBoundFile(textio::Session& session, const char* answer, const SplitOpt
     splitInto(run, place, answer);
   } catch (...) {
     if (options.failedAt != nullptr) *options.failedAt = placeOfFailure(run, place);
+    if (options.account != nullptr) *options.account = accountOf(run);
     throw;
   }
+  if (options.account != nullptr) *options.account = accountOf(run);
 }
 
 namespace {
@@ -310,15 +330,20 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     };
     textio::Failure failure{0, {}};
     FailurePlace failedAt;
+    RunAccount account;
     options.failedAt = &failedAt;
+    options.account = &account;
+    auto hint = [&] { return unblockedHint(account, options.wholeSources, files.nameRules()); };
     auto explain = [&](const textio::Failure& failed) {
       std::string line = explanation(failedAt, failed, files.nameRules());
       if (request.ended != nullptr) request.ended->explanation = line;
-      return line;
+      std::string more = hint();
+      return more.empty() ? line : line + "\n" + more;
     };
     status = textio::runToEnd(files, terminal, signals,
                               {body, request.startFailure, &failure, explain}, signal);
-    if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure);
+    if (request.ended != nullptr && !hint().empty()) request.ended->hints.push_back(hint());
+    if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure, account);
     if (status != 0 || signal != 0) break;
   }
   if (request.ended != nullptr) {

@@ -39,6 +39,7 @@ struct CommandEnd {
   std::vector<std::string> sameFolder;  // two bound files, then the folder they would share
   std::string readBack, writer;         // a bound file, and the one whose run wrote it
   std::string explanation;              // of the failure that ended it (explain.h)
+  std::vector<std::string> hints;       // of PROCEDURE lines with no block ahead, by run
 };
 
 // What the command line asks of the runs: the bound files given (none: the

@@ -56,4 +56,19 @@ std::string explanation(const FailurePlace& place, const textio::Failure& failur
   return line;
 }
 
+std::string unblockedHint(const RunAccount& account, bool wholeSources, textio::NameRules rules) {
+  if (wholeSources || account.unblocked == 0) return {};
+  bool one = account.unblocked == 1;
+  std::string line = "quillmar: ";
+  line += escapedName(account.boundFile, rules);
+  line += ": ";
+  line += std::to_string(account.unblocked);
+  line += one ? " PROCEDURE line has" : " PROCEDURE lines have";
+  line += " no separator block ahead, the first on line ";
+  line += std::to_string(account.firstUnblocked);
+  line += one ? "; --whole-sources keeps it in its source"
+              : "; --whole-sources keeps them in their sources";
+  return line;
+}
+
 }  // namespace split

@@ -16,4 +16,10 @@ namespace split {
 std::string explanation(const FailurePlace& place, const textio::Failure& failure,
                         textio::NameRules rules);
 
+// In a plain split, PROCEDURE lines with no separator block ahead of them
+// (a source's own procedures, which the split cuts out as files of their
+// own): their count and the first one's line, and the option that keeps
+// them in place. Empty when there are none, or under --whole-sources.
+std::string unblockedHint(const RunAccount& account, bool wholeSources, textio::NameRules rules);
+
 }  // namespace split

@@ -29,6 +29,8 @@ void pushVacant(LineWindow& window, textio::TextFile& out) {
 
 int newest(const LineWindow& window) { return before(window.head); }
 
+int pendingLines(const LineWindow& window) { return (window.head - window.tail + kSlots) % kSlots; }
+
 int before(int slot) { return (slot + kSlots - 1) % kSlots; }
 
 bool isOldest(const LineWindow& window, int slot) { return slot == window.tail; }

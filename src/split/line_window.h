@@ -24,6 +24,8 @@ void push(LineWindow& window, std::string&& line, textio::TextFile& out);
 std::string& vacantSlot(LineWindow& window);
 void pushVacant(LineWindow& window, textio::TextFile& out);
 int newest(const LineWindow& window);
+// How many lines wait in the window.
+int pendingLines(const LineWindow& window);
 int before(int slot);
 bool isOldest(const LineWindow& window, int slot);
 const std::string& line(const LineWindow& window, int slot);

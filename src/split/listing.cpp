@@ -45,22 +45,32 @@ std::string_view fateWord(textio::Fate fate) {
   return {};
 }
 
+// The lines of the bound files, across the command's runs.
+struct Totals {
+  std::uint64_t files = 0, lines = 0, bytes = 0;  // of the bound files' lines: not the list files
+  std::uint64_t read = 0, leftOut = 0, unblocked = 0;
+  std::string firstUnblocked;  // "NAME:LINE"
+};
+
 class Lister final : public SplitWatch {
  public:
   Lister(const textio::PreviewFiles& preview, Listing& listing, textio::NameRules rules,
-         bool several)
-      : preview(preview), listing(listing), rules(rules), several(several) {}
+         bool several, ListForm form)
+      : preview(preview), listing(listing), rules(rules), several(several), form(form) {}
   // The names asked for are kept compactly, one after the other, with the
   // folders they were asked in: a split of many procedures asks for as many.
-  void outputAsked(const std::string& name) override {
+  void outputAsked(const std::string& name, textio::FileRole role) override {
     if (folders.empty() || folders.back() != preview.workingFolder()) {
       folders.push_back(preview.workingFolder());
       folderFrom.push_back(static_cast<std::uint32_t>(askedEnds.size()));
     }
     names += name;
     askedEnds.push_back(static_cast<std::uint32_t>(names.size()));
+    askedList.push_back(role == textio::FileRole::kListing);
   }
-  void runEnded(int status, const textio::Failure& failure) override;
+  void runEnded(int status, const textio::Failure& failure, const RunAccount& account) override;
+  // The totals, under a table that was shown.
+  void commandEnded();
 
  private:
   std::string inFolder(const std::string& folder, const std::string& name) const;
@@ -68,9 +78,30 @@ class Lister final : public SplitWatch {
   // The heading comes with the first row: a command refused before any run
   // shows no table.
   void add(std::string_view text) {
-    if (!headed) put(row("What", "Lines", "Bytes", "Name"));
+    if (!headed)
+      put(form == ListForm::kTable ? row("What", "Lines", "Bytes", "Name")
+                                   : std::string("what\tlines\tbytes\tfolder\tname\terror\n"));
     headed = true;
     put(text);
+  }
+  // A row of an output, in the form asked for; the table's other lines
+  // (folders, outcomes, totals) only in the table.
+  void addOutput(std::string_view what, const std::string& lines, const std::string& bytes,
+                 const std::string& folder, const std::string& name, const std::string& error) {
+    if (form == ListForm::kTable) {
+      showFolder(folder);
+      add(row(what, lines, bytes,
+              escapedName(name, rules) + (error.empty() ? "" : "  (error " + error + ")")));
+      return;
+    }
+    std::string line(what);
+    for (const std::string& field :
+         {lines, bytes, escapedName(inFolder(folder, ""), rules), escapedName(name, rules), error})
+      line.append("\t").append(field);
+    add(line + "\n");
+  }
+  void addInTable(std::string_view text) {
+    if (form == ListForm::kTable) add(text);
   }
   void put(std::string_view text) {
     if (listing.show)
@@ -88,7 +119,10 @@ class Lister final : public SplitWatch {
   // Where the folder changes: the first name asked in each of `folders`.
   std::vector<std::uint32_t> folderFrom;
   std::vector<std::string> folders;
-  std::size_t listed = 0;  // of the preview's outputs
+  std::vector<bool> askedList;  // whether each name asked is a list file's
+  std::size_t listed = 0;       // of the preview's outputs
+  ListForm form;
+  Totals totals;
   bool headed = false;
   std::string folderShown;
   bool anyFolderShown = false;
@@ -107,13 +141,13 @@ void Lister::showFolder(const std::string& folder) {
   if (anyFolderShown && folder == folderShown) return;
   anyFolderShown = true;
   folderShown = folder;
-  add("Folder: " + escapedName(inFolder(folder, ""), rules) + "\n");
+  addInTable("Folder: " + escapedName(inFolder(folder, ""), rules) + "\n");
 }
 
 // The outputs asked for pair with the preview's, in order: each open of the
 // split opened at most one file, and only the last, which it refused, may
 // have none or one it never closed.
-void Lister::runEnded(int status, const textio::Failure& failure) {
+void Lister::runEnded(int status, const textio::Failure& failure, const RunAccount& account) {
   const std::deque<textio::PreviewedOutput>& outputs = preview.outputs();
   listing.status = status;
   if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
@@ -124,45 +158,76 @@ void Lister::runEnded(int status, const textio::Failure& failure) {
     std::string name = names.substr(start, askedEnds[i] - start);
     while (in + 1 < folders.size() && folderFrom[in + 1] <= i) ++in;
     const std::string& folder = folders[in];
-    showFolder(folder);
     if (listed < outputs.size() && outputs[listed].closed) {
       const textio::PreviewedOutput& done = outputs[listed];
-      add(row(fateWord(done.fate()), std::to_string(static_cast<std::uint64_t>(done.lines)),
-              std::to_string(done.bytes), escapedName(name, rules)));
+      auto lines = static_cast<std::uint64_t>(done.lines);
+      addOutput(fateWord(done.fate()), std::to_string(lines), std::to_string(done.bytes), folder,
+                name, "");
+      if (!askedList[i]) {
+        totals.files += done.fate() == textio::Fate::kAppends ? 0 : 1;
+        totals.lines += lines;
+        totals.bytes += done.bytes;
+      }
       std::string full = inFolder(folder, name);
       if (done.fate() == textio::Fate::kReplaces &&
           std::find(listing.replaced.begin(), listing.replaced.end(), full) ==
               listing.replaced.end())
         listing.replaced.push_back(full);
     } else {
-      std::string why = "  (error " + std::to_string(failure.number) + ": " +
-                        std::string(textio::errorMessage(failure.number)) + ")";
-      add(row("refused", "-", "-", escapedName(name, rules) + why));
+      addOutput("refused", "-", "-", folder, name,
+                std::to_string(failure.number) + ": " +
+                    std::string(textio::errorMessage(failure.number)));
     }
   }
-  add(status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n");
+  addInTable(status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n");
+  totals.read += account.linesRead;
+  totals.leftOut += account.linesLeftOut;
+  if (account.unblocked != 0 && totals.unblocked == 0)
+    totals.firstUnblocked =
+        escapedName(account.boundFile, rules) + ":" + std::to_string(account.firstUnblocked);
+  totals.unblocked += account.unblocked;
   names.clear();
   names.shrink_to_fit();
   askedEnds = {};
+  askedList.clear();
   folderFrom.clear();
   folders.clear();
+}
+
+// "Total: 4 files, 100 lines, 2345 bytes, from 120 lines read; 20 left out
+// (blocks and PROCEDURE lines)": of the bound files' lines alone, so that
+// every line read is written or left out.
+void Lister::commandEnded() {
+  if (!headed || form != ListForm::kTable) return;
+  std::string line = "Total: " + std::to_string(totals.files) +
+                     (totals.files == 1 ? " file, " : " files, ") + std::to_string(totals.lines) +
+                     " lines, " + std::to_string(totals.bytes) + " bytes, from " +
+                     std::to_string(totals.read) + " lines read; " +
+                     std::to_string(totals.leftOut) + " left out (blocks and PROCEDURE lines)";
+  if (totals.unblocked != 0)
+    line += "; " + std::to_string(totals.unblocked) +
+            (totals.unblocked == 1 ? " PROCEDURE line" : " PROCEDURE lines") +
+            " without a block, the first at " + totals.firstUnblocked;
+  listing.totals = line + "\n";
+  if (listing.show) listing.show(listing.totals);
 }
 
 }  // namespace
 
 Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
                      const SplitRequest& request, bool ownConsole, int& signal,
-                     std::function<void(std::string_view)> show) {
+                     std::function<void(std::string_view)> show, ListForm form) {
   Listing listing;
   listing.show = std::move(show);
   textio::PreviewFiles preview(files);
   textio::SilentTerminal terminal(ownConsole);
-  Lister lister(preview, listing, files.nameRules(), request.boundFiles.size() > 1);
+  Lister lister(preview, listing, files.nameRules(), request.boundFiles.size() > 1, form);
   SplitOptions options = request.options;
   options.watch = &lister;
   options.noClobber = false;  // every file in the way is named, not just the first
   splitEach(preview, terminal, signals,
             {request.boundFiles, options, request.startFailure, &listing.ended}, signal);
+  if (signal == 0) lister.commandEnded();
   listing.readOnlyOnce = preview.readOnlyOnce();
   return listing;
 }

@@ -20,6 +20,9 @@ struct Listing {
   // where that changes, and a last row for each bound file: "Program end"
   // or the failure's report.
   std::string table;
+  // The line under it: the files and lines of the bound files' outputs, the
+  // lines read and those left out (listing.cpp: commandEnded).
+  std::string totals;
   // When set, the table's text goes here as it is made instead.
   std::function<void(std::string_view)> show;
   // The full names of the files that are there and that the split would
@@ -37,10 +40,16 @@ struct Listing {
 // it is no folder separator, so that the name reads one way only.
 std::string escapedName(std::string_view name, textio::NameRules rules);
 
+// The table for people, aligned, with the folders, each run's outcome and
+// the totals; or tab-separated values for scripts: a heading row, then one
+// row per output (what, lines, bytes, folder, name, error), names escaped.
+enum class ListForm { kTable, kTsv };
+
 // `ownConsole`: whether the program has its console to itself, which
 // decides where the outputs go. `signal` is set when one ended the preview.
 Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
                      const SplitRequest& request, bool ownConsole, int& signal,
-                     std::function<void(std::string_view)> show = {});
+                     std::function<void(std::string_view)> show = {},
+                     ListForm form = ListForm::kTable);
 
 }  // namespace split

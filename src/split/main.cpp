@@ -32,7 +32,9 @@ constexpr char kUsage[] =
     "                   still found where you stand\n"
     "  -l, --list       show what the split would do, as a table, and write\n"
     "                   nothing: each output new, replaced, appended to or\n"
-    "                   refused, with its lines and bytes, and the outcome\n"
+    "                   refused, with its lines and bytes, the outcome and the\n"
+    "                   totals\n"
+    "  --list=tsv       the same rows as tab-separated values, for scripts\n"
     "  -n, --no-clobber replace no file: when an output is there already, name\n"
     "                   it, touch nothing and end with status 3\n"
     "  --whole-sources  only a complete separator block starts a new file: a\n"
@@ -52,6 +54,7 @@ constexpr char kUsage[] =
 struct Request {
   enum Kind { kRun, kHelp, kVersion, kMistake } kind = kRun;
   bool list = false;  // show what the split would do, and do nothing
+  split::ListForm listForm = split::ListForm::kTable;
   static Request only(Kind kind) {
     Request request;
     request.kind = kind;
@@ -71,7 +74,7 @@ constexpr char kShortOptions[] = ":hd:lno";
 constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258;
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'd'},
-    {"list", no_argument, nullptr, 'l'},
+    {"list", optional_argument, nullptr, 'l'},
     {"no-clobber", no_argument, nullptr, 'n'},
     {"original-names", no_argument, nullptr, 'o'},
     {"whole-sources", no_argument, nullptr, kWholeSources},
@@ -118,7 +121,13 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
     switch (got) {
       case 'h': return Request::only(Request::kHelp);
       case kVersion: return Request::only(Request::kVersion);
-      case 'l': request.list = true; break;
+      case 'l':
+        request.list = true;
+        if (optarg != nullptr && std::strcmp(optarg, "tsv") == 0)
+          request.listForm = split::ListForm::kTsv;
+        else if (optarg != nullptr)
+          status = mistake("a list is a table or --list=tsv, not ", argv[optind - 1]);
+        break;
       case 'n': request.split.noClobber = true; break;
       case 'o': request.split.originalNames = true; break;
       case kWholeSources: request.split.wholeSources = true; break;
@@ -172,6 +181,7 @@ void explainTheEnd(const split::CommandEnd& ended, textio::NameRules rules) {
                  split::escapedName(ended.writer, rules).c_str());
   else if (!ended.explanation.empty())
     std::fprintf(stderr, "%s\n", ended.explanation.c_str());
+  for (const std::string& hint : ended.hints) std::fprintf(stderr, "%s\n", hint.c_str());
 }
 
 // The list goes to standard output; a standard output that cannot take it
@@ -228,8 +238,8 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
     auto show = [&](std::string_view text) {
       if (request.list) std::fwrite(text.data(), 1, text.size(), stdout);
     };
-    split::Listing listing =
-        split::previewSplit(*files, *signals, split, textio::consoleOfItsOwn(), signal, show);
+    split::Listing listing = split::previewSplit(*files, *signals, split, textio::consoleOfItsOwn(),
+                                                 signal, show, request.listForm);
     if (signal != 0) return 0;
     if (!listing.ended.sameFolder.empty()) return refuseOneFolder(listing.ended.sameFolder, rules);
     if (request.list && !listing.readOnlyOnce.empty())
@@ -249,7 +259,8 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
   if (status == split::kWouldReplaceStatus) return refuseToReplace({ended.clash}, rules);
   if (status == split::kRefusedStatus && !ended.sameFolder.empty())
     return refuseOneFolder(ended.sameFolder, rules);
-  // Alone in its console, the run showed its explanation before the key wait.
+  // Alone in its console, the run showed its explanation and hints before
+  // the key wait.
   if (!textio::consoleOfItsOwn() || !ended.readBack.empty()) explainTheEnd(ended, rules);
   return status;
 }

@@ -11,14 +11,26 @@
 
 namespace split {
 
+// What a run did with the bound file's lines: each line read was written to
+// an output or left out, as a separator block's or a PROCEDURE line.
+struct RunAccount {
+  std::string boundFile;             // as opened; empty when none was
+  std::uint64_t linesRead = 0;       // begun, the last perhaps cut short by a failure
+  std::uint64_t linesLeftOut = 0;    // of separator blocks, and PROCEDURE lines
+  std::uint64_t unblocked = 0;       // PROCEDURE lines with no whole separator block ahead
+  std::uint64_t firstUnblocked = 0;  // the line of the first of them
+};
+
 // Who follows a split as it goes, for a list of what it does (listing.h).
 class SplitWatch {
  public:
   virtual ~SplitWatch() = default;
-  // Before the output is opened: the split may yet refuse it.
-  virtual void outputAsked(const std::string& name) = 0;
-  // A run of one bound file ended: its status, and its failure when it failed.
-  virtual void runEnded(int status, const textio::Failure& failure) = 0;
+  // Before the output is opened: the split may yet refuse it. The list
+  // file's role tells it from the files of the bound file's lines.
+  virtual void outputAsked(const std::string& name, textio::FileRole role) = 0;
+  // A run of one bound file ended: its status, its failure when it failed,
+  // and its account of the lines.
+  virtual void runEnded(int status, const textio::Failure& failure, const RunAccount& account) = 0;
 };
 
 // Where a run failed, as the line that explains the failure names it
@@ -56,6 +68,7 @@ struct SplitOptions {
   bool utf8Names = false;
   SplitWatch* watch = nullptr;
   FailurePlace* failedAt = nullptr;  // set when the run fails
+  RunAccount* account = nullptr;     // set when the run ends, whichever way
 };
 
 struct SplitRun {
@@ -70,6 +83,7 @@ struct SplitRun {
   textio::TextFile* outputFile = nullptr;  // swapped at each procedure; none after a failed switch
   textio::TextFile* listFile = nullptr;
   LineWindow window;
+  RunAccount account;
   int linesRead = 0;  // of the bound file, counted up to kSlots: enough to tell its start
 };
 

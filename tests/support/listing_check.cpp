@@ -11,15 +11,10 @@ namespace testing_support {
 
 namespace {
 
-struct Row {
-  std::string what;
-  std::uint64_t lines = 0;
-  std::uint64_t bytes = 0;
-  std::string name;
-};
-
 // The row's columns: what, lines and bytes in 9, 9 and 13, then two blanks.
 constexpr std::size_t kNameColumn = 33;
+
+}  // namespace
 
 bool readRow(const std::string& line, Row& row) {
   std::istringstream in(line.substr(0, kNameColumn));
@@ -32,6 +27,8 @@ bool readRow(const std::string& line, Row& row) {
   row.name = unescapedName(line.substr(kNameColumn));
   return true;
 }
+
+namespace {
 
 // What the files of the split must hold, by the rows: since a file's last
 // "new" or "replaces", the sum of its rows.

@@ -12,6 +12,16 @@
 
 namespace testing_support {
 
+// A row of the list's table for an output.
+struct Row {
+  std::string what;
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+  std::string name;
+};
+// False for a line of the table that is no output's row.
+bool readRow(const std::string& line, Row& row);
+
 // A name of the list's rows with each \xHH taken back; a file's CR LF line ends.
 std::string unescapedName(const std::string& shown);
 std::uint64_t lineEnds(const std::string& bytes);

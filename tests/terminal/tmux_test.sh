@@ -188,8 +188,9 @@ finished nohup
 check "under nohup a hangup is ignored" 0 "$(cat "$scratch/nohup/rc")"
 
 # An 80x24 terminal: a failure after the rows scrolled, then SIGTERM at the
-# key wait; the failure's explanation and the shell's next output come below
-# every row the program wrote.
+# key wait; the failure's explanation, the hint for PROCEDURE lines with no
+# block (P02 to P30 and the last; P01 starts the file), and the shell's next
+# output come below every row the program wrote, wrapped by the terminal.
 mkdir -p "$scratch/short"
 for i in $(seq -w 1 30); do printf 'PROCEDURE P%s\r\nbody\r\n' "$i"; done > "$scratch/short/MANY.PRG"
 printf 'PROCEDURE \r\n' >> "$scratch/short/MANY.PRG"
@@ -208,8 +209,10 @@ Bad file name or number in module QUILLMAR at address 1F3B:0010
 
 Hit any key to return to system
 quillmar: MANY.PRG:61: procedure file \"\": error 52, Bad file name or number
+quillmar: MANY.PRG: 30 PROCEDURE lines have no separator block ahead, the first
+on line 3; --whole-sources keeps them in their sources
 Terminated
-NEXT" "$(screen short | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | tail -n 8)"
+NEXT" "$(screen short | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | tail -n 10)"
 
 # Terminals that cannot hold the screen get plain lines, typing echoed, and
 # no escape sequence at all: TERM=dumb, and a 60x20 terminal.

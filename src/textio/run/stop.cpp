@@ -102,8 +102,12 @@ void stopWithError(Session& session, const Failure& failure, std::string_view ex
   closeAllReporting(session, report);
   if (!explanation.empty() && session.terminal.consoleOfItsOwn()) {
     try {
-      printText(session.console, explanation);
-      lineEnd(session.console);
+      for (std::size_t from = 0; from < explanation.size();) {
+        std::size_t end = std::min(explanation.find('\n', from), explanation.size());
+        printText(session.console, explanation.substr(from, end - from));
+        lineEnd(session.console);
+        from = end + 1;
+      }
       flushConsole(session, true);
     } catch (const Failure&) {
       session.console.frame.clear();

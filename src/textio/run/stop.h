@@ -17,7 +17,8 @@ constexpr int kFailureStatus = 255;
 // Reports the failure on standard output, writes out and closes every open
 // file, and waits for a key when both standard streams are the console. A
 // program alone in its console shows the failure's explanation, when there
-// is one, before the key wait (its standard error is that console).
+// is one, before the key wait (its standard error is that console): its
+// lines, parted by LF.
 void stopWithError(Session& session, const Failure& failure, std::string_view explanation = {});
 
 // The report's line for the failure, as the run shows it.
