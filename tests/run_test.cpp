@@ -189,7 +189,7 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
     int status;
     std::string firstLine;  // of standard output and standard error together
   } cases[] = {
-      {{"--version"}, 0, "quillmar 1.2.0\n"},
+      {{"--version"}, 0, "quillmar 1.3.0\n"},
       {{"--help"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
       {{"test", "--help"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
       {{"-h"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
@@ -204,7 +204,7 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
        2,
        "quillmar: unknown option --whole-sources=yes (try 'quillmar --help')\n"},
       {{"--he"}, 0, "Usage: quillmar [OPTION]... [FILE]...\n"},
-      {{"--vers"}, 0, "quillmar 1.2.0\n"},
+      {{"--vers"}, 0, "quillmar 1.3.0\n"},
       {{"--directory=", "test"},
        2,
        "quillmar: an empty directory for --directory= (try 'quillmar --help')\n"},

@@ -12,7 +12,8 @@ foreach(text packaging/windows/README.txt LICENSE CHANGELOG.md)
 endforeach()
 find_program(GROFF groff REQUIRED)
 add_custom_command(OUTPUT quillmar.txt
-  COMMAND ${GROFF} -man -rW1 -Tascii -P-cbou ${CMAKE_SOURCE_DIR}/doc/quillmar.1 > manual.txt
+  # -rHY=0: no word broken across lines, where a name split in two reads as two
+  COMMAND ${GROFF} -man -rW1 -rHY=0 -Tascii -P-cbou ${CMAKE_SOURCE_DIR}/doc/quillmar.1 > manual.txt
   COMMAND ${CMAKE_COMMAND} -DIN=manual.txt -DOUT=quillmar.txt -P ${crlf}
   DEPENDS doc/quillmar.1 ${crlf})
 add_custom_target(texts ALL DEPENDS README.txt LICENSE.txt CHANGELOG.txt quillmar.txt)

@@ -22,7 +22,16 @@ check "the ZIP holds the program and its texts in one folder" \
 scratch=$scratch/$top
 for text in CHANGELOG.txt LICENSE.txt README.txt quillmar.txt; do
   check "$text: every line ends in CR LF" 0 "$(grep -c -v $'\r$' "$scratch/$text")"
+  # Notepad reads a text with no BOM in the ANSI code page: plain ASCII reads alike there.
+  check "$text: plain ASCII" 0 "$(LC_ALL=C grep -c -P '[^\x00-\x7F]' "$scratch/$text")"
 done
+# A word broken at a line's end ("QUILL-" then "MAR.LST") reads as two.
+check "quillmar.txt breaks no word across lines" "" \
+  "$(grep -n -E '[A-Za-z]-'$'\r''$' "$scratch/quillmar.txt")"
+version=$(grep -o -m 1 'quillmar [0-9][0-9.]*' "$scratch/quillmar.txt")
+check "the ZIP, the manual and the program give one version" \
+  "$top quillmar-${version#quillmar }-win64" "$top quillmar-$(strings -e l "$scratch/quillmar.exe" |
+    grep -A1 -x ProductVersion | tail -n 1)-win64"
 check "quillmar.txt is the manual as Windows has it" "/? try it on, beside" \
   "$(grep -o -m 1 '/?' "$scratch/quillmar.txt") $(grep -o -m 1 'try it on, beside' "$scratch/quillmar.txt")"
 check "quillmar.txt names no POSIX signal, path or variable" "" \
