@@ -1,5 +1,9 @@
 #include "split/driver.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "split/boundary.h"
 #include "split/explain.h"
 #include "split/split_run.h"
@@ -145,12 +149,42 @@ namespace {
 // Where the run's files are. A program alone in its console was started
 // from Explorer: a file given was dropped on it, and it and a name typed
 // there are split beside the bound file, unless a directory is asked for.
+// The folder beside a dropped file, when it is missing or empty; else the
+// first of "NAME (2)", "NAME (3)" ... that is, as Explorer names copies, so
+// that a drop replaces no file. A file in the folder's way is left to be
+// refused, as it is without a drop.
+constexpr int kMostCopies = 9999;
+
+bool freeForADrop(textio::FileSystem& files, const std::string& folder) {
+  textio::Entry entry = files.entryAt(folder);
+  if (entry == textio::Entry::kNone) return true;
+  std::vector<std::string> names;
+  if (entry != textio::Entry::kFolder || !files.listFolder(folder, names)) return false;
+  return std::all_of(names.begin(), names.end(),
+                     [](const std::string& name) { return name == "." || name == ".."; });
+}
+
+textio::OwnFolder intoAFreeFolder(textio::FileSystem& files, textio::OwnFolder own) {
+  if (files.entryAt(own.fullFolder) == textio::Entry::kFile) return own;
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    std::string suffix = copy == 1 ? "" : " (" + std::to_string(copy) + ")";
+    if (freeForADrop(files, own.fullFolder + suffix)) {
+      own.folder += suffix;
+      own.fullFolder += suffix;
+      return own;
+    }
+  }
+  return own;
+}
+
 RunPlace placeTheRun(SplitRun& run, const std::string& typed, bool given) {
   textio::FileSystem& files = run.session.fileSystem;
   bool alone = run.session.terminal.consoleOfItsOwn();
   const std::string& directory = run.options.directory;
+  bool dropped = given && alone && directory.empty();
   auto beside = [&](std::string_view name, const std::string& within) {
     textio::OwnFolder own = textio::ownFolderOf(files, name, within);
+    if (dropped) own = intoAFreeFolder(files, own);
     return RunPlace{own.found, own.boundFile, own.folder};
   };
   if (run.options.ownFolders) return beside(typed, directory);

@@ -13,9 +13,14 @@ check "modes restored" "$(cat "$scratch/edit/before")" "$(cat "$scratch/edit/aft
 check "cursor below the last row, shown; whole-screen scrolling" "0,15 1 0,24" \
   "$(pane edit '#{cursor_x},#{cursor_y} #{cursor_flag} #{scroll_region_upper},#{scroll_region_lower}')"
 
-# More procedures than rows: rows 1-24 scroll, row 25 stays blank.
+# More procedures than rows: rows 1-24 scroll, row 25 stays blank. Each
+# after its separator block, as ORNAVEL binds them: nothing to say on
+# standard error, which is the screen under wine's cmd.
 start scroll
-for i in $(seq -w 1 40); do printf 'PROCEDURE P%s\r\nbody\r\n' "$i"; done > "$scratch/scroll/MANY.PRG"
+stars=$(printf '%060d' 0 | tr 0 '*')
+for i in $(seq -w 1 40); do
+  printf '\r\n\r\n%s\r\n*    P%s.PRG\r\n%s\r\n\r\nPROCEDURE P%s\r\nbody\r\n' "$stars" "$i" "$stars" "$i"
+done > "$scratch/scroll/MANY.PRG"
 tm send-keys -t scroll many Enter
 finished scroll
 expected=$({ for i in $(seq 20 40); do echo "Writing file P$i"; done; echo; echo 'Program end'; } | rows 23)

@@ -128,15 +128,22 @@ check "dropped: nothing in the folder it started in" "rc" "$(ls "$scratch/droppe
 check "dropped: the bound file beside the folder untouched" "" \
   "$(cmp "$examples/SAMPLE.PRG" "$scratch/dropped/files/SALES.PRG")"
 
-# Dropped again: the folder from the first drop is used again, not refused.
+# Dropped again: the folder from the first drop holds files, one of them
+# edited since, so the split goes into "SALES (2)", as Explorer names a copy,
+# and the end says so.
+printf 'edited\r\n' > "$scratch/dropped/files/SALES/MAIN"
 own dropped/again "'$winpath'"
 waitFor "screen dropped/again | grep -q 'Hit any key to return to system'"
 check "dropped again: the run ends" "Program end" \
   "$(screen dropped/again | sed -n "$(($(answerEnd dropped/again "$winpath") + 7))p")"
+check "dropped again: the end names the copy's folder" yes \
+  "$(screen dropped/again | tr -d '\n' | grep -q -F "${winpath%.PRG} (2)" && echo yes)"
 pressUntilEnded dropped/again "$scratch/dropped/again/rc"
 check "dropped again: the status" 0 "$(cat "$scratch/dropped/again/rc")"
-check "dropped again: the same files" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
-  "$(ls "$scratch/dropped/files/SALES" 2>/dev/null | xargs)"
+check "dropped again: the files in SALES (2)" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
+  "$(ls "$scratch/dropped/files/SALES (2)" 2>/dev/null | xargs)"
+check "dropped again: the edited file kept" "edited" \
+  "$(tr -d '\r' < "$scratch/dropped/files/SALES/MAIN")"
 
 # The file given is the file split, whatever its name, and its folder is
 # named after the file that is opened: a name without an extension (on a
@@ -290,7 +297,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   check "a read-only output: the split refuses it" 255 "$?"
   check "a read-only output: left as it was" "old" "$(tr -d '\r' < "$user/files/MAIN")"
   check "a read-only output: the list's outcome is the split's" \
-    "$(tr -d '\r' < "$scratch/user-list" | tail -n 1)" "$(tr -d '\r' < "$scratch/user-split" | tail -n 1)"
+    "$(tr -d '\r' < "$scratch/user-list" | grep -v '^Total: ' | tail -n 1)" \
+    "$(tr -d '\r' < "$scratch/user-split" | tail -n 1)"
   setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env WINEPREFIX="$user/prefix" \
     wineserver -k 2> /dev/null
 fi
