@@ -320,6 +320,9 @@ TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
        {{"b/NAME.OUT", "keep\r\n"}},
        {"a/SALES"},
        reportLine("Path/File access error", "1F3B:0071")},
+      // --each: one name given gets the layout of several.
+      {"each: one given", {"a/SALES.PRG"}, "", {}, {"a/SALES"}, ""},
+      {"each: one given, inside the directory", {"b/NAME"}, "out", {}, {"out/NAME.OUT"}, ""},
   };
   for (const auto& c : cases) {
     MemoryFiles files;
@@ -329,6 +332,7 @@ TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
     for (const auto& [path, bytes] : c.extra) files.plant(path, bytes);
     split::SplitOptions options;
     options.directory = c.directory;
+    options.ownFolders = std::string_view(c.what).starts_with("each:");
     fake::Outcome outcome = fake::splitEachInMemory(files, terminal, c.given, options);
     EXPECT_EQ(outcome.status, c.report.empty() ? 0 : 255) << c.what << terminal.shown;
     if (!c.report.empty()) {

@@ -148,6 +148,7 @@ TEST(Run, OptionsInTheirUsualForms) {
       {{"--dir=out", "test"}, {"out/A", "out/B", "out/PREFACE", "out/QUILLMAR.LST"}, false, false},
       {{"--whole", "test"}, {"A", "PREFACE", "QUILLMAR.LST"}, false, true},
       {{"--", "-x.prg"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false},
+      {{"-e", "test"}, {"TEST/A", "TEST/B", "TEST/PREFACE", "TEST/QUILLMAR.LST"}, false, false},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

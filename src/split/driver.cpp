@@ -335,7 +335,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
 int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,
               const SplitRequest& request, int& signal) {
   SplitOptions options = request.options;
-  options.ownFolders = request.boundFiles.size() > 1;
+  options.ownFolders = options.ownFolders || request.boundFiles.size() > 1;
   std::vector<const char*> answers;
   if (options.ownFolders) {
     std::vector<std::string> same;

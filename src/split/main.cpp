@@ -30,6 +30,8 @@ constexpr char kUsage[] =
     "  -d DIR, --directory=DIR\n"
     "                   write the outputs in DIR, made when missing; FILE is\n"
     "                   still found where you stand\n"
+    "  -e, --each       each FILE into a directory of its own named after it,\n"
+    "                   one FILE as well as several\n"
     "  -l, --list       show what the split would do, as a table, and write\n"
     "                   nothing: each output new, replaced, appended to or\n"
     "                   refused, with its lines and bytes, the outcome and the\n"
@@ -70,10 +72,11 @@ int mistake(const char* what, const std::string& argument) {
   return 2;
 }
 
-constexpr char kShortOptions[] = ":hd:lno";
+constexpr char kShortOptions[] = ":hd:elno";
 constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258;
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'd'},
+    {"each", no_argument, nullptr, 'e'},
     {"list", optional_argument, nullptr, 'l'},
     {"no-clobber", no_argument, nullptr, 'n'},
     {"original-names", no_argument, nullptr, 'o'},
@@ -129,6 +132,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
           status = mistake("a list is a table or --list=tsv, not ", argv[optind - 1]);
         break;
       case 'n': request.split.noClobber = true; break;
+      case 'e': request.split.ownFolders = true; break;
       case 'o': request.split.originalNames = true; break;
       case kWholeSources: request.split.wholeSources = true; break;
       case kUtf8Names: request.split.utf8Names = true; break;

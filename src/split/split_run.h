@@ -52,8 +52,8 @@ struct SplitOptions {
   // the user stands. Empty: the working folder (or a drop's folder).
   std::string directory;
   // Each bound file into a folder of its own named after it, as a dropped
-  // file is (several given at once: splitEach sets it): beside it, or
-  // inside `directory`.
+  // file is: beside it, or inside `directory`. --each asks for it; several
+  // given at once get it (splitEach sets it).
   bool ownFolders = false;
   // No file that was there is opened for writing: each output is made new
   // (or is one this run wrote), and a clash takes back all the command made.
