@@ -134,4 +134,30 @@ TEST(WindowsRules, AFileIsKnownByItsVolumeAndItsIndex) {
   EXPECT_TRUE(identityByIndex(0x1234ABCD, 0, 5)) << "an upper half alone is an index";
 }
 
+// Which arguments had quotes, as CommandLineToArgvW splits the line: the
+// program's name by quotes alone, then backslashes before a quote halved.
+TEST(WindowsRules, QuotedArgumentsOfACommandLine) {
+  using textio::windows::isFilePattern;
+  using textio::windows::quotedArguments;
+  const struct {
+    const wchar_t* line;
+    std::vector<bool> quoted;
+  } cases[] = {
+      {L"quillmar.exe *.PRG", {false}},
+      {L"quillmar.exe \"*.PRG\"", {true}},
+      {L"\"C:\\Program Files\\q.exe\" a \"b c\" d", {false, true, false}},
+      {L"q a\\\"b *.PRG", {false, false}},    // \" is a quote of the text
+      {L"q \"a\\\\\" *.PRG", {true, false}},  // \\ then a quote that closes
+      {L"q x\"*\".PRG", {true}},              // quoted in its middle
+      {L"q   \t  ", {}},
+      {L"q \"a \"\" b\" c", {true, false}},  // "" within quotes is a quote
+  };
+  for (const auto& c : cases) EXPECT_EQ(quotedArguments(c.line), c.quoted) << c.line;
+  EXPECT_TRUE(isFilePattern(L"*.PRG"));
+  EXPECT_TRUE(isFilePattern(L"C:\\old\\SALES?.PRG"));
+  EXPECT_FALSE(isFilePattern(L"SALES.PRG"));
+  EXPECT_FALSE(isFilePattern(L"/?"));
+  EXPECT_FALSE(isFilePattern(L"-*"));
+}
+
 }  // namespace

@@ -92,4 +92,48 @@ TEST(Windows, NamesThatDifferInCaseAppend) {
   EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"MAIN", "main"}));
 }
 
+// A pattern on the command line expands as Windows programs expand it
+// (wine writes an argument with a blank in quotes, so that one stays as it
+// is): case-blind, in name order, each file into its folder; one that
+// matches nothing is named, with nothing made.
+TEST(Windows, PatternsOnTheCommandLineExpand) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
+  const std::string bound = bindProcedures({"pre"}, {{"A", {"a"}}});
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string firstFolder;  // of the list, or the line on standard error
+  } cases[] = {
+      {"a match, case-blind, in name order", {"-l", "*.prg"}, 0, "a"},
+      {"no match", {"*.XYZ"}, 2, "quillmar: no file matches *.XYZ"},
+      // Windows names hold no '*': the open refuses the name.
+      {"quoted: a name of its own",
+       {"my *.PRG"},
+       255,
+       "quillmar: my *.PRG: error 64, Bad file name"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = c.arguments;
+    RunResult r = runBinary(dir, "", {{"B.PRG", bound}, {"a.PRG", bound}, {"c.txt", "x"}}, options);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    std::string err;
+    for (std::size_t at = r.err.find("quillmar: "); at != std::string::npos;
+         at = r.err.find("quillmar: ", at + 1))
+      err += r.err.substr(at, r.err.find_first_of("\r\n", at) - at) + "\n";
+    if (c.status == 0) {
+      std::string out = r.out;
+      std::erase(out, '\r');
+      std::size_t a = out.find("\\a\\\n"), b = out.find("\\B\\\n");
+      EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << c.what << out;
+      EXPECT_EQ(out.find("c.txt"), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(err.substr(0, err.find('\n')), c.firstFolder) << c.what << r.err;
+      EXPECT_TRUE(r.files.empty()) << c.what << ": nothing made";
+    }
+  }
+}
+
 }  // namespace

@@ -281,6 +281,13 @@ int runAsAsked(const std::vector<std::string>& arguments) {
         "two bound files read alike as ",
         split::escapedName(alike, textio::NameRules::kWindows) + ": give them one at a time");
   if (request.kind != Request::kRun) return answer(request.kind);
+  std::string pattern;
+  if (textio::patternMatchedNothing(pattern)) {
+    std::fprintf(stderr, "quillmar: no file matches %s\n",
+                 split::escapedName(pattern, textio::NameRules::kWindows).c_str());
+    textio::awaitKeyInOwnConsole();
+    return 2;
+  }
   int signal = 0;
   {
     textio::ProcessGuard guard;

@@ -110,4 +110,48 @@ std::optional<FileId> identityByIndex(std::uint32_t volumeSerial, std::uint64_t 
   return FileId{volumeSerial, index, indexHigh, {}, 0};
 }
 
+// The program's name ends at the next quote when it starts with one, else at
+// a blank, with no escapes; then 2n backslashes and a quote are n
+// backslashes and a change between quoted and not, 2n+1 and a quote are n
+// and a quote of the text, and a blank outside quotes ends an argument.
+std::vector<bool> quotedArguments(std::wstring_view line) {
+  std::size_t at = 0;
+  if (!line.empty() && line[0] == L'"') {
+    at = line.find(L'"', 1);
+    at = at == std::wstring_view::npos ? line.size() : at + 1;
+  }
+  while (at < line.size() && line[at] != L' ' && line[at] != L'\t') ++at;
+  std::vector<bool> quoted;
+  auto blank = [&](std::size_t i) { return line[i] == L' ' || line[i] == L'\t'; };
+  while (true) {
+    while (at < line.size() && blank(at)) ++at;
+    if (at >= line.size()) return quoted;
+    bool inQuotes = false, any = false;
+    while (at < line.size() && (inQuotes || !blank(at))) {
+      std::size_t slashes = 0;
+      while (at < line.size() && line[at] == L'\\') ++slashes, ++at;
+      if (at < line.size() && line[at] == L'"') {
+        if (slashes % 2 == 0) {
+          any = true;
+          // "" within quotes is a quote of the text, and the quotes go on.
+          if (inQuotes && at + 1 < line.size() && line[at + 1] == L'"')
+            ++at;
+          else
+            inQuotes = !inQuotes;
+        }
+        ++at;
+      } else if (slashes == 0) {
+        ++at;
+      }
+    }
+    quoted.push_back(any);
+  }
+}
+
+bool isFilePattern(std::wstring_view argument) {
+  if (argument.empty() || argument[0] == L'-') return false;
+  if (argument.size() > 1 && argument[0] == L'/') return false;
+  return argument.find_first_of(L"*?") != std::wstring_view::npos;
+}
+
 }  // namespace textio::windows

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "textio/rules/console.h"
 #include "textio/rules/file_id.h"
@@ -39,6 +40,15 @@ bool asksForHelpTheWindowsWay(std::string_view argument);
 // SMB servers): the file is then known by its final path.
 std::optional<FileId> identityByIndex(std::uint32_t volumeSerial, std::uint64_t index,
                                       std::uint64_t indexHigh);
+
+// For each argument of a Windows command line after the program's name (as
+// CommandLineToArgvW splits it), whether any part of it was in double
+// quotes: a quoted '*' or '?' is the name's own, not a pattern.
+std::vector<bool> quotedArguments(std::wstring_view commandLine);
+
+// An argument that Windows programs expand as a pattern of file names: a
+// '*' or '?' in it, and no option (no leading '-', no "/x").
+bool isFilePattern(std::wstring_view argument);
 
 // One console key event: its character (UTF-16, 0 for none), its virtual-key
 // code, and whether the key went down. None for an event that is no key of

@@ -40,8 +40,12 @@ std::unique_ptr<Terminal> systemTerminal();
 std::unique_ptr<Signals> systemSignals();
 
 // The command line's arguments as bytes of the names they give (on Windows
-// code page 437, read from the wide command line).
+// code page 437, read from the wide command line, with each pattern that
+// was not quoted given as the files it matches, as the shell does on POSIX).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
+// A pattern of the command line that matched no file (Windows); false, on
+// POSIX always, where the shell expands them.
+bool patternMatchedNothing(std::string& pattern);
 // Two arguments that are one in those bytes though the system's names differ
 // (on Windows, characters that code page 437 lacks, each shown as '?'): the
 // run could not tell which is which. False, on POSIX always.

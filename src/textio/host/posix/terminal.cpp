@@ -257,6 +257,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 
 bool argumentsReadAlike(std::string&) { return false; }
 
+bool patternMatchedNothing(std::string&) { return false; }
+
 bool asksForHelp(std::string_view argument) { return argument == "--help"; }
 
 bool isSystemOption(std::string_view) { return false; }

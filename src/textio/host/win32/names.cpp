@@ -6,8 +6,11 @@
 // after windows.h, which it needs
 #include <shellapi.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
+
+#include "textio/rules/windows_rules.h"
 
 namespace textio {
 
@@ -43,13 +46,72 @@ std::string narrowName(const std::wstring& wide) {
   return name;
 }
 
-std::vector<std::wstring> wideArguments() {
+namespace {
+
+// The arguments as the system splits the command line.
+std::vector<std::wstring> givenArguments() {
   int count = 0;
   LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::wstring> arguments;
   for (int i = 1; wide != nullptr && i < count; ++i) arguments.emplace_back(wide[i]);
   if (wide != nullptr) ::LocalFree(wide);
   return arguments;
+}
+
+// The files a pattern matches, case-blind as Windows matches, with the
+// pattern's folder ahead of each, in name order; folders are no bound files.
+std::vector<std::wstring> filesMatching(const std::wstring& pattern) {
+  std::size_t cut = pattern.find_last_of(L"\\/:");
+  std::wstring folder = cut == std::wstring::npos ? std::wstring() : pattern.substr(0, cut + 1);
+  std::vector<std::wstring> found;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                     FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      found.push_back(folder + entry.cFileName);
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  std::sort(found.begin(), found.end(), [](const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+  });
+  return found;
+}
+
+// Each argument, a pattern that was not quoted given as the files it
+// matches; `unmatched` gets the first pattern that matches none, which
+// stays as it was. A command line read otherwise than the system reads it
+// expands nothing.
+std::vector<std::wstring> expandedArguments(std::wstring* unmatched) {
+  std::vector<std::wstring> given = givenArguments();
+  std::vector<bool> quoted = windows::quotedArguments(::GetCommandLineW());
+  if (quoted.size() != given.size()) return given;
+  std::vector<std::wstring> arguments;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    std::vector<std::wstring> found;
+    if (!quoted[i] && windows::isFilePattern(given[i])) found = filesMatching(given[i]);
+    if (found.empty()) {
+      if (!quoted[i] && windows::isFilePattern(given[i]) && unmatched != nullptr &&
+          unmatched->empty())
+        *unmatched = given[i];
+      arguments.push_back(given[i]);
+    } else {
+      arguments.insert(arguments.end(), found.begin(), found.end());
+    }
+  }
+  return arguments;
+}
+
+}  // namespace
+
+std::vector<std::wstring> wideArguments() { return expandedArguments(nullptr); }
+
+std::wstring unmatchedPattern() {
+  std::wstring unmatched;
+  expandedArguments(&unmatched);
+  return unmatched;
 }
 
 WideNames WideNames::ofCommandLine() {

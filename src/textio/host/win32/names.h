@@ -13,8 +13,12 @@ namespace textio {
 // another file).
 std::string narrowName(const std::wstring& wide);
 
-// The arguments of the process's wide command line, the program's name left out.
+// The arguments of the process's wide command line, the program's name left
+// out, each pattern that was not quoted (*.PRG) given as the files it
+// matches, as Windows programs expand them.
 std::vector<std::wstring> wideArguments();
+// The first pattern that matched no file; empty when none.
+std::wstring unmatchedPattern();
 
 // The wide forms of names, kept as the system gave them (an argument, a full
 // path), so that such a name, and a name made from its start (the drop

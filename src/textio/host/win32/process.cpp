@@ -22,6 +22,12 @@ std::vector<std::string> commandLineArguments(int, char**) {
   return arguments;
 }
 
+bool patternMatchedNothing(std::string& pattern) {
+  std::wstring unmatched = unmatchedPattern();
+  pattern = narrowName(unmatched);
+  return !unmatched.empty();
+}
+
 bool argumentsReadAlike(std::string& alike) {
   std::vector<std::wstring> wide = wideArguments();
   for (std::size_t i = 0; i < wide.size(); ++i)
