@@ -372,7 +372,8 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
       std::string line = explanation(failedAt, failed, files.nameRules());
       if (request.ended != nullptr) request.ended->explanation = line;
       std::string more = hint();
-      return more.empty() ? line : line + "\n" + more;
+      if (!more.empty()) line.append("\n").append(more);
+      return line;
     };
     status = textio::runToEnd(files, terminal, signals,
                               {body, request.startFailure, &failure, explain}, signal);

@@ -112,6 +112,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
   std::vector<std::string> words = arguments;
   words.insert(words.begin(), "quillmar");
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   auto argc = static_cast<int>(words.size());
