@@ -17,7 +17,7 @@
 #include "support/scratch.h"
 #include "textio/rules/errors.h"
 #include "textio/run/lookup.h"
-#include "textio/run/process.h"
+#include "textio/host/process.h"
 #include "textio/run/textfile.h"
 
 using fake::MemoryFiles;

@@ -12,7 +12,7 @@
 #include "fake_host/memory_host.h"
 #include "support/scratch.h"
 #include "textio/rules/errors.h"
-#include "textio/run/process.h"
+#include "textio/host/process.h"
 
 using namespace textio;
 using testing_support::readFile;

@@ -3,10 +3,11 @@
 # include only the folders below it; no file includes its way back to itself.
 #   rules/           pure rules: no OS header, nothing outside rules/
 #   run/             the run and its ports: rules/ and run/, no OS header
-#   host/posix/      a POSIX host: rules/, run/, host/posix/
-#   host/linux/      Linux's additions: the above and host/posix/
-#   host/win32/      the Windows host: rules/, run/, host/win32/
-#   split/           the program: rules/, run/, split/, never a host
+#   host/*.h         what the hosts share and main composes: process.h, wait.h
+#   host/P/          the host of platform P, any folder: rules/, run/, the
+#                    shared host headers, host/P/, and the platform P extends
+#   split/           the program: rules/, run/, split/, never a host; main.cpp,
+#                    which puts the program on its host, the shared host headers
 # Usage: check_layers.sh SOURCE_DIR. Silent and 0 when every include keeps
 # to its layer; else one line per fault and 1.
 set -u
@@ -15,16 +16,36 @@ cd "$src" || exit 1
 faults=0
 fault() { echo "layers: $*"; faults=1; }
 
+# A platform that adds to another one's host: Linux's calls over POSIX's.
+extends() {
+  case $1 in
+    linux) echo "textio/host/posix/" ;;
+  esac
+}
+
+# The shared host headers are the files of host/ itself, in no folder of it.
+shared=textio/host/@
 allowed() {
   case $1 in
     textio/rules/*) echo "textio/rules/" ;;
     textio/run/*) echo "textio/rules/ textio/run/" ;;
-    textio/host/posix/*) echo "textio/rules/ textio/run/ textio/host/posix/" ;;
-    textio/host/linux/*) echo "textio/rules/ textio/run/ textio/host/posix/ textio/host/linux/" ;;
-    textio/host/win32/*) echo "textio/rules/ textio/run/ textio/host/win32/" ;;
+    textio/host/*/*)
+      local platform=${1#textio/host/}
+      platform=${platform%%/*}
+      echo "textio/rules/ textio/run/ $shared textio/host/$platform/ $(extends "$platform")" ;;
+    textio/host/*) echo "textio/rules/ textio/run/ $shared" ;;
+    split/main.cpp) echo "textio/rules/ textio/run/ $shared split/" ;;
     split/*) echo "textio/rules/ textio/run/ split/" ;;
     *) echo "" ;;
   esac
+}
+
+within() {  # included, layer
+  if [ "$2" = "$shared" ]; then
+    [[ $1 == textio/host/* && ${1#textio/host/} != */* ]]
+  else
+    [[ $1 == "$2"* ]]
+  fi
 }
 
 edges=$(mktemp)
@@ -46,7 +67,7 @@ while IFS= read -r file; do
   while IFS= read -r included; do
     [ -e "$included" ] || { fault "$file includes $included, which is not there"; continue; }
     ok=0
-    for layer in $layers; do [[ $included == "$layer"* ]] && ok=1; done
+    for layer in $layers; do within "$included" "$layer" && ok=1; done
     [ $ok = 1 ] || fault "$file includes $included, above or beside its layer"
     echo "$file $included" >>"$edges"
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")

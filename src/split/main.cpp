@@ -11,7 +11,7 @@
 #include "split/driver.h"
 #include "split/listing.h"
 #include "split/split_run.h"
-#include "textio/run/process.h"
+#include "textio/host/process.h"
 #include "textio/run/stop.h"
 
 namespace {
@@ -298,16 +298,22 @@ int runAsAsked(const std::vector<std::string>& arguments) {
   return status;
 }
 
+// Not even a report's memory: error 7 goes out as bare bytes.
+int endForWantOfMemory() {
+  textio::writeBareOutput(textio::outOfMemoryReport());
+  return textio::kFailureStatus;
+}
+
 }  // namespace
 
 // Before anything else, even the arguments: the memory a report needs, so
 // that no memory limit finds the program unprepared. Without it, the
 // terminal is not even touched.
 int main(int argc, char** argv) {
-  if (!textio::holdMemoryReserve()) return textio::endForWantOfMemory();
+  if (!textio::holdMemoryReserve()) return endForWantOfMemory();
   try {
     return runAsAsked(textio::commandLineArguments(argc, argv));
   } catch (const std::bad_alloc&) {
-    return textio::endForWantOfMemory();
+    return endForWantOfMemory();
   }
 }

@@ -287,6 +287,13 @@ HostAnswer ScriptedTerminal::show(Frame& frame) {
   return kDone;
 }
 
+void ScriptedTerminal::writeBare(std::string_view bytes) noexcept {
+  try {
+    shown += bytes;
+  } catch (...) {
+  }
+}
+
 void ScriptedTerminal::showIfPossible(Frame& frame) noexcept {
   try {
     renderVt(frame, traits.utf8, shown);

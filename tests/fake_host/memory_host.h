@@ -146,6 +146,7 @@ class ScriptedTerminal final : public textio::Terminal {
   bool consoleOfItsOwn() override { return ownConsole; }
   textio::HostAnswer show(textio::Frame& frame) override;
   void showIfPossible(textio::Frame& frame) noexcept override;
+  void writeBare(std::string_view bytes) noexcept override;
   textio::HostAnswer readInputByte(int waitMs, int& byte) override;
   textio::HostAnswer readKey(textio::Key& key) override;
   void discardTypeahead() override {}

@@ -21,6 +21,7 @@ class SilentTerminal final : public Terminal {
     return kDone;
   }
   void showIfPossible(Frame& frame) noexcept override { frame.clear(); }
+  void writeBare(std::string_view) noexcept override {}
   HostAnswer readInputByte(int, int& byte) override {
     byte = kNoByte;
     return kInputEnded;

@@ -8,7 +8,6 @@
 
 #include "textio/run/console_io.h"
 #include "textio/run/interrupts.h"
-#include "textio/run/process.h"
 #include "textio/run/textfile.h"
 
 namespace textio {
@@ -83,18 +82,6 @@ void waitForKey(Session& session) {
 
 void ignoreFailure(Session&, const Failure&) {}
 
-// No console could be made: the report goes out as bare bytes.
-int reportWithoutConsole(const Failure& failure) {
-  std::array<char, 96> line{};
-  std::array<char, 100> bytes{'\r', '\n'};
-  std::string_view text = reportLine(failure, line);
-  std::copy(text.begin(), text.end(), bytes.begin() + 2);
-  bytes[text.size() + 2] = '\r';
-  bytes[text.size() + 3] = '\n';
-  writeBareOutput({bytes.data(), text.size() + 4});
-  return kFailureStatus;
-}
-
 }  // namespace
 
 void stopWithError(Session& session, const Failure& failure, std::string_view explanation) {
@@ -136,7 +123,15 @@ bool holdMemoryReserve() noexcept {
   return reserve != nullptr;
 }
 
-int endForWantOfMemory() noexcept { return reportWithoutConsole({kOutOfMemory, at::kStartMemory}); }
+std::string_view outOfMemoryReport() noexcept {
+  static std::array<char, 100> bytes{'\r', '\n'};
+  std::array<char, 96> line{};
+  std::string_view text = reportLine({kOutOfMemory, at::kStartMemory}, line);
+  std::copy(text.begin(), text.end(), bytes.begin() + 2);
+  bytes[text.size() + 2] = '\r';
+  bytes[text.size() + 3] = '\n';
+  return {bytes.data(), text.size() + 4};
+}
 
 namespace {
 
@@ -191,7 +186,8 @@ int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const
   } catch (...) {
     // Not even the console could be made.
     if (start.ended != nullptr) *start.ended = {kOutOfMemory, at::kStartMemory};
-    return endForWantOfMemory();
+    terminal.writeBare(outOfMemoryReport());
+    return kFailureStatus;
   }
 }
 

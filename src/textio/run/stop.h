@@ -30,9 +30,9 @@ void endNormally(Session& session);
 // Sets memory aside for the report of a failure, before anything else
 // allocates; false when there is none.
 bool holdMemoryReserve() noexcept;
-// There is not even that: the report of error 7 goes out as bare bytes, and
-// this is the exit status.
-int endForWantOfMemory() noexcept;
+// There is not even that: the report of error 7, made without allocating,
+// to go out as bare bytes (Terminal::writeBare) with kFailureStatus.
+std::string_view outOfMemoryReport() noexcept;
 
 // Runs the body with the answer on a session of the host, and ends it
 // whichever way it goes, leaving the screen below what it wrote. A failure

@@ -6,6 +6,8 @@
 // (process.h), one per platform; the tests have one in memory.
 #pragma once
 
+#include <string_view>
+
 #include "textio/rules/console.h"
 #include "textio/rules/errors.h"
 #include "textio/rules/screen.h"
@@ -36,6 +38,9 @@ class Terminal {
   // For the ends of a run: carries out what it can of what is kept and the
   // frame, and empties it; never raises.
   virtual void showIfPossible(Frame& frame) noexcept = 0;
+  // Bytes to standard output as they are, when there is not even memory for
+  // a console; never raises.
+  virtual void writeBare(std::string_view bytes) noexcept = 0;
 
   // One byte of standard input, or kNoByte when `waitMs` passed first (-1:
   // no limit).

@@ -16,8 +16,8 @@
 
 #include "textio/host/posix/platform.h"
 #include "textio/host/posix/posix_host.h"
-#include "textio/run/process.h"
-#include "textio/run/wait.h"
+#include "textio/host/process.h"
+#include "textio/host/wait.h"
 
 namespace textio {
 

@@ -19,11 +19,11 @@
 #include <utility>
 
 #include "textio/host/posix/posix_host.h"
+#include "textio/host/process.h"
+#include "textio/host/wait.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/vt_render.h"
 #include "textio/run/file_system.h"
-#include "textio/run/process.h"
-#include "textio/run/wait.h"
 
 namespace textio {
 
@@ -210,6 +210,7 @@ class PosixTerminal final : public Terminal {
   bool consoleOfItsOwn() override { return false; }
   HostAnswer show(Frame& frame) override;
   void showIfPossible(Frame& frame) noexcept override;
+  void writeBare(std::string_view bytes) noexcept override { writeBareOutput(bytes); }
   HostAnswer readInputByte(int waitMs, int& byte) override;
   HostAnswer readKey(Key& key) override;
   void discardTypeahead() override;
@@ -250,24 +251,6 @@ PosixTerminal::PosixTerminal() {
   screenTaken = traits.terminal && traits.addressable;
   enterRawMode(inputTerminal, traits.terminal);
 }
-
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-  return {argv + 1, argv + argc};
-}
-
-bool argumentsReadAlike(std::string&) { return false; }
-
-bool patternMatchedNothing(std::string&) { return false; }
-
-bool asksForHelp(std::string_view argument) { return argument == "--help"; }
-
-bool isSystemOption(std::string_view) { return false; }
-
-std::string_view manualPointer() { return "The manual: man quillmar\n"; }
-
-bool consoleOfItsOwn() { return false; }
-
-void awaitKeyInOwnConsole() {}
 
 std::unique_ptr<Terminal> systemTerminal() { return std::make_unique<PosixTerminal>(); }
 

@@ -1,4 +1,4 @@
-// The walk and the status call of hostfile.cpp, for the platform files
+// The walk and the status call of files.cpp, for the platform files
 // that fall back to them.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The process on Windows: its wide command line, its options as Windows
 // users write them, and the console it may have to itself.
-#include "textio/run/process.h"
+#include "textio/host/process.h"
 
 #include <windows.h>
 

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/host/win32/events.h"
+#include "textio/host/win32/signals.h"
 #include "textio/host/win32/names.h"
 #include "textio/host/win32/screen_painter.h"
 #include "textio/rules/glyphs.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/vt_render.h"
 #include "textio/rules/windows_rules.h"
-#include "textio/run/process.h"
-#include "textio/run/wait.h"
+#include "textio/host/process.h"
+#include "textio/host/wait.h"
 
 namespace textio {
 
@@ -46,6 +46,7 @@ class Win32Terminal final : public Terminal {
   bool consoleOfItsOwn() override { return alone; }
   HostAnswer show(Frame& frame) override;
   void showIfPossible(Frame& frame) noexcept override;
+  void writeBare(std::string_view bytes) noexcept override { writeBareOutput(bytes); }
   HostAnswer readInputByte(int waitMs, int& byte) override;
   HostAnswer readKey(Key& key) override;
   void discardTypeahead() override;

@@ -1,6 +1,6 @@
 // Console events on Windows: a control handler in place of signals, the one
 // wait of the program, the signals port and the process's end.
-#include "textio/host/win32/events.h"
+#include "textio/host/win32/signals.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "textio/rules/host_errors.h"
-#include "textio/run/process.h"
-#include "textio/run/wait.h"
+#include "textio/host/process.h"
+#include "textio/host/wait.h"
 
 namespace textio {
 

@@ -13,9 +13,9 @@
 #include "textio/host/posix/platform.h"
 #include "textio/host/posix/posix_host.h"
 #include "textio/host/posix/walk.h"
+#include "textio/host/process.h"
+#include "textio/host/wait.h"
 #include "textio/rules/host_errors.h"
-#include "textio/run/process.h"
-#include "textio/run/wait.h"
 
 namespace textio {
 

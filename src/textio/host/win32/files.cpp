@@ -12,7 +12,7 @@
 #include "textio/host/win32/names.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/windows_rules.h"
-#include "textio/run/process.h"
+#include "textio/host/process.h"
 
 namespace textio {
 
