@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "textio/run/console_io.h"
+#include "textio/run/failure_report.h"
 #include "textio/run/interrupts.h"
 #include "textio/run/textfile.h"
 
@@ -14,44 +15,12 @@ namespace textio {
 
 namespace {
 
-// Memory held back from the start, given up when memory runs out so that the
-// failure can still be raised and reported.
-constexpr std::size_t kReserve = std::size_t{48} * 1024;
-// The new_handler reaches it.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-void* reserve = nullptr;
-
-void releaseReserve() {
-  std::free(reserve);
-  reserve = nullptr;
-  std::set_new_handler(nullptr);
-  throw std::bad_alloc();
-}
-
-// Standard output may be what failed, and memory may be gone: the report is
-// made without allocating and written as far as it goes.
-std::string_view reportLine(const Failure& failure, std::array<char, 96>& line) {
-  std::size_t n = 0;
-  auto add = [&](std::string_view text) {
-    std::size_t take = std::min(text.size(), line.size() - n);
-    std::copy_n(text.data(), take, line.data() + n);
-    n += take;
-  };
-  add(errorMessage(failure.number));
-  add(" in ");
-  add("module ");
-  add("QUILLMAR");
-  add(" at address ");
-  add(formatLocation(failure.where).data());
-  return {line.data(), n};
-}
-
 void report(Session& session, const Failure& failure) {
   ConsoleModel& con = session.console;
-  std::array<char, 96> line{};
+  ReportBuffer line{};
   try {
     lineEnd(con);
-    printText(con, reportLine(failure, line));
+    printText(con, reportLineInto(failure, line));
     lineEnd(con);
     flushConsole(session, true);
   } catch (const Failure&) {
@@ -112,27 +81,6 @@ void endNormally(Session& session) {
   if (session.terminal.consoleOfItsOwn()) waitForKey(session);
 }
 
-std::string failureReport(const Failure& failure) {
-  std::array<char, 96> line{};
-  return std::string(reportLine(failure, line));
-}
-
-bool holdMemoryReserve() noexcept {
-  if (reserve == nullptr) reserve = std::malloc(kReserve);
-  if (reserve != nullptr) std::set_new_handler(releaseReserve);
-  return reserve != nullptr;
-}
-
-std::string_view outOfMemoryReport() noexcept {
-  static std::array<char, 100> bytes{'\r', '\n'};
-  std::array<char, 96> line{};
-  std::string_view text = reportLine({kOutOfMemory, at::kStartMemory}, line);
-  std::copy(text.begin(), text.end(), bytes.begin() + 2);
-  bytes[text.size() + 2] = '\r';
-  bytes[text.size() + 3] = '\n';
-  return {bytes.data(), text.size() + 4};
-}
-
 namespace {
 
 // Memory may be what ran out: then the screen's report stands alone.
@@ -180,7 +128,7 @@ int endSession(Session& session, const RunStart& start, int& signal) noexcept {
 int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const RunStart& start,
              int& signal) noexcept {
   try {
-    if (reserve == nullptr) throw std::bad_alloc();
+    if (!memoryReserveHeld()) throw std::bad_alloc();
     Session session{fileSystem, terminal, signals, consoleFor(terminal), {}};
     return endSession(session, start, signal);
   } catch (...) {

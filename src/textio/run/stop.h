@@ -1,4 +1,5 @@
-// The ways a run ends: normally, on a failure, or by a signal.
+// The ways a run ends: normally, on a failure, or by a signal; and the key
+// wait at its end.
 #pragma once
 
 #include <functional>
@@ -6,6 +7,7 @@
 #include <string_view>
 
 #include "textio/rules/errors.h"
+#include "textio/run/failure_report.h"
 #include "textio/run/file_system.h"
 #include "textio/run/session.h"
 #include "textio/run/terminal.h"
@@ -21,18 +23,8 @@ constexpr int kFailureStatus = 255;
 // lines, parted by LF.
 void stopWithError(Session& session, const Failure& failure, std::string_view explanation = {});
 
-// The report's line for the failure, as the run shows it.
-std::string failureReport(const Failure& failure);
-
 // Writes out and closes every open file.
 void endNormally(Session& session);
-
-// Sets memory aside for the report of a failure, before anything else
-// allocates; false when there is none.
-bool holdMemoryReserve() noexcept;
-// There is not even that: the report of error 7, made without allocating,
-// to go out as bare bytes (Terminal::writeBare) with kFailureStatus.
-std::string_view outOfMemoryReport() noexcept;
 
 // Runs the body with the answer on a session of the host, and ends it
 // whichever way it goes, leaving the screen below what it wrote. A failure
