@@ -1,0 +1,70 @@
+#include "textio/run/text_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "textio/run/interrupts.h"
+#include "textio/run/session.h"
+
+namespace textio {
+
+void dropOpenFile(TextFile& file) {
+  std::erase_if(file.session->files.opened, [&](const auto& f) { return f.get() == &file; });
+}
+
+bool fill(TextFile& file) {
+  if (file.start < file.end) return true;
+  if (file.textEnded) return false;
+  Session& session = *file.session;
+  if (session.signals.attentionPending()) attendToSignals(session);
+  std::size_t n = 0;
+  HostAnswer answer;
+  while ((answer = session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n)) ==
+         kCutShort)
+    attendToSignals(session);
+  raise(answer, at::kReadBlock);
+  file.start = 0;
+  file.end = n;
+  if (n == 0) file.textEnded = true;
+  return n > 0;
+}
+
+void writeBuffer(TextFile& file) {
+  std::size_t done = 0;
+  auto keepTheRest = [&] {
+    std::memmove(file.buffer.get(), file.buffer.get() + done, file.end - done);
+    file.end -= done;  // what is left to write out again
+  };
+  Session& session = *file.session;
+  try {
+    HostAnswer answer;
+    while ((answer = session.fileSystem.writeFile(file.host, file.buffer.get(), file.end, done)) ==
+           kCutShort)
+      attendToSignals(session);
+    raise(answer, at::kWriteBlock);
+  } catch (const Failure& failure) {
+    session.files.tried = FileTable::Tried{file.name, file.role};
+    if (failure.number == kDiskFull) {
+      dropOpenFile(file);
+    } else {
+      keepTheRest();
+    }
+    throw;
+  } catch (const Interrupted&) {
+    keepTheRest();
+    throw;
+  }
+  file.end = 0;
+}
+
+void writeBytes(TextFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (file.end == file.capacity) writeBuffer(file);
+    std::size_t n = std::min(bytes.size(), file.capacity - file.end);
+    std::memcpy(file.buffer.get() + file.end, bytes.data(), n);
+    file.end += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+}  // namespace textio
