@@ -12,7 +12,7 @@
 #include "textio/rules/paths.h"
 #include "textio/run/console_io.h"
 #include "textio/run/lookup.h"
-#include "textio/run/stop.h"
+#include "textio/run/run_end.h"
 #include "textio/run/textfile.h"
 
 namespace split {
@@ -358,7 +358,7 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     auto body = [&](textio::Session& session) {
       session.files.command = &made;
       if (answer != answers.front())
-        textio::raise(files.returnToFolder(start), textio::at::kOutputFolder);
+        textio::failUnlessDone(files.returnToFolder(start), textio::at::kOutputFolder);
       splitBoundFile(session, answer, options);
       if (answers.size() > 1) made.earlier.push_back({answer, std::move(session.files.written)});
     };

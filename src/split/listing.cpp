@@ -7,8 +7,8 @@
 
 #include "textio/rules/dos_names.h"
 #include "textio/run/preview_files.h"
+#include "textio/run/run_end.h"
 #include "textio/run/silent_terminal.h"
-#include "textio/run/stop.h"
 
 namespace split {
 

@@ -12,7 +12,7 @@
 #include "split/listing.h"
 #include "split/split_run.h"
 #include "textio/host/process.h"
-#include "textio/run/stop.h"
+#include "textio/run/run_end.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "textio/rules/dos_names.h"
 #include "textio/rules/new_names.h"
 #include "textio/rules/vt_render.h"
-#include "textio/run/stop.h"
+#include "textio/run/run_end.h"
 
 namespace fake {
 

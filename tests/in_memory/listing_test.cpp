@@ -18,7 +18,7 @@
 #include "support/binder.h"
 #include "support/listing_check.h"
 #include "textio/rules/errors.h"
-#include "textio/run/stop.h"
+#include "textio/run/run_end.h"
 
 using fake::MemoryFiles;
 using testing_support::bindProcedures;

@@ -13,7 +13,7 @@
 #include "split/listing.h"
 #include "support/binder.h"
 #include "support/run_binary.h"
-#include "textio/run/stop.h"
+#include "textio/run/run_end.h"
 
 using namespace testing_support;
 using textio::NameRules;

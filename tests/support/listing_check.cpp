@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "split/listing.h"
-#include "textio/run/stop.h"
+#include "textio/run/run_end.h"
 
 namespace testing_support {
 

@@ -105,10 +105,10 @@ void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFile
   if (windows && !missing.empty() && missing.back().size() == 2 && missing.back()[1] == ':')
     fail(kPathNotFound, at::kOutputFolder);
   for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
-    raise(files.makeFolder(*step), at::kOutputFolder);
+    failUnlessDone(files.makeFolder(*step), at::kOutputFolder);
     if (made != nullptr && made->onlyNew) made->madeFolders.push_back(fullNameIfAny(files, *step));
   }
-  raise(files.changeFolder(folder), at::kOutputFolder);
+  failUnlessDone(files.changeFolder(folder), at::kOutputFolder);
 }
 
 std::string givenBoundFile(FileSystem& files, std::string_view given) {

@@ -22,7 +22,7 @@ bool fill(TextFile& file) {
   while ((answer = session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n)) ==
          kCutShort)
     attendToSignals(session);
-  raise(answer, at::kReadBlock);
+  failUnlessDone(answer, at::kReadBlock);
   file.start = 0;
   file.end = n;
   if (n == 0) file.textEnded = true;
@@ -41,7 +41,7 @@ void writeBuffer(TextFile& file) {
     while ((answer = session.fileSystem.writeFile(file.host, file.buffer.get(), file.end, done)) ==
            kCutShort)
       attendToSignals(session);
-    raise(answer, at::kWriteBlock);
+    failUnlessDone(answer, at::kWriteBlock);
   } catch (const Failure& failure) {
     session.files.tried = FileTable::Tried{file.name, file.role};
     if (failure.number == kDiskFull) {

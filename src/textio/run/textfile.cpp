@@ -152,9 +152,9 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);
   if (writing && wasWritten(files.written, info.id)) {
     // A FIFO or a device has no end to seek to: its next bytes follow the last.
-    if (info.regular) raise(session.fileSystem.seekToEnd(file->host), at::kOpenForWriting);
+    if (info.regular) failUnlessDone(session.fileSystem.seekToEnd(file->host), at::kOpenForWriting);
   } else if (writing) {
-    if (!info.empty) raise(session.fileSystem.emptyFile(file->host), at::kOpenForWriting);
+    if (!info.empty) failUnlessDone(session.fileSystem.emptyFile(file->host), at::kOpenForWriting);
     noteWritten(files.written, info.id);
   }
   file->session = &session;
@@ -192,7 +192,7 @@ std::string fullNameIfAny(FileSystem& files, const std::string& name) {
   return files.fullPath(name, full) ? full : name;
 }
 
-void raise(HostAnswer answer, Location where) {
+void failUnlessDone(HostAnswer answer, Location where) {
   if (answer != kDone) fail(answer, where);
 }
 
@@ -225,7 +225,7 @@ void close(TextFile& file) {
   dropOpenFile(file);
   HostAnswer closed = fileSystem.closeFile(host);
   if (closed != kDone) files.tried = std::move(tried);
-  raise(closed, at::kCloseFile);
+  failUnlessDone(closed, at::kCloseFile);
 }
 
 void closeAll(Session& session) {

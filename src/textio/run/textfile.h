@@ -97,7 +97,7 @@ struct FileTable {
 std::string fullNameIfAny(FileSystem& files, const std::string& name);
 
 // A host's failure as the run's, at the step that met it.
-void raise(HostAnswer answer, Location where);
+void failUnlessDone(HostAnswer answer, Location where);
 
 // The returned file stays valid until it is closed.
 TextFile& openForReading(Session& session, const std::string& name);

@@ -1,4 +1,4 @@
-#include "textio/run/stop.h"
+#include "textio/run/run_end.h"
 
 #include <algorithm>
 #include <array>
