@@ -6,6 +6,7 @@
 
 #include "split/boundary.h"
 #include "split/explain.h"
+#include "split/placement.h"
 #include "split/split_run.h"
 #include "textio/rules/dos_names.h"
 #include "textio/rules/new_names.h"
@@ -164,7 +165,7 @@ bool freeForADrop(textio::FileSystem& files, const std::string& folder) {
                      [](const std::string& name) { return name == "." || name == ".."; });
 }
 
-textio::OwnFolder intoAFreeFolder(textio::FileSystem& files, textio::OwnFolder own) {
+OwnFolder intoAFreeFolder(textio::FileSystem& files, OwnFolder own) {
   if (files.entryAt(own.fullFolder) == textio::Entry::kFile) return own;
   for (int copy = 1; copy <= kMostCopies; ++copy) {
     std::string suffix = copy == 1 ? "" : " (" + std::to_string(copy) + ")";
@@ -183,13 +184,12 @@ RunPlace placeTheRun(SplitRun& run, const std::string& typed, bool given) {
   const std::string& directory = run.options.directory;
   bool dropped = given && alone && directory.empty();
   auto beside = [&](std::string_view name, const std::string& within) {
-    textio::OwnFolder own = textio::ownFolderOf(files, name, within);
+    OwnFolder own = ownFolderOf(files, name, within);
     if (dropped) own = intoAFreeFolder(files, own);
     return RunPlace{own.found, own.boundFile, own.folder};
   };
   if (run.options.ownFolders) return beside(typed, directory);
-  std::string asTyped =
-      given && alone ? textio::givenBoundFile(files, typed) : textio::boundNameAsTyped(typed);
+  std::string asTyped = given && alone ? givenBoundFile(files, typed) : boundNameAsTyped(typed);
   if (alone && directory.empty()) return beside(asTyped, {});
   return {asTyped, asTyped, directory};
 }
@@ -297,7 +297,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
                          std::vector<std::string>& same) {
   textio::NameRules rules = files.nameRules();
   struct Place {
-    textio::OwnFolder own;
+    OwnFolder own;
     std::string key;
     textio::FileId id;
   };
@@ -305,7 +305,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
   for (const std::string& name : given) {
     Place place;
     try {
-      place.own = textio::ownFolderOf(files, name, within);
+      place.own = ownFolderOf(files, name, within);
     } catch (const textio::Failure&) {
       answers.push_back(name.c_str());
       continue;

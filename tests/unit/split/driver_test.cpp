@@ -5,6 +5,7 @@
 #include <string>
 
 #include "split/boundary.h"
+#include "split/placement.h"
 #include "textio/rules/dos_names.h"
 #include "textio/run/lookup.h"
 
@@ -23,7 +24,7 @@ TEST(BoundName, IsTrimmedCapitalisedAndGetsTheDefaultExtension) {
       {"QUILLMAR.LST", "QUILLMAR.LST"},
   };
   for (const auto& [typed, name] : cases)
-    EXPECT_EQ(textio::inCapitals(textio::boundNameAsTyped(typed)), name) << typed;
+    EXPECT_EQ(textio::inCapitals(split::boundNameAsTyped(typed)), name) << typed;
 }
 
 TEST(Separator, EachPositionHasItsTest) {

@@ -1,0 +1,40 @@
+// Where a run's files are, the program's policy over the file port: the
+// ".PRG" a typed name gets, the bound file given as a drop gives it, and the
+// folder named after a bound file that a drop, --each or several files
+// split it into.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "textio/run/file_system.h"
+
+namespace split {
+
+// The answer without its outer blanks, in the letters typed.
+std::string withoutOuterBlanks(std::string_view typed);
+// The same with ".PRG" when it has no dot anywhere, as DOS would open it.
+std::string boundNameAsTyped(std::string_view typed);
+
+// The file given on the command line, as a drop gives it: the name itself
+// when it finds an entry, else with ".PRG" as a typed name gets it; found
+// as DOS would find it (findTypedName).
+std::string givenBoundFile(textio::FileSystem& files, std::string_view given);
+
+// Where a bound file given to a program alone in its console (dropped on it)
+// is split: in a folder beside it, named after the file that is opened
+// (dos_names.h: folderNamedAfter). The file given is the file split; a name
+// that finds no file gets ".PRG" as a typed one does. A folder given, or a
+// file where the folder would be, is error 75, and a file missing is error
+// 53, both with nothing made. With `within`, the folder named after the file
+// is inside it instead.
+struct OwnFolder {
+  std::string found;      // the bound file's name, from where the user stands
+  std::string boundFile;  // its full name
+  std::string folder;     // the folder's name, from where the user stands; not made yet
+  std::string fullFolder;
+};
+OwnFolder ownFolderOf(textio::FileSystem& files, std::string_view given,
+                      const std::string& within = {});
+
+}  // namespace split
