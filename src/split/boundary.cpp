@@ -23,8 +23,8 @@ void switchOutput(SplitRun& run) {
   run.outputFile = nullptr;
   bool utf8 =
       run.options.utf8Names && run.session.fileSystem.nameRules() == textio::NameRules::kPosix;
-  run.outputFile = &openOutput(run, utf8 ? inUtf8(run.outputName) : run.outputName,
-                               textio::FileRole::kNamedByBoundFile);
+  run.outputFile =
+      &openOutput(run, utf8 ? inUtf8(run.outputName) : run.outputName, kOpenProcedureFile);
   textio::printLine(run.session, {"Writing file ", run.outputName});
   textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});
   run.account.linesLeftOut += static_cast<std::uint64_t>(pendingLines(run.window));

@@ -76,9 +76,10 @@ bool namesAnOutput(const SplitRun& run, const std::string& found) {
 
 }  // namespace
 
-textio::TextFile& openOutput(SplitRun& run, const std::string& name, textio::FileRole role) {
-  if (run.options.watch != nullptr) run.options.watch->outputAsked(name, role);
-  return textio::openForWriting(run.session, name, role);
+textio::TextFile& openOutput(SplitRun& run, const std::string& name, const textio::OpenAs& as) {
+  if (run.options.watch != nullptr)
+    run.options.watch->outputAsked(name, static_cast<FileKind>(as.tag));
+  return textio::openForWriting(run.session, name, as);
 }
 
 void openRunFiles(SplitRun& run, const RunPlace& place) {
@@ -97,12 +98,12 @@ void openRunFiles(SplitRun& run, const RunPlace& place) {
   };
   if (here) refuseAnOutput(bound);
   std::string full = here ? bound : textio::fullNameIfAny(files, bound);
-  run.boundFile = &textio::openForReading(session, bound);
+  run.boundFile = &textio::openForReading(session, bound, kOpenBoundFile);
   if (!here) {
     try {
       textio::enterOutputFolder(files, place.folder, session.files.command);
     } catch (const textio::Failure&) {
-      session.files.tried = textio::FileTable::Tried{place.folder, textio::FileRole::kUserNamed};
+      session.files.tried = textio::FileTable::Tried{place.folder, kOutputFolder};
       throw;
     }
     refuseAnOutput(full);
@@ -110,8 +111,8 @@ void openRunFiles(SplitRun& run, const RunPlace& place) {
   // Neither output may be the bound file, which is open: that is found out
   // before either is emptied.
   textio::keepFromWriting(session, run.boundFile->id, {run.outputName, run.listName});
-  run.outputFile = &openOutput(run, run.outputName, textio::FileRole::kPreface);
-  run.listFile = &openOutput(run, run.listName, textio::FileRole::kListing);
+  run.outputFile = &openOutput(run, run.outputName, kOpenPreface);
+  run.listFile = &openOutput(run, run.listName, kOpenListFile);
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
   textio::writeLine(*run.listFile, {"Unbinding Ornavel file: ", run.boundName});
   textio::writeLine(*run.listFile, {""});
@@ -223,15 +224,8 @@ FailurePlace placeOfFailure(const SplitRun& run, const RunPlace& place) {
   const auto& tried = run.session.files.tried;
   if (!tried) return at;
   at.file = tried->name;
-  switch (tried->role) {
-    case textio::FileRole::kUserNamed:
-      at.kind = at.file == place.folder ? FailurePlace::kFolder : FailurePlace::kBoundFile;
-      if (at.kind == FailurePlace::kBoundFile) at.boundFile = at.file;
-      break;
-    case textio::FileRole::kPreface: at.kind = FailurePlace::kPreface; break;
-    case textio::FileRole::kListing: at.kind = FailurePlace::kListFile; break;
-    case textio::FileRole::kNamedByBoundFile: at.kind = FailurePlace::kProcedureFile; break;
-  }
+  at.kind = static_cast<FileKind>(tried->tag);
+  if (at.kind == kBoundFile) at.boundFile = at.file;
   return at;
 }
 

@@ -24,7 +24,7 @@ struct RunPlace {
 // nothing to read leaves every file and folder as it was.
 void openRunFiles(SplitRun& run, const RunPlace& place);
 // Opens an output the split writes, told to the watch first.
-textio::TextFile& openOutput(SplitRun& run, const std::string& name, textio::FileRole role);
+textio::TextFile& openOutput(SplitRun& run, const std::string& name, const textio::OpenAs& as);
 // Every line of the bound file through the window, then the drain.
 void copyBoundFile(SplitRun& run);
 

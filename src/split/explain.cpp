@@ -16,12 +16,12 @@ const char* streamOf(textio::Location where) {
   return nullptr;
 }
 
-const char* wordFor(FailurePlace::Kind kind) {
+const char* wordFor(FileKind kind) {
   switch (kind) {
-    case FailurePlace::kFolder: return "output folder ";
-    case FailurePlace::kPreface: return "preface file ";
-    case FailurePlace::kListFile: return "list file ";
-    case FailurePlace::kProcedureFile: return "procedure file ";
+    case kOutputFolder: return "output folder ";
+    case kPreface: return "preface file ";
+    case kListFile: return "list file ";
+    case kProcedureFile: return "procedure file ";
     default: return "";
   }
 }
@@ -39,13 +39,13 @@ std::string explanation(const FailurePlace& place, const textio::Failure& failur
     }
     line += ": ";
   }
-  if (place.kind != FailurePlace::kOther && place.kind != FailurePlace::kBoundFile) {
+  if (place.kind != kNoFile && place.kind != kBoundFile) {
     line += wordFor(place.kind);
     line += '"';
     line += escapedName(place.file, rules);
     line += "\": ";
   } else if (const char* stream = streamOf(failure.where);
-             stream != nullptr && place.kind == FailurePlace::kOther) {
+             stream != nullptr && place.kind == kNoFile) {
     line += stream;
     line += ": ";
   }

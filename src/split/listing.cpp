@@ -59,14 +59,14 @@ class Lister final : public SplitWatch {
       : preview(preview), listing(listing), rules(rules), several(several), form(form) {}
   // The names asked for are kept compactly, one after the other, with the
   // folders they were asked in: a split of many procedures asks for as many.
-  void outputAsked(const std::string& name, textio::FileRole role) override {
+  void outputAsked(const std::string& name, FileKind kind) override {
     if (folders.empty() || folders.back() != preview.workingFolder()) {
       folders.push_back(preview.workingFolder());
       folderFrom.push_back(static_cast<std::uint32_t>(askedEnds.size()));
     }
     names += name;
     askedEnds.push_back(static_cast<std::uint32_t>(names.size()));
-    askedList.push_back(role == textio::FileRole::kListing);
+    askedList.push_back(kind == kListFile);
   }
   void runEnded(int status, const textio::Failure& failure, const RunAccount& account) override;
   // The totals, under a table that was shown.

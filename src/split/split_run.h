@@ -11,6 +11,29 @@
 
 namespace split {
 
+// The files of a run, by their part in it: each open's tag (textio::OpenAs),
+// and what the explanation of a failure calls the file of its step.
+enum FileKind : int { kNoFile = 0, kBoundFile, kOutputFolder, kPreface, kListFile, kProcedureFile };
+
+// How the split opens each of them: the bound file from anywhere, the
+// outputs beneath the working folder; the list file in small blocks (it is
+// watched); the names out of the bound file used unchecked first, since the
+// bound file is open by then and the open itself meets it.
+constexpr textio::OpenAs kOpenBoundFile{textio::Reach::kAnywhere, false, true, kBoundFile};
+constexpr textio::OpenAs kOpenPreface{textio::Reach::kBeneathWorkingFolder, false, true, kPreface};
+constexpr textio::OpenAs kOpenListFile{textio::Reach::kBeneathWorkingFolder, true, true, kListFile};
+constexpr textio::OpenAs kOpenProcedureFile{textio::Reach::kBeneathWorkingFolder, false, false,
+                                            kProcedureFile};
+
+// Where a run failed, as the line that explains the failure names it
+// (explain.h).
+struct FailurePlace {
+  std::string boundFile;   // as opened; empty before the name found one
+  std::uint64_t line = 0;  // of the bound file: the last begun, 0 before the first
+  std::string file;        // of the failing step, when it was a file's (kind not kNoFile)
+  FileKind kind = kNoFile;
+};
+
 // What a run did with the bound file's lines: each line read was written to
 // an output or left out, as a separator block's or a PROCEDURE line.
 struct RunAccount {
@@ -26,20 +49,11 @@ class SplitWatch {
  public:
   virtual ~SplitWatch() = default;
   // Before the output is opened: the split may yet refuse it. The list
-  // file's role tells it from the files of the bound file's lines.
-  virtual void outputAsked(const std::string& name, textio::FileRole role) = 0;
+  // file's kind tells it from the files of the bound file's lines.
+  virtual void outputAsked(const std::string& name, FileKind kind) = 0;
   // A run of one bound file ended: its status, its failure when it failed,
   // and its account of the lines.
   virtual void runEnded(int status, const textio::Failure& failure, const RunAccount& account) = 0;
-};
-
-// Where a run failed, as the line that explains the failure names it
-// (explain.h).
-struct FailurePlace {
-  std::string boundFile;   // as opened; empty before the name found one
-  std::uint64_t line = 0;  // of the bound file: the last begun, 0 before the first
-  std::string file;        // of the failing step, when it was a file's (kind not kOther)
-  enum Kind { kBoundFile, kFolder, kPreface, kListFile, kProcedureFile, kOther } kind = kOther;
 };
 
 // What the command line may change in the split; without options, the

@@ -15,9 +15,9 @@
 #include "split/split_run.h"
 #include "support/binder.h"
 #include "support/scratch.h"
+#include "textio/host/process.h"
 #include "textio/rules/errors.h"
 #include "textio/run/lookup.h"
-#include "textio/host/process.h"
 #include "textio/run/textfile.h"
 
 using fake::MemoryFiles;
@@ -385,7 +385,7 @@ TEST(Policies, TheInMemoryAndTheSystemHostsGiveTheSameAnswers) {
   textio::Session onSystem{*system, terminal, terminal.signals, {}, {}};
   auto opening = [](textio::Session& session, const std::string& name) {
     try {
-      textio::close(textio::openForWriting(session, name, textio::FileRole::kNamedByBoundFile));
+      textio::close(textio::openForWriting(session, name, split::kOpenProcedureFile));
       return std::string("written");
     } catch (const textio::Failure& failure) {
       return std::to_string(failure.number) + " at " + textio::formatLocation(failure.where).data();

@@ -43,7 +43,7 @@ void writeBuffer(TextFile& file) {
       attendToSignals(session);
     failUnlessDone(answer, at::kWriteBlock);
   } catch (const Failure& failure) {
-    session.files.tried = FileTable::Tried{file.name, file.role};
+    session.files.tried = FileTable::Tried{file.name, file.tag};
     if (failure.number == kDiskFull) {
       dropOpenFile(file);
     } else {

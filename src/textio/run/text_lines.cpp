@@ -66,7 +66,7 @@ auto naming(TextFile& file, Step step) {
   try {
     return step();
   } catch (const Failure&) {
-    file.session->files.tried = FileTable::Tried{file.name, file.role};
+    file.session->files.tried = FileTable::Tried{file.name, file.tag};
     throw;
   }
 }

@@ -123,17 +123,16 @@ HostFileInfo openOnHost(Session& session, TextFile& file, std::string& name, Dir
 }
 
 TextFile& openTextFile(Session& session, const std::string& name, Direction direction,
-                       FileRole role) {
+                       const OpenAs& as) {
   FileTable& files = session.files;
-  files.tried = FileTable::Tried{name, role};  // until it is open
+  files.tried = FileTable::Tried{name, as.tag};  // until it is open
   if (name.empty()) fail(kBadFileNameOrNumber, at::kOpenName);
   bool writing = direction == Direction::kWriting;
   // The user's names are checked before anything is opened: the bound file
   // is not open yet when the preface and the list file are.
-  if (writing && role != FileRole::kNamedByBoundFile)
-    failIfNamedFileConflicts(session, name, direction);
+  if (writing && as.checkFirst) failIfNamedFileConflicts(session, name, direction);
   std::unique_ptr<TextFile> file = newTextFile(files);
-  Reach reach = role == FileRole::kUserNamed ? Reach::kAnywhere : Reach::kBeneathWorkingFolder;
+  Reach reach = as.reach;
   if (reach == Reach::kBeneathWorkingFolder &&
       leavesFolderByName(name, session.fileSystem.nameRules()))
     fail(kBadFileName, at::kProcedureName);
@@ -149,7 +148,7 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   if (onlyNew(files) && writing && creation == Creation::kMayOpenExisting &&
       !wasWritten(files.written, info.id))
     failOnClash(session, name);
-  giveBuffer(*file, info.regular && role != FileRole::kListing ? kLargeBlock : kSmallBlock);
+  giveBuffer(*file, info.regular && !as.smallBlocks ? kLargeBlock : kSmallBlock);
   if (writing && wasWritten(files.written, info.id)) {
     // A FIFO or a device has no end to seek to: its next bytes follow the last.
     if (info.regular) failUnlessDone(session.fileSystem.seekToEnd(file->host), at::kOpenForWriting);
@@ -160,7 +159,7 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   file->session = &session;
   file->name = name;
   file->direction = direction;
-  file->role = role;
+  file->tag = as.tag;
   file->id = info.id;
   files.opened.push_back(std::move(file));
   files.tried.reset();
@@ -196,12 +195,12 @@ void failUnlessDone(HostAnswer answer, Location where) {
   if (answer != kDone) fail(answer, where);
 }
 
-TextFile& openForReading(Session& session, const std::string& name) {
-  return openTextFile(session, name, Direction::kReading, FileRole::kUserNamed);
+TextFile& openForReading(Session& session, const std::string& name, const OpenAs& as) {
+  return openTextFile(session, name, Direction::kReading, as);
 }
 
-TextFile& openForWriting(Session& session, const std::string& name, FileRole role) {
-  return openTextFile(session, name, Direction::kWriting, role);
+TextFile& openForWriting(Session& session, const std::string& name, const OpenAs& as) {
+  return openTextFile(session, name, Direction::kWriting, as);
 }
 
 void keepFromWriting(Session& session, const FileId& id,
@@ -220,7 +219,7 @@ void close(TextFile& file) {
   HostFile host;
   host.owner = &fileSystem;
   std::swap(host.handle, file.host.handle);
-  FileTable::Tried tried{std::move(file.name), file.role};
+  FileTable::Tried tried{std::move(file.name), file.tag};
   FileTable& files = file.session->files;
   dropOpenFile(file);
   HostAnswer closed = fileSystem.closeFile(host);

@@ -24,9 +24,19 @@ constexpr std::size_t kSmallBlock = 512;
 constexpr std::size_t kLargeBlock = std::size_t{64} * 1024;
 constexpr std::size_t kLongestLine = 32766;
 
-// Who chose a file's name decides where it may lead and how it is buffered:
-// only the user's own name may lead out of the working folder.
-enum class FileRole { kUserNamed, kPreface, kListing, kNamedByBoundFile };
+// How a file is opened, by three properties of the name and its use: where
+// the name may lead (only the user's own name out of the working folder),
+// whether the file keeps small blocks even when it is a regular file (one
+// the user watches grow), and whether the name is first checked against the
+// files of the run (the user's names: the bound file is not open yet when
+// they are). `tag` is the opener's own word for the file, kept to name it
+// when a step of it fails.
+struct OpenAs {
+  Reach reach = Reach::kAnywhere;
+  bool smallBlocks = false;
+  bool checkFirst = true;
+  int tag = 0;
+};
 
 struct Session;
 
@@ -34,7 +44,7 @@ struct TextFile {
   Session* session = nullptr;  // whose host reads and writes it
   std::string name;
   Direction direction = Direction::kReading;
-  FileRole role = FileRole::kUserNamed;
+  int tag = 0;  // OpenAs::tag
   HostFile host;
   FileId id;
   std::unique_ptr<char[]> buffer;
@@ -87,7 +97,7 @@ struct FileTable {
   // name too): what an explanation of the failure names.
   struct Tried {
     std::string name;
-    FileRole role;
+    int tag;  // OpenAs::tag
   };
   std::optional<Tried> tried;
 };
@@ -100,10 +110,9 @@ std::string fullNameIfAny(FileSystem& files, const std::string& name);
 void failUnlessDone(HostAnswer answer, Location where);
 
 // The returned file stays valid until it is closed.
-TextFile& openForReading(Session& session, const std::string& name);
+TextFile& openForReading(Session& session, const std::string& name, const OpenAs& as = {});
 // A file this run already wrote is appended to; any other is emptied.
-TextFile& openForWriting(Session& session, const std::string& name,
-                         FileRole role = FileRole::kUserNamed);
+TextFile& openForWriting(Session& session, const std::string& name, const OpenAs& as = {});
 // The file (the bound file) may not be opened for writing in this run. When
 // it is already one of `outputs`, that is error 55 now, before any of them is
 // opened and emptied.

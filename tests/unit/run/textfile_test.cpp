@@ -11,8 +11,8 @@
 
 #include "fake_host/memory_host.h"
 #include "support/scratch.h"
-#include "textio/rules/errors.h"
 #include "textio/host/process.h"
+#include "textio/rules/errors.h"
 
 using namespace textio;
 using testing_support::readFile;
@@ -165,11 +165,12 @@ TEST_F(TextRulesTest, WritesBytesUnchangedWithCrLf) {
 }
 
 TEST(TextFileBlocks, FullBufferGoesOutWhenTheNextByteArrives) {
-  // The list file keeps small blocks; other regular files take large ones.
+  // A file opened for small blocks (the list file) keeps them; other regular
+  // files take large ones.
   const struct {
-    FileRole role;
+    OpenAs role;
     std::size_t block;
-  } cases[] = {{FileRole::kListing, 512}, {FileRole::kUserNamed, kLargeBlock}};
+  } cases[] = {{{Reach::kBeneathWorkingFolder, true, true, 0}, 512}, {{}, kLargeBlock}};
   fake::MemoryFiles files;
   fake::ScriptedTerminal terminal;
   Session session{files, terminal, terminal.signals, {}, {}};
