@@ -55,6 +55,17 @@ wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
 unset WINEPREFIX
 
+# The browser page: the core compiled by emscripten, driven in headless
+# Chromium from file://, against the command line's own list and split.
+if command -v em++ > /dev/null && command -v node > /dev/null && command -v chromium > /dev/null; then
+  (cd web && npm ci --no-audit --no-fund > /dev/null)
+  page=$(bash web/build.sh build-web | tail -n 1)
+  node web/test.mjs "$page" "$(pwd)/build/quillmar" "$(command -v chromium)"
+else
+  echo "skipped: the browser page (needs emscripten, node and chromium)"
+  skipped=$((skipped + 1))
+fi
+
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_SANITIZE=ON -DBUILD_TESTING=ON $werror >/dev/null
 cmake --build build-sanitize -j "$jobs"

@@ -237,6 +237,7 @@ HostAnswer MemoryFiles::readFile(HostFile& file, char* into, std::size_t size, s
   got = std::min({size, readLimit, bytes.size() - std::min(reading.position, bytes.size())});
   std::copy_n(bytes.data() + reading.position, got, into);
   reading.position += got;
+  if (onRead) onRead(reading.path, reading.position, bytes.size());
   return kDone;
 }
 

@@ -49,6 +49,8 @@ class MemoryFiles final : public textio::FileSystem {
   // How many bytes a read gives at most (a pipe's share).
   std::size_t readLimit = SIZE_MAX;
   std::vector<Step> steps;
+  // Told of each read: the file, how far it was read, its size.
+  std::function<void(const std::string&, std::size_t, std::size_t)> onRead;
 
   textio::NameRules nameRules() override { return rules; }
   textio::HostAnswer openFile(textio::HostFile& file, const std::string& name,

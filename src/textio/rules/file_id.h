@@ -17,7 +17,7 @@ struct FileId {
   std::uint64_t indexHigh = 0;
   std::string path;         // only when there is no index
   std::uint64_t birth = 0;  // nanoseconds since 1970; 0 where the host gives none
-  auto operator<=>(const FileId&) const = default;
+  bool operator==(const FileId&) const = default;
 };
 
 }  // namespace textio
