@@ -28,10 +28,13 @@ struct Result {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the page reads it
 Result result;
 
+// The body is JavaScript, which clang-format would break.
+// clang-format off
 EM_JS(void, reportProgress, (double done), {
-  if (typeof postMessage == = "function" && typeof document == = "undefined")
-    postMessage({progress : done});
+  if (typeof postMessage === "function" && typeof document === "undefined")
+    postMessage({progress: done});
 });
+// clang-format on
 
 // How far the bound file was read, for the progress bar: the list reads it
 // once, then the split.
@@ -67,13 +70,15 @@ EMSCRIPTEN_KEEPALIVE int quillmar_run(const char* name, const char* bytes, int s
   std::vector<std::string> given = {name};
   followReads(files, name, 0);
   split::Listing listing = split::previewSplit(files, signals, {given, asked}, false, signal);
-  result.table = listing.table + listing.totals;
+  // Bytes of 80h and above as the screen's glyphs, as the ZIP's names are.
+  result.table = split::inUtf8(listing.table + listing.totals);
   followReads(files, name, 1);
   fake::ScriptedTerminal terminal;
   fake::Outcome outcome = fake::splitEachInMemory(files, terminal, given, asked);
   result.status = outcome.status;
   if (!outcome.ended.explanation.empty()) result.explanation += outcome.ended.explanation + "\n";
   for (const std::string& hint : outcome.ended.hints) result.explanation += hint + "\n";
+  result.explanation = split::inUtf8(result.explanation);
   std::string folder = textio::folderNamedAfter(name, textio::NameRules::kPosix);
   result.folder = split::inUtf8(folder);
   for (auto& [path, bytes] : files.files)

@@ -31,17 +31,34 @@ const inputs = {
       "PROCEDURE B\r\nb\r\n" + `${stars}\r\n*    A.PRG\r\n${stars}\r\n\r\nPROCEDURE A\r\na2\r\n`, "latin1"),
   "OUT.PRG": Buffer.from("p\r\n" + block("X.PRG") + "PROCEDURE X\r\nx\r\nPROCEDURE ../UP\r\nup\r\n", "latin1"),
   "LONG.PRG": Buffer.from("p\r\nPROCEDURE A\r\n" + "y".repeat(32767) + "\r\n", "latin1"),
+  // A DOS letter in a name: byte 82h, the screen's é.
+  "NAMES.PRG": Buffer.from("p\r\n" + block("CAF.PRG") + "PROCEDURE CAF\x82\r\nc\r\n", "latin1"),
 };
+// The page shows and names files with DOS letters as the screen shows them,
+// as --utf8-names writes them.
+const dosLetters = (text) => text.replaceAll("\x82", "é");
 
 // What the command line gives in a folder that holds only the bound file.
 function commandLine(name) {
   const dir = fs.mkdtempSync(path.join(scratch, "cli-"));
   fs.writeFileSync(path.join(dir, name), inputs[name]);
   const list = spawnSync(quillmar, ["-l", name], { cwd: dir, encoding: "latin1" });
-  const split = spawnSync(quillmar, [name], { cwd: dir, input: "", encoding: "latin1" });
+  const split = spawnSync(quillmar, ["--utf8-names", name], { cwd: dir, input: "", encoding: "latin1" });
   const files = {};
-  for (const f of fs.readdirSync(dir)) if (f !== name) files[f] = fs.readFileSync(path.join(dir, f)).toString("latin1");
-  return { table: list.stdout, err: split.stderr, status: split.status, files };
+  for (const f of fs.readdirSync(dir))
+    if (f !== name) files[f] = fs.readFileSync(path.join(dir, f)).toString("latin1");
+  return { table: dosLetters(list.stdout), err: dosLetters(split.stderr), status: split.status, files };
+}
+// The names and flags of a ZIP's local headers.
+function localHeaders(zip) {
+  const headers = [];
+  for (let at = 0; at + 30 <= zip.length; at++) {
+    if (zip.readUInt32LE(at) !== 0x04034b50) continue;
+    const length = zip.readUInt16LE(at + 26);
+    headers.push({ flags: zip.readUInt16LE(at + 6),
+                   name: zip.subarray(at + 30, at + 30 + length).toString("utf8") });
+  }
+  return headers;
 }
 const rows = (table) => table.split("\n").filter((l) => l && !l.startsWith("Folder: "));
 
@@ -81,7 +98,10 @@ try {
     if (fs.existsSync(zipName)) fs.unlinkSync(zipName);
     await page.click("#split");
     for (let i = 0; i < 200 && !fs.existsSync(zipName); i++) await new Promise((r) => setTimeout(r, 50));
-    const entries = unzipSync(fs.readFileSync(zipName));
+    const zipBytes = fs.readFileSync(zipName);
+    const entries = unzipSync(zipBytes);
+    check(`${name}: every name in the ZIP that is not ASCII has the UTF-8 flag`, [],
+      localHeaders(zipBytes).filter((h) => /[^\x00-\x7f]/.test(h.name) && !(h.flags & 0x800)));
     const got = {};
     for (const [entry, bytes] of Object.entries(entries)) got[entry] = Buffer.from(bytes).toString("latin1");
     const want = {};
