@@ -325,7 +325,7 @@ bool ScriptedSignals::attentionPending() {
   return pending.ending != 0 || pending.stopping != 0 || pending.resumed || pending.resized;
 }
 
-bool ScriptedSignals::takeGoneTerminalAsHangup() {
+bool ScriptedSignals::takeGoneTerminalAsHangup(bool) {
   if (goneIsHangup) pending.ending = 1;  // SIGHUP
   return goneIsHangup;
 }

@@ -121,7 +121,7 @@ class ScriptedSignals final : public textio::Signals {
   bool attentionPending() override;
   textio::PendingSignals take() override;
   void stopProcess(int) override { ++stops; }
-  bool takeGoneTerminalAsHangup() override;
+  bool takeGoneTerminalAsHangup(bool wasInForeground) override;
 };
 
 // The terminal's devices answer "interrupted" while its signals wait, as a
@@ -149,6 +149,7 @@ class ScriptedTerminal final : public textio::Terminal {
   textio::HostAnswer show(textio::Frame& frame) override;
   void showIfPossible(textio::Frame& frame) noexcept override;
   void writeBare(std::string_view bytes) noexcept override;
+  bool wasInForeground() override { return false; }
   textio::HostAnswer readInputByte(int waitMs, int& byte) override;
   textio::HostAnswer readKey(textio::Key& key) override;
   void discardTypeahead() override {}

@@ -47,6 +47,10 @@ std::string folderNamedAfter(std::string_view path, NameRules rules) {
   return std::string(path) + ".OUT";
 }
 
+bool isFolderSeparator(char c, NameRules rules) {
+  return c == '/' || (rules == NameRules::kWindows && c == '\\');
+}
+
 std::vector<std::string_view> componentsOf(std::string_view name) {
   std::vector<std::string_view> parts;
   for (;;) {

@@ -30,6 +30,8 @@ std::optional<std::string> pickEntry(std::string_view typed,
 // The bytes that separate a name's folders under the rules: '/', and '\\'
 // on Windows.
 const char* folderSeparators(NameRules rules);
+// Whether the character separates folders under the rules.
+bool isFolderSeparator(char c, NameRules rules);
 
 // The name of the folder a bound file is split into beside it: its path
 // without the extension of its last component, or with ".OUT" when it has

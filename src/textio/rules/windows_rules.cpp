@@ -17,7 +17,7 @@ constexpr std::uint16_t kPageUp = 0x21, kDown = 0x28, kInsert = 0x2D, kDelete = 
                         kF24 = 0x87;
 constexpr unsigned char kSuperscriptTwo = 0xFD;  // ² in code page 437
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) { return isFolderSeparator(c, NameRules::kWindows); }
 
 bool isDeviceName(std::string_view part) {
   part = part.substr(0, part.find('.'));

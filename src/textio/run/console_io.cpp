@@ -27,7 +27,8 @@ bool settled(Session& session, HostAnswer answer, Location where) {
   if (answer == kDone) return true;
   bool gone =
       answer == kTerminalGone || (answer == kInputEnded && session.terminal.inputIsTerminal());
-  if (answer == kCutShort || (gone && session.signals.takeGoneTerminalAsHangup())) {
+  if (answer == kCutShort ||
+      (gone && session.signals.takeGoneTerminalAsHangup(session.terminal.wasInForeground()))) {
     attendToSignals(session);
     return false;
   }

@@ -27,8 +27,9 @@ class Signals {
   virtual void stopProcess(int signal) = 0;
   // The terminal went away: whether that ends the run as a hangup would, by
   // the process's facts (a hangup handled, and seen or the run in the
-  // foreground). When it does it is recorded as one, for the next take.
-  virtual bool takeGoneTerminalAsHangup() = 0;
+  // foreground, asked of the terminal, or as the terminal last saw it).
+  // When it does it is recorded as one, for the next take.
+  virtual bool takeGoneTerminalAsHangup(bool wasInForeground) = 0;
 };
 
 }  // namespace textio

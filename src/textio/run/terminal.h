@@ -41,6 +41,9 @@ class Terminal {
   // Bytes to standard output as they are, when there is not even memory for
   // a console; never raises.
   virtual void writeBare(std::string_view bytes) noexcept = 0;
+  // Whether the run held the terminal's foreground when it last took the
+  // keyboard: a terminal that is gone can no longer be asked.
+  virtual bool wasInForeground() = 0;
 
   // One byte of standard input, or kNoByte when `waitMs` passed first (-1:
   // no limit).

@@ -55,9 +55,7 @@ void recordSignal(int number);
 // A terminal that went away (EIO, or the end of its input) ends the run as a
 // hangup does when the run is in its foreground or a hangup was seen, unless
 // the parent left SIGHUP ignored. True when it was recorded so.
-bool takeAsHangup();
-// Notes whether the run is in the terminal's foreground, for when it is gone.
-void lookAtForeground(int descriptor);
+bool takeAsHangup(bool wasInForeground);
 
 // The keyboard modes to give back from a crash handler, and whether the
 // screen's modes were taken; both only async-signal-safe calls.

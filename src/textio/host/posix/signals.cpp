@@ -69,8 +69,6 @@ std::atomic<int> stoppingSignal{0};
 std::atomic<int> resumed{0};
 std::atomic<int> resized{0};
 std::atomic<int> hangupSeen{0};
-bool hangupHandled = false;
-bool wasInForeground = false;  // the run held the terminal when it last looked
 
 alignas(16) char crashStack[std::size_t{64} * 1024];
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
@@ -190,7 +188,6 @@ void install(HandledSignal& s) {
     action.sa_flags = 0;  // no restart: a blocked call returns, and the run attends
   }
   if (::sigaction(s.meant.number, &action, nullptr) == 0) s.installed = true;
-  if (s.meant.number == SIGHUP) hangupHandled = s.installed;
 }
 
 void drainSelfPipe() {
@@ -229,8 +226,10 @@ bool stopPending() { return stoppingSignal != 0; }
 
 void recordSignal(int number) { onSignal(number); }
 
-bool takeAsHangup() {
-  if (!hangupHandled) return false;
+bool takeAsHangup(bool wasInForeground) {
+  // A parent that left SIGHUP ignored left it so (nohup): the handler is not ours.
+  struct sigaction now {};
+  if (::sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != onSignal) return false;
   // A terminal that is gone has no foreground to ask for: the run's place
   // when it last looked decides.
   pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
@@ -240,8 +239,6 @@ bool takeAsHangup() {
   recordSignal(SIGHUP);
   return true;
 }
-
-void lookAtForeground(int descriptor) { wasInForeground = ::tcgetpgrp(descriptor) == ::getpgrp(); }
 
 }  // namespace posix
 
@@ -317,7 +314,9 @@ class PosixSignals final : public Signals {
   bool attentionPending() override { return textio::attentionPending(); }
   PendingSignals take() override { return posix::takeSignals(); }
   void stopProcess(int signal) override { posix::stopBySignal(signal); }
-  bool takeGoneTerminalAsHangup() override { return posix::takeAsHangup(); }
+  bool takeGoneTerminalAsHangup(bool wasInForeground) override {
+    return posix::takeAsHangup(wasInForeground);
+  }
 };
 
 }  // namespace

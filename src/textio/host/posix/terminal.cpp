@@ -56,12 +56,16 @@ struct termios rawModesFrom(const struct termios& modes) {
 
 // From the background, setting the modes stops the process (SIGTTOU): the
 // run attends to that, and the keyboard is taken again once it continues.
-void enterRawMode(bool inputTerminal, bool outputTerminal) {
-  posix::lookAtForeground(outputTerminal ? STDOUT_FILENO : STDIN_FILENO);
-  if (!inputTerminal || keyboardRaw) return;
-  if (posix::restartable([] { return ::tcgetattr(STDIN_FILENO, &savedModes); }) != 0) return;
+// Whether the run holds the terminal's foreground, looked at first.
+bool enterRawMode(bool inputTerminal, bool outputTerminal) {
+  int looked = outputTerminal ? STDOUT_FILENO : STDIN_FILENO;
+  bool inForeground = ::tcgetpgrp(looked) == ::getpgrp();
+  if (!inputTerminal || keyboardRaw) return inForeground;
+  if (posix::restartable([] { return ::tcgetattr(STDIN_FILENO, &savedModes); }) != 0)
+    return inForeground;
   struct termios raw = rawModesFrom(savedModes);
   keyboardRaw = posix::restartable([&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &raw); }) == 0;
+  return inForeground;
 }
 
 // Whether the terminal's modes are still the raw ones the run set.
@@ -218,7 +222,10 @@ class PosixTerminal final : public Terminal {
   void releaseKeyboard() override { leaveRawMode(); }
   void retakeKeyboard() override;
 
+  bool wasInForeground() override { return inForeground; }
+
  private:
+  bool inForeground = false;  // the run held the terminal when it last looked
   void render(Frame& frame);
 
   bool inputTerminal = false;
@@ -249,7 +256,7 @@ PosixTerminal::PosixTerminal() {
   // A whole redraw's bytes: none is allocated while a failure is reported.
   unwritten.reserve(std::size_t{128} * 1024);
   screenTaken = traits.terminal && traits.addressable;
-  enterRawMode(inputTerminal, traits.terminal);
+  inForeground = enterRawMode(inputTerminal, traits.terminal);
 }
 
 std::unique_ptr<Terminal> systemTerminal() { return std::make_unique<PosixTerminal>(); }
@@ -361,7 +368,7 @@ void PosixTerminal::retakeKeyboard() {
   if (!inputTerminal || ::tcgetattr(STDIN_FILENO, &now) != 0) return;
   if (keyboardRaw && stillRaw(now)) return;
   keyboardRaw = 0;  // the modes now are the ones to give back
-  enterRawMode(inputTerminal, traits.terminal);
+  inForeground = enterRawMode(inputTerminal, traits.terminal);
 }
 
 namespace posix {

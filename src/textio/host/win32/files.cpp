@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "textio/host/process.h"
 #include "textio/host/win32/names.h"
+#include "textio/rules/dos_names.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/windows_rules.h"
-#include "textio/host/process.h"
 
 namespace textio {
 
@@ -26,7 +27,7 @@ HostAnswer lastError() { return windowsErrorNumber(::GetLastError()); }
 
 HANDLE handleOf(const HostFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) { return isFolderSeparator(c, NameRules::kWindows); }
 
 std::wstring finalPath(HANDLE handle) {
   wchar_t path[MAX_PATH * 4];

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <memory>
 
-#include "textio/rules/host_errors.h"
 #include "textio/host/process.h"
 #include "textio/host/wait.h"
+#include "textio/rules/host_errors.h"
 
 namespace textio {
 
@@ -29,7 +29,6 @@ std::atomic<bool> resized{false};
 HANDLE attention = nullptr;  // set when the run has something to attend to
 HANDLE runEnded = nullptr;   // set when the run has written out its files
 HANDLE runThread = nullptr;  // whose blocking call a closed console cancels
-bool handlerSet = false;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Ctrl-C and Ctrl-Break never stop the run; a closed console, a logoff or a
@@ -57,8 +56,8 @@ class Win32Signals final : public Signals {
  public:
   bool attentionPending() override { return textio::attentionPending(); }
   PendingSignals take() override;
-  void stopProcess(int) override {}                           // no job control on Windows
-  bool takeGoneTerminalAsHangup() override { return false; }  // a closed console is an event
+  void stopProcess(int) override {}                               // no job control on Windows
+  bool takeGoneTerminalAsHangup(bool) override { return false; }  // a closed console is an event
 };
 
 PendingSignals Win32Signals::take() {
@@ -92,12 +91,12 @@ ProcessGuard::ProcessGuard() {
   if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
                          &runThread, 0, FALSE, DUPLICATE_SAME_ACCESS))
     runThread = nullptr;
-  handlerSet = ::SetConsoleCtrlHandler(onControl, TRUE) != 0;
+  ::SetConsoleCtrlHandler(onControl, TRUE);
 }
 
+// Removing a handler that was never set fails and changes nothing.
 ProcessGuard::~ProcessGuard() {
-  if (handlerSet) ::SetConsoleCtrlHandler(onControl, FALSE);
-  handlerSet = false;
+  ::SetConsoleCtrlHandler(onControl, FALSE);
   if (runEnded != nullptr) ::SetEvent(runEnded);
 }
 

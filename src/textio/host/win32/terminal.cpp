@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/host/win32/signals.h"
+#include "textio/host/process.h"
+#include "textio/host/wait.h"
 #include "textio/host/win32/names.h"
 #include "textio/host/win32/screen_painter.h"
+#include "textio/host/win32/signals.h"
 #include "textio/rules/glyphs.h"
 #include "textio/rules/host_errors.h"
 #include "textio/rules/vt_render.h"
 #include "textio/rules/windows_rules.h"
-#include "textio/host/process.h"
-#include "textio/host/wait.h"
 
 namespace textio {
 
@@ -47,6 +47,7 @@ class Win32Terminal final : public Terminal {
   HostAnswer show(Frame& frame) override;
   void showIfPossible(Frame& frame) noexcept override;
   void writeBare(std::string_view bytes) noexcept override { writeBareOutput(bytes); }
+  bool wasInForeground() override { return true; }  // a console has no background
   HostAnswer readInputByte(int waitMs, int& byte) override;
   HostAnswer readKey(Key& key) override;
   void discardTypeahead() override;
