@@ -151,34 +151,6 @@ namespace {
 // Where the run's files are. A program alone in its console was started
 // from Explorer: a file given was dropped on it, and it and a name typed
 // there are split beside the bound file, unless a directory is asked for.
-// The folder beside a dropped file, when it is missing or empty; else the
-// first of "NAME (2)", "NAME (3)" ... that is, as Explorer names copies, so
-// that a drop replaces no file. A file in the folder's way is left to be
-// refused, as it is without a drop.
-constexpr int kMostCopies = 9999;
-
-bool freeForADrop(textio::FileSystem& files, const std::string& folder) {
-  textio::Entry entry = files.entryAt(folder);
-  if (entry == textio::Entry::kNone) return true;
-  std::vector<std::string> names;
-  if (entry != textio::Entry::kFolder || !files.listFolder(folder, names)) return false;
-  return std::all_of(names.begin(), names.end(),
-                     [](const std::string& name) { return name == "." || name == ".."; });
-}
-
-OwnFolder intoAFreeFolder(textio::FileSystem& files, OwnFolder own) {
-  if (files.entryAt(own.fullFolder) == textio::Entry::kFile) return own;
-  for (int copy = 1; copy <= kMostCopies; ++copy) {
-    std::string suffix = copy == 1 ? "" : " (" + std::to_string(copy) + ")";
-    if (freeForADrop(files, own.fullFolder + suffix)) {
-      own.folder += suffix;
-      own.fullFolder += suffix;
-      return own;
-    }
-  }
-  return own;
-}
-
 RunPlace placeTheRun(SplitRun& run, const std::string& typed, bool given) {
   textio::FileSystem& files = run.session.fileSystem;
   bool alone = run.session.terminal.consoleOfItsOwn();
@@ -371,7 +343,8 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     };
     status = textio::runToEnd(files, terminal, signals,
                               {body, request.startFailure, &failure, explain}, signal);
-    if (request.ended != nullptr && !hint().empty()) request.ended->hints.push_back(hint());
+    if (std::string said = hint(); request.ended != nullptr && !said.empty())
+      request.ended->hints.push_back(said);
     if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure, account);
     if (status != 0 || signal != 0) break;
   }

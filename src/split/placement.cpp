@@ -74,4 +74,32 @@ OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::stri
   return {found, full, entered, folder};
 }
 
+namespace {
+
+constexpr int kMostCopies = 9999;
+
+bool freeForADrop(textio::FileSystem& files, const std::string& folder) {
+  textio::Entry entry = files.entryAt(folder);
+  if (entry == textio::Entry::kNone) return true;
+  std::vector<std::string> names;
+  if (entry != textio::Entry::kFolder || !files.listFolder(folder, names)) return false;
+  return std::all_of(names.begin(), names.end(),
+                     [](const std::string& name) { return name == "." || name == ".."; });
+}
+
+}  // namespace
+
+OwnFolder intoAFreeFolder(textio::FileSystem& files, OwnFolder own) {
+  if (files.entryAt(own.fullFolder) == textio::Entry::kFile) return own;
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    std::string suffix = copy == 1 ? "" : " (" + std::to_string(copy) + ")";
+    if (freeForADrop(files, own.fullFolder + suffix)) {
+      own.folder += suffix;
+      own.fullFolder += suffix;
+      return own;
+    }
+  }
+  return own;
+}
+
 }  // namespace split

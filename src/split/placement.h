@@ -34,6 +34,12 @@ struct OwnFolder {
   std::string folder;     // the folder's name, from where the user stands; not made yet
   std::string fullFolder;
 };
+// The folder beside a dropped file, when it is missing or empty; else the
+// first of "NAME (2)", "NAME (3)" ... that is, as Explorer names copies, so
+// that a drop replaces no file. A file in the folder's way is left to be
+// refused, as it is without a drop.
+OwnFolder intoAFreeFolder(textio::FileSystem& files, OwnFolder own);
+
 OwnFolder ownFolderOf(textio::FileSystem& files, std::string_view given,
                       const std::string& within = {});
 

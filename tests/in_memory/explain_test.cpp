@@ -112,12 +112,7 @@ TEST(Explanation, NamesWhereTheRunFailed) {
 // many PROCEDURE lines had no block ahead, and the first one's line.
 TEST(Explanation, AHintForProceduresWithoutABlock) {
   using testing_support::bindProcedures;
-  // Line 1 the preface, 2-8 MAIN's block and line, 10 and 13 its own.
-  const std::string clipper = bindProcedures(
-      {"pre"},
-      {{"MAIN",
-        {"* main", "PROCEDURE Helper( n )", "RETURN", "FUNCTION x", "PROCEDURE Other()", "RETURN"}},
-       {"B", {"b"}}});
+  const std::string clipper = testing_support::boundWithOwnProcedures();
   const struct {
     const char* what;
     std::string bound;

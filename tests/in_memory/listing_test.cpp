@@ -267,16 +267,12 @@ TEST(Listing, ABoundFileOfSeveralThatFailsHasItsFolderRow) {
   EXPECT_EQ(listing.status, 255);
 }
 
-// Bound files of every kind the split meets, and the fuzzer's corpus.
 // The totals under the table: the files and lines of the bound file's
 // outputs (the rows but the list file's), and every line read either
 // written or left out.
 TEST(Listing, TotalsAccountForEveryLineRead) {
   MemoryFiles files;
-  files.plant("TEST.PRG", bindProcedures({"pre"}, {{"MAIN",
-                                                    {"* main", "PROCEDURE Helper( n )", "RETURN",
-                                                     "FUNCTION x", "PROCEDURE Other()", "RETURN"}},
-                                                   {"B", {"b"}}}));
+  files.plant("TEST.PRG", testing_support::boundWithOwnProcedures());
   split::Listing listing = listInMemory(files, {"TEST.PRG"});
   // 22 lines: MAIN's and B's blocks and lines (7 each) and the two of MAIN's
   // own left out; 6 written, in PREFACE, MAIN, Helper( n ), Other() and B.
@@ -389,6 +385,7 @@ TEST(Listing, TabSeparatedRowsAreTheTablesRows) {
   EXPECT_EQ(files.files, before.files);
 }
 
+// Bound files of every kind the split meets, and the fuzzer's corpus.
 TEST(Listing, AgreesWithTheSplitItPredicts) {
   std::vector<std::pair<std::string, std::string>> bound = {
       {"plain", bindProcedures({"p"}, {{"A", {"a"}}, {"B", {}}, {"A", {"x", "y"}}})},

@@ -25,4 +25,12 @@ std::string bindProcedures(const std::vector<std::string>& preface,
   return bytes;
 }
 
+std::string boundWithOwnProcedures() {
+  return bindProcedures(
+      {"pre"},
+      {{"MAIN",
+        {"* main", "PROCEDURE Helper( n )", "RETURN", "FUNCTION x", "PROCEDURE Other()", "RETURN"}},
+       {"B", {"b"}}});
+}
+
 }  // namespace testing_support

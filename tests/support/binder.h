@@ -18,5 +18,9 @@ std::string joinLines(const std::vector<std::string>& lines);  // each with CR L
 std::string procedureWithBody(const std::string& name);
 std::string bindProcedures(const std::vector<std::string>& preface,
                            const std::vector<Procedure>& procedures);
+// A bound file of sources that declare procedures of their own, as Clipper 5
+// ones do: line 1 the preface, 2-8 MAIN's block and line, 10 and 13 MAIN's
+// own PROCEDURE lines, with no block ahead; 15-21 B's block and line; 22 lines.
+std::string boundWithOwnProcedures();
 
 }  // namespace testing_support

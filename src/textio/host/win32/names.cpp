@@ -80,39 +80,41 @@ std::vector<std::wstring> filesMatching(const std::wstring& pattern) {
   return found;
 }
 
-// Each argument, a pattern that was not quoted given as the files it
-// matches; `unmatched` gets the first pattern that matches none, which
-// stays as it was. A command line read otherwise than the system reads it
-// expands nothing.
-std::vector<std::wstring> expandedArguments(std::wstring* unmatched) {
+// The arguments, each pattern that was not quoted given as the files it
+// matches, and the first pattern that matches none, which stays as it was.
+// A command line read otherwise than the system reads it expands nothing.
+struct Expanded {
+  std::vector<std::wstring> arguments;
+  std::wstring unmatched;
+};
+
+Expanded expandedArguments() {
+  Expanded expanded;
   std::vector<std::wstring> given = givenArguments();
   std::vector<bool> quoted = windows::quotedArguments(::GetCommandLineW());
-  if (quoted.size() != given.size()) return given;
-  std::vector<std::wstring> arguments;
+  if (quoted.size() != given.size()) return {given, {}};
   for (std::size_t i = 0; i < given.size(); ++i) {
+    bool pattern = !quoted[i] && windows::isFilePattern(given[i]);
     std::vector<std::wstring> found;
-    if (!quoted[i] && windows::isFilePattern(given[i])) found = filesMatching(given[i]);
-    if (found.empty()) {
-      if (!quoted[i] && windows::isFilePattern(given[i]) && unmatched != nullptr &&
-          unmatched->empty())
-        *unmatched = given[i];
-      arguments.push_back(given[i]);
-    } else {
-      arguments.insert(arguments.end(), found.begin(), found.end());
-    }
+    if (pattern) found = filesMatching(given[i]);
+    if (pattern && found.empty() && expanded.unmatched.empty()) expanded.unmatched = given[i];
+    if (found.empty()) found.push_back(given[i]);
+    expanded.arguments.insert(expanded.arguments.end(), found.begin(), found.end());
   }
-  return arguments;
+  return expanded;
+}
+
+// Once for the process: every reader of the arguments sees the same files.
+const Expanded& theArguments() {
+  static const Expanded expanded = expandedArguments();
+  return expanded;
 }
 
 }  // namespace
 
-std::vector<std::wstring> wideArguments() { return expandedArguments(nullptr); }
+std::vector<std::wstring> wideArguments() { return theArguments().arguments; }
 
-std::wstring unmatchedPattern() {
-  std::wstring unmatched;
-  expandedArguments(&unmatched);
-  return unmatched;
-}
+std::wstring unmatchedPattern() { return theArguments().unmatched; }
 
 WideNames WideNames::ofCommandLine() {
   WideNames names;
