@@ -11,6 +11,7 @@
 #include "textio/rules/dos_names.h"
 #include "textio/rules/new_names.h"
 #include "textio/rules/paths.h"
+#include "textio/rules/windows_rules.h"
 #include "textio/run/console_io.h"
 #include "textio/run/lookup.h"
 #include "textio/run/run_end.h"
@@ -83,7 +84,7 @@ textio::TextFile& openOutput(SplitRun& run, const std::string& name, const texti
 }
 
 void openRunFiles(SplitRun& run, const RunPlace& place) {
-  run.boundName = textio::inCapitals(place.shown);
+  run.boundName = textio::inCapitals(textio::windows::shownName(place.shown));
   run.outputName = kPrefaceName;
   run.listName = kListName;
   textio::Session& session = run.session;
@@ -172,7 +173,7 @@ RunPlace placeTheRun(SplitRun& run, const std::string& typed, bool given) {
 void showWhereTheFilesWent(textio::Session& session) {
   std::string here;
   if (session.terminal.consoleOfItsOwn() && session.fileSystem.fullPath(".", here))
-    textio::printLine(session, {"Files written to ", here});
+    textio::printLine(session, {"Files written to ", textio::windows::shownName(here)});
 }
 
 // The bound file's part of the account, taken while it is open: after a
@@ -201,12 +202,12 @@ FailurePlace placeOfFailure(const SplitRun& run, const RunPlace& place) {
   return at;
 }
 
-void splitInto(SplitRun& run, RunPlace& place, const char* answer) {
+void splitInto(SplitRun& run, RunPlace& place, const std::string* answer) {
   textio::Session& session = run.session;
   showBanner(session);
   textio::printText(session, {"Ornavel file name: "});
   std::string typed =
-      answer != nullptr ? textio::showAnswer(session, answer) : textio::readTypedLine(session);
+      answer != nullptr ? textio::showAnswer(session, *answer) : textio::readTypedLine(session);
   place = placeTheRun(run, typed, answer != nullptr);
   openRunFiles(run, place);
   textio::printLine(session, {""});
@@ -227,7 +228,8 @@ void splitInto(SplitRun& run, RunPlace& place, const char* answer) {
 
 }  // namespace
 
-void splitBoundFile(textio::Session& session, const char* answer, const SplitOptions& options) {
+void splitBoundFile(textio::Session& session, const std::string* answer,
+                    const SplitOptions& options) {
   SplitRun run{session, options};
   RunPlace place;
   try {
@@ -259,7 +261,7 @@ void takeBack(textio::FileSystem& files, const textio::CommandFiles& made) {
 // two files and their folder in `same`, when two would share a folder. A
 // file that cannot be found is kept, for its run to report.
 bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::string>& given,
-                         const std::string& within, std::vector<const char*>& answers,
+                         const std::string& within, std::vector<const std::string*>& answers,
                          std::vector<std::string>& same) {
   textio::NameRules rules = files.nameRules();
   struct Place {
@@ -273,7 +275,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
     try {
       place.own = ownFolderOf(files, name, within);
     } catch (const textio::Failure&) {
-      answers.push_back(name.c_str());
+      answers.push_back(&name);
       continue;
     }
     place.key = textio::findingSpelling(textio::normalFullName(place.own.fullFolder, rules), rules);
@@ -291,7 +293,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
     }
     if (twice) continue;
     places.push_back(place);
-    answers.push_back(name.c_str());
+    answers.push_back(&name);
   }
   return true;
 }
@@ -302,7 +304,7 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
               const SplitRequest& request, int& signal) {
   SplitOptions options = request.options;
   options.ownFolders = options.ownFolders || request.boundFiles.size() > 1;
-  std::vector<const char*> answers;
+  std::vector<const std::string*> answers;
   if (options.ownFolders) {
     std::vector<std::string> same;
     if (!eachOnceInItsFolder(files, request.boundFiles, options.directory, answers, same)) {
@@ -310,7 +312,7 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
       return kRefusedStatus;
     }
   } else {
-    for (const std::string& name : request.boundFiles) answers.push_back(name.c_str());
+    for (const std::string& name : request.boundFiles) answers.push_back(&name);
   }
   if (answers.empty()) answers.push_back(nullptr);
   // The runs go back to where the program started, by the folder held, not
@@ -320,13 +322,13 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
   int status = 0;
   textio::CommandFiles made;
   made.onlyNew = options.noClobber;
-  for (const char* answer : answers) {
+  for (const std::string* answer : answers) {
     auto body = [&](textio::Session& session) {
       session.files.command = &made;
       if (answer != answers.front())
         textio::failUnlessDone(files.returnToFolder(start), textio::at::kOutputFolder);
       splitBoundFile(session, answer, options);
-      if (answers.size() > 1) made.earlier.push_back({answer, std::move(session.files.written)});
+      if (answers.size() > 1) made.earlier.push_back({*answer, std::move(session.files.written)});
     };
     textio::Failure failure{0, {}};
     FailurePlace failedAt;

@@ -30,7 +30,8 @@ void copyBoundFile(SplitRun& run);
 
 // The whole run. `answer`, when given, answers the prompt in place of the
 // keyboard: taken whole, shown where the typing would be.
-void splitBoundFile(textio::Session& session, const char* answer, const SplitOptions& options = {});
+void splitBoundFile(textio::Session& session, const std::string* answer,
+                    const SplitOptions& options = {});
 
 // How a command of runs ended, besides its status: what the program says
 // of it on standard error.

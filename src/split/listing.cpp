@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "textio/rules/dos_names.h"
+#include "textio/rules/windows_rules.h"
 #include "textio/run/preview_files.h"
 #include "textio/run/run_end.h"
 #include "textio/run/silent_terminal.h"
@@ -14,7 +15,9 @@ namespace split {
 
 std::string escapedName(std::string_view name, textio::NameRules rules) {
   std::string out;
-  for (unsigned char c : name) {
+  std::string shown =
+      rules == textio::NameRules::kWindows ? textio::windows::shownName(name) : std::string(name);
+  for (unsigned char c : shown) {
     if (c < 0x20 || c == 0x7F || (c == '\\' && rules == textio::NameRules::kPosix)) {
       char escaped[5];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);

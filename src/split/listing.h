@@ -37,7 +37,8 @@ struct Listing {
 
 // A name as it is shown outside the 80x25 screen: the control bytes and DEL
 // as \xHH, so that none reaches the user's terminal, and so is a '\' where
-// it is no folder separator, so that the name reads one way only.
+// it is no folder separator, so that the name reads one way only; under
+// Windows' rules a wide mark is '?'.
 std::string escapedName(std::string_view name, textio::NameRules rules);
 
 // The table for people, aligned, with the folders, each run's outcome and

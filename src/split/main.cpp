@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -66,8 +67,12 @@ struct Request {
   split::SplitOptions split;
 };
 
+// The argument escaped, as names on standard error are: its control bytes
+// (and a wide mark, as '?') reach no terminal. A '\' stays, since the words
+// around it say what the argument is.
 int mistake(const char* what, const std::string& argument) {
-  std::fprintf(stderr, "quillmar: %s%s (try 'quillmar --help')\n", what, argument.c_str());
+  std::fprintf(stderr, "quillmar: %s%s (try 'quillmar --help')\n", what,
+               split::escapedName(argument, textio::NameRules::kWindows).c_str());
   textio::awaitKeyInOwnConsole();
   return 2;
 }
@@ -116,6 +121,16 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   auto argc = static_cast<int>(words.size());
+  // The rest of the word that one of getopt's pointers is in, NULs and all:
+  // a name with a wide mark (windows_rules.h) holds a NUL, where getopt's C
+  // string would end it.
+  auto wordFrom = [&](const char* at) {
+    std::less<const char*> before;
+    for (const std::string& word : words)
+      if (!before(at, word.data()) && !before(word.data() + word.size(), at))
+        return std::string(at, word.data() + word.size());
+    return std::string(at);
+  };
   opterr = 0;  // the program says it its own way
   optind = 1;
   for (;;) {
@@ -138,7 +153,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       case kWholeSources: request.split.wholeSources = true; break;
       case kUtf8Names: request.split.utf8Names = true; break;
       case 'd':
-        request.split.directory = optarg;
+        request.split.directory = wordFrom(optarg);
         if (request.split.directory.empty()) {
           std::string written = argv[optind - 1];  // --directory=, or the value after the option
           if (!written.starts_with("--")) written = longIndex >= 0 ? argv[optind - 2] : "-d";
@@ -155,7 +170,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
     }
     if (status != 0) return Request::only(Request::kMistake);
   }
-  for (int at = optind; at < argc; ++at) request.boundFiles.emplace_back(argv[at]);
+  for (int at = optind; at < argc; ++at) request.boundFiles.push_back(wordFrom(argv[at]));
   if (status == 0 && (request.list || request.split.noClobber) && request.boundFiles.empty())
     status = mistake(request.list ? "--list" : "--no-clobber", " needs a FILE");
   if (status != 0) return Request::only(Request::kMistake);
@@ -275,12 +290,6 @@ int runAsAsked(const std::vector<std::string>& arguments) {
   int status = 0;
   Request request = readArguments(arguments, status);
   if (request.kind == Request::kMistake) return status;
-  std::string alike;
-  if (request.kind == Request::kRun && request.boundFiles.size() > 1 &&
-      textio::argumentsReadAlike(alike))
-    return mistake(
-        "two bound files read alike as ",
-        split::escapedName(alike, textio::NameRules::kWindows) + ": give them one at a time");
   if (request.kind != Request::kRun) return answer(request.kind);
   std::string pattern;
   if (textio::patternMatchedNothing(pattern)) {

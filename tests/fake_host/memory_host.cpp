@@ -342,10 +342,12 @@ Outcome runInMemory(MemoryFiles& files, ScriptedTerminal& terminal, const char* 
   static const bool reserved = holdMemoryReserve();
   Outcome outcome;
   outcome.status = reserved ? 0 : kFailureStatus;
-  outcome.status = runToEnd(
-      files, terminal, terminal.signals,
-      {[&](Session& session) { split::splitBoundFile(session, answer, options); }, 0, nullptr, {}},
-      outcome.signal);
+  std::string given = answer != nullptr ? answer : "";
+  auto body = [&](Session& session) {
+    split::splitBoundFile(session, answer != nullptr ? &given : nullptr, options);
+  };
+  outcome.status =
+      runToEnd(files, terminal, terminal.signals, {body, 0, nullptr, {}}, outcome.signal);
   return outcome;
 }
 

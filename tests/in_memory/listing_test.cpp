@@ -175,6 +175,22 @@ TEST(Listing, NamesAreShownWithControlsEscaped) {
       {"A\\B", NameRules::kWindows, "A\\B"},
       {"A\x7f", NameRules::kWindows, "A\\x7F"},
       {"\x80\xe9\xff", NameRules::kPosix, "\x80\xe9\xff"},
+      // A character code page 437 lacks, as the Windows host keeps it.
+      {std::string("\0"
+                   "65E5.PRG",
+                   9),
+       NameRules::kWindows, "?.PRG"},
+      {std::string("\0"
+                   "D83D\0"
+                   "DE00",
+                   10),
+       NameRules::kWindows, "??"},
+      {std::string("A\0"
+                   "65E",
+                   5),
+       NameRules::kWindows,
+       "A\\x00"
+       "65E"},
   };
   for (const auto& c : cases) EXPECT_EQ(split::escapedName(c.name, c.rules), c.shown) << c.shown;
 }

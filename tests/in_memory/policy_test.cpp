@@ -17,6 +17,7 @@
 #include "support/scratch.h"
 #include "textio/host/process.h"
 #include "textio/rules/errors.h"
+#include "textio/rules/windows_rules.h"
 #include "textio/run/lookup.h"
 #include "textio/run/textfile.h"
 
@@ -290,6 +291,58 @@ TEST(Policies, OutputsGoToTheDirectoryAskedFor) {
 // Several bound files at once: each is split, one after the other, into a
 // folder of its own named after it, beside it or inside the directory asked
 // for; the first failure ends the rest with its report.
+// Names with characters code page 437 lacks, as the Windows host hands them
+// over (a wide mark each): two that both show as "??.PRG" are two files,
+// each split into its own folder, and every place that shows a name shows
+// '?' for a mark.
+TEST(Policies, NamesWithWideMarksAreTheirOwnFiles) {
+  using textio::windows::wideMarkOf;
+  const std::string japan = wideMarkOf(0x65E5) + wideMarkOf(0x672C);
+  const std::string china = wideMarkOf(0x4E2D) + wideMarkOf(0x56FD);
+  const struct {
+    const char* what;
+    std::vector<std::string> given;
+    std::string directory;
+    std::vector<std::string> folders;  // that hold each file's outputs, in turn
+  } cases[] = {
+      {"beside each", {japan + ".PRG", china + ".PRG"}, "", {japan, china}},
+      {"inside a directory of such a name",
+       {china + ".PRG", japan + ".PRG"},
+       japan,
+       {japan + "/" + china, japan + "/" + japan}},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    files.rules = textio::NameRules::kWindows;
+    files.plant(japan + ".PRG", "from one\r\n" + testing_support::procedureWithBody("A"));
+    files.plant(china + ".PRG", "from two\r\n" + testing_support::procedureWithBody("B"));
+    ScriptedTerminal terminal;
+    terminal.ownConsole = true;  // which says where the files went
+    split::SplitOptions options;
+    options.directory = c.directory;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, c.given, options);
+    ASSERT_EQ(outcome.status, 0) << c.what << terminal.shown;
+    const std::string& first = c.folders[0];
+    const std::string& second = c.folders[1];
+    const std::string firstText = c.given[0] == japan + ".PRG" ? "from one\r\n" : "from two\r\n";
+    const std::string secondText = c.given[0] == japan + ".PRG" ? "from two\r\n" : "from one\r\n";
+    EXPECT_EQ(files.files[first + "/PREFACE"], firstText) << c.what;
+    EXPECT_EQ(files.files[second + "/PREFACE"], secondText) << c.what;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(terminal.shown.find('\0'), std::string::npos) << c.what << ": no mark on the screen";
+    EXPECT_NE(terminal.shown.find("Ornavel file name: ??.PRG"), std::string::npos) << c.what;
+    EXPECT_NE(terminal.shown.find(c.directory.empty() ? "Files written to /??\r\n"
+                                                      : "Files written to /?"
+                                                        "?/?"
+                                                        "?\r\n"),
+              std::string::npos)
+        << c.what << terminal.shown;
+    EXPECT_NE(files.files[first + "/QUILLMAR.LST"].find("Unbinding Ornavel file: /??.PRG\r\n"),
+              std::string::npos)
+        << c.what << files.files[first + "/QUILLMAR.LST"];
+  }
+}
+
 TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
   const std::string bound = "pre\r\n" + testing_support::procedureWithBody("A");
   const struct {

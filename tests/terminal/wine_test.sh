@@ -187,19 +187,32 @@ check "wide name dropped: split into the folder named after it" \
   "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" "$(ls "$scratch/wide/files/日本 é" 2>/dev/null | xargs)"
 check "wide name dropped: nothing else made" "日本 é 日本 é.PRG" "$(ls "$scratch/wide/files" | xargs)"
 
-# Names beyond code page 437 given together: two that read alike there
-# ("??.PRG") are refused, since the run could not tell them apart; one whose
-# nearest letter would name another file (Ā, A) keeps its own name.
+# Names beyond code page 437 given together: two that both read "??.PRG"
+# there are two files, each split into its own folder; inside a directory of
+# such a name as well. The screen, the list file and standard error show '?'
+# for each character. One whose nearest letter would name another file
+# (Ā, A) keeps its own name.
 mkdir -p "$scratch/alike" "$scratch/twin"
 printf 'from one\r\n' > "$scratch/alike/日本.PRG"
 printf 'from two\r\n' > "$scratch/alike/中国.PRG"
 (cd "$scratch/alike" && $wine "$exe" 日本.PRG 中国.PRG > out 2> err; echo $? > rc)
-check "two names alike in code page 437: the status" 2 "$(cat "$scratch/alike/rc")"
-check "two names alike in code page 437: said" \
-  "quillmar: two bound files read alike as ??.PRG: give them one at a time (try 'quillmar --help')" \
-  "$(tr -d '\r' < "$scratch/alike/err")"
-check "two names alike in code page 437: nothing made" "err out rc 中国.PRG 日本.PRG" \
-  "$(ls "$scratch/alike" | LC_ALL=C sort | xargs)"
+check "two names alike in code page 437: the status" 0 "$(cat "$scratch/alike/rc")"
+check "two names alike in code page 437: each split from its own file" "from one = from two" \
+  "$(tr -d '\r' < "$scratch/alike/日本/PREFACE" 2>/dev/null) = $(tr -d '\r' < "$scratch/alike/中国/PREFACE" 2>/dev/null)"
+check "two names alike in code page 437: the screen shows them as ??" 2 \
+  "$(tr -d '\r' < "$scratch/alike/out" | grep -c '^Ornavel file name: ??.PRG$')"
+check "two names alike in code page 437: no NUL on the screen" 0 "$(tr -cd '\000' < "$scratch/alike/out" | wc -c)"
+check "two names alike in code page 437: the list file" "Unbinding Ornavel file: ??.PRG" \
+  "$(tr -d '\r' < "$scratch/alike/中国/QUILLMAR.LST" 2>/dev/null | grep '^Unbinding' | sed 's/: .*\\/: /')"
+(cd "$scratch/alike" && $wine "$exe" --directory=日本 中国.PRG 日本.PRG > out 2> err; echo $? > rc)
+check "inside a directory of such a name: the status" 0 "$(cat "$scratch/alike/rc")"
+check "inside a directory of such a name: each in its folder" "from two = from one" \
+  "$(tr -d '\r' < "$scratch/alike/日本/中国/PREFACE" 2>/dev/null) = $(tr -d '\r' < "$scratch/alike/日本/日本/PREFACE" 2>/dev/null)"
+printf 'from three\r\n' > "$scratch/alike/日本.TXT"
+(cd "$scratch/alike" && $wine "$exe" 日本.PRG 日本.TXT > out 2> err; echo $? > rc)
+check "two such names that share a folder: refused" 2 "$(cat "$scratch/alike/rc")"
+check "two such names that share a folder: said with '?'" 1 \
+  "$(tr -d '\r' < "$scratch/alike/err" | grep -c '^quillmar: .*??.PRG and .*??.TXT would both be split into .*??')"
 printf 'from A macron\r\n' > "$scratch/twin/Ā.PRG"
 printf 'from A\r\n' > "$scratch/twin/A.PRG"
 (cd "$scratch/twin" && $wine "$exe" Ā.PRG A.PRG > out 2> err; echo $? > rc)

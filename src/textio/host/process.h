@@ -40,16 +40,13 @@ std::unique_ptr<Terminal> systemTerminal();
 std::unique_ptr<Signals> systemSignals();
 
 // The command line's arguments as bytes of the names they give (on Windows
-// code page 437, read from the wide command line, with each pattern that
-// was not quoted given as the files it matches, as the shell does on POSIX).
+// code page 437, with a wide mark for each character it lacks, read from the
+// wide command line, with each pattern that was not quoted given as the
+// files it matches, as the shell does on POSIX).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 // A pattern of the command line that matched no file (Windows); false, on
 // POSIX always, where the shell expands them.
 bool patternMatchedNothing(std::string& pattern);
-// Two arguments that are one in those bytes though the system's names differ
-// (on Windows, characters that code page 437 lacks, each shown as '?'): the
-// run could not tell which is which. False, on POSIX always.
-bool argumentsReadAlike(std::string& alike);
 // Whether an argument asks for the usage: --help, and /?, /h and /help on
 // Windows.
 bool asksForHelp(std::string_view argument);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/rules/windows_rules.h"
+
 namespace textio {
 
 namespace {
@@ -22,22 +24,26 @@ char capitalOf(char c) {
 }  // namespace
 
 int refusalOfNewName(std::string_view name, NameRules rules) {
-  const char* separators = folderSeparators(rules);
   bool windows = rules == NameRules::kWindows;
   if (!windows && name.size() > kLongestPosixName) return 64;
-  if (windows && !name.empty() && std::strchr(separators, name.back()) != nullptr) return 64;
+  if (windows && !name.empty() && isFolderSeparator(name.back(), rules)) return 64;
+  // A component's length in the units the system counts: a wide mark is one.
   std::size_t run = 0;
-  for (char c : name) {
-    run = std::strchr(separators, c) != nullptr ? 0 : run + 1;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    char c = name[at];
+    bool marked = windows && windows::wideMarkAt(name.substr(at)).has_value();
+    if (marked) at += windows::kWideMarkSize - 1;
+    run = !marked && isFolderSeparator(c, rules) ? 0 : run + 1;
     if (run > kLongestComponent) return 64;
-    if (windows && (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>\"|?*", c) != nullptr))
+    if (windows && !marked &&
+        (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>\"|?*", c) != nullptr))
       return 64;
   }
   return 0;
 }
 
 int refusalOfNewFullName(std::string_view full, NameRules rules) {
-  return rules == NameRules::kWindows && full.size() > kLongestWindowsFullName ? 64 : 0;
+  return rules == NameRules::kWindows && windows::unitsIn(full) > kLongestWindowsFullName ? 64 : 0;
 }
 
 std::string findingSpelling(std::string_view full, NameRules rules) {

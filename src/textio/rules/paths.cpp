@@ -1,7 +1,5 @@
 #include "textio/rules/paths.h"
 
-#include <cstring>
-
 namespace textio {
 
 std::string normalFullName(std::string_view full, NameRules rules) {
@@ -16,7 +14,7 @@ std::string normalFullName(std::string_view full, NameRules rules) {
     at = 2;
   }
   auto separatorAt = [&](std::size_t i) {
-    return i < full.size() && std::strchr(separators, full[i]) != nullptr;
+    return i < full.size() && isFolderSeparator(full[i], rules);
   };
   if (drive || separatorAt(0)) name.push_back('/');
   if (windows && !drive && separatorAt(0) && separatorAt(1))
@@ -40,8 +38,7 @@ std::string normalFullName(std::string_view full, NameRules rules) {
 }
 
 bool isAbsoluteName(std::string_view name, NameRules rules) {
-  const char* separators = folderSeparators(rules);
-  if (!name.empty() && std::strchr(separators, name[0]) != nullptr) return true;
+  if (!name.empty() && isFolderSeparator(name[0], rules)) return true;
   return rules == NameRules::kWindows && name.size() >= 2 && name[1] == ':';
 }
 

@@ -57,6 +57,42 @@ bool isNamedKey(std::uint16_t key) {
 
 }  // namespace
 
+std::string wideMarkOf(std::uint16_t unit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string mark(1, kWideMark);
+  for (int shift = 12; shift >= 0; shift -= 4) mark += kHex[(unit >> shift) & 0xF];
+  return mark;
+}
+
+std::optional<std::uint16_t> wideMarkAt(std::string_view name) {
+  if (name.size() < kWideMarkSize || name[0] != kWideMark) return std::nullopt;
+  std::uint16_t unit = 0;
+  for (char c : name.substr(1, kWideMarkSize - 1)) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    unit = static_cast<std::uint16_t>(unit << 4 | digit);
+  }
+  return unit;
+}
+
+std::string shownName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (std::size_t at = 0; at < name.size();) {
+    bool marked = wideMarkAt(name.substr(at)).has_value();
+    shown += marked ? '?' : name[at];
+    at += marked ? kWideMarkSize : 1;
+  }
+  return shown;
+}
+
+std::size_t unitsIn(std::string_view name) {
+  std::size_t units = 0;
+  for (std::size_t at = 0; at < name.size(); ++units)
+    at += wideMarkAt(name.substr(at)) ? kWideMarkSize : 1;
+  return units;
+}
+
 bool refusesName(std::string_view name) {
   if (name.empty()) return false;
   if (isSeparator(name[0]) || name.find(':') != std::string_view::npos) return true;

@@ -5,8 +5,10 @@
 // the calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,23 @@
 #include "textio/rules/file_id.h"
 
 namespace textio::windows {
+
+// A character of a wide name (an argument, a folder's entry, a full path)
+// that code page 437 lacks, as the run holds it in the name's bytes: a wide
+// mark, NUL and the UTF-16 unit in four upper-case hex digits, so that the
+// name is opened as the system gave it and two such names stay two. No name
+// out of a bound file, a typed answer or a POSIX system holds NUL, so only
+// the Windows host makes marks and reads them back.
+constexpr char kWideMark = '\0';
+constexpr std::size_t kWideMarkSize = 5;
+std::string wideMarkOf(std::uint16_t unit);
+// The unit of the mark at the start of `name`, if one is there.
+std::optional<std::uint16_t> wideMarkAt(std::string_view name);
+// The name as the screen, the list file and the tables show it: each mark
+// as '?', as DOS showed a character it lacked.
+std::string shownName(std::string_view name);
+// The UTF-16 units the name has on Windows: a mark is one, as is a byte.
+std::size_t unitsIn(std::string_view name);
 
 // A name out of the bound file that Windows would not read as a file in the
 // working folder or below it: absolute (\x, C:\x, C:x, \\server\share), a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "textio/rules/windows_rules.h"
 #include "textio/run/interrupts.h"
 
 namespace textio {
@@ -97,7 +98,7 @@ std::string readTypedLine(Session& session) {
 }
 
 std::string showAnswer(Session& session, std::string_view answer) {
-  showAnswer(session.console, answer);
+  showAnswer(session.console, windows::shownName(answer));
   flushConsole(session);
   return std::string(answer);
 }

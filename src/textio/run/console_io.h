@@ -31,7 +31,7 @@ void printText(Session& session, std::initializer_list<std::string_view> texts);
 void printLine(Session& session, std::initializer_list<std::string_view> texts);
 std::string readTypedLine(Session& session);
 // An answer given in place of the typing: shown as the typing would leave
-// it, and returned whole.
+// it, a wide mark as '?', and returned whole.
 std::string showAnswer(Session& session, std::string_view answer);
 
 }  // namespace textio

@@ -12,8 +12,6 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return {argv + 1, argv + argc};
 }
 
-bool argumentsReadAlike(std::string&) { return false; }
-
 bool patternMatchedNothing(std::string&) { return false; }
 
 bool asksForHelp(std::string_view argument) { return argument == "--help"; }

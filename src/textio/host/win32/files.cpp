@@ -83,10 +83,10 @@ bool mayAddFileIn(const std::wstring& wide) {
 }
 
 // A folder on the way that is a link or a junction may lead anywhere.
-bool passesThroughLink(const WideNames& names, const std::string& name) {
+bool passesThroughLink(const std::string& name) {
   for (std::size_t end = 0; end < name.size(); ++end) {
     if (!isSeparator(name[end])) continue;
-    DWORD attributes = ::GetFileAttributesW(names.wide(name.substr(0, end)).c_str());
+    DWORD attributes = ::GetFileAttributesW(wideName(name.substr(0, end)).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       return true;
   }
@@ -172,13 +172,13 @@ class Win32Files final : public FileSystem {
   bool listFolder(const std::string& folder, std::vector<std::string>& entries) override;
   bool fullPath(const std::string& name, std::string& full) override;
   HostAnswer makeFolder(const std::string& name) override {
-    return ::CreateDirectoryW(names.wide(name).c_str(), nullptr) ? kDone : lastError();
+    return ::CreateDirectoryW(wideName(name).c_str(), nullptr) ? kDone : lastError();
   }
   HostAnswer removeFile(const std::string& name) override {
-    return ::DeleteFileW(names.wide(name).c_str()) ? kDone : lastError();
+    return ::DeleteFileW(wideName(name).c_str()) ? kDone : lastError();
   }
   HostAnswer removeFolder(const std::string& name) override {
-    return ::RemoveDirectoryW(names.wide(name).c_str()) ? kDone : lastError();
+    return ::RemoveDirectoryW(wideName(name).c_str()) ? kDone : lastError();
   }
   HostAnswer changeFolder(const std::string& name) override;
   HostAnswer holdWorkingFolder(HostFile& folder) override;
@@ -200,7 +200,6 @@ class Win32Files final : public FileSystem {
   HostAnswer describeOpened(HostFile& file, const std::string& name, bool confined, bool made,
                             HostFileInfo& info);
   const Volume& volumeBeneath(const std::string& name, HANDLE handle);
-  WideNames names = WideNames::ofCommandLine();  // the process's, handed over as it is made
   // Read once: the working folder changes only by changeFolder.
   std::wstring workingFolder;
   // By the folder part of a name beneath the working folder: no link leads
@@ -216,13 +215,13 @@ HostAnswer Win32Files::openOrMake(HostFile& file, const std::string& name, Direc
   bool reading = direction == Direction::kReading;
   HANDLE opened = INVALID_HANDLE_VALUE;
   if (!reading) {
-    opened = createFile(names.wide(name), GENERIC_WRITE | DELETE, CREATE_NEW);
+    opened = createFile(wideName(name), GENERIC_WRITE | DELETE, CREATE_NEW);
     made = opened != INVALID_HANDLE_VALUE;
     if (!made && ::GetLastError() == ERROR_FILE_NOT_FOUND) return kBadFileName;
     if (!made && creation == Creation::kOnlyNew) return lastError();
   }
   if (reading || (!made && ::GetLastError() == ERROR_FILE_EXISTS)) {
-    opened = createFile(names.wide(name), reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
+    opened = createFile(wideName(name), reading ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
     if (opened == INVALID_HANDLE_VALUE && !reading && ::GetLastError() == ERROR_FILE_NOT_FOUND)
       return reach == Reach::kBeneathWorkingFolder ? kBadFileName : kFileNotFound;
   }
@@ -263,7 +262,7 @@ const Volume& Win32Files::volumeBeneath(const std::string& name, HANDLE handle) 
 HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Direction direction,
                                 Reach reach, Creation creation, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
-  if (confined && passesThroughLink(names, name)) return kBadFileName;
+  if (confined && passesThroughLink(name)) return kBadFileName;
   bool made = false;
   if (HostAnswer answer = openOrMake(file, name, direction, reach, creation, made)) return answer;
   return describeOpened(file, name, confined, made, info);
@@ -293,19 +292,19 @@ HostAnswer Win32Files::describeOpened(HostFile& file, const std::string& name, b
 // process may make it there is not asked.
 HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
-  if (confined && passesThroughLink(names, name)) return kBadFileName;
+  if (confined && passesThroughLink(name)) return kBadFileName;
   // Opened to be asked of only (no access), never for writing; a read-only
   // file is refused as the open for writing would refuse it.
-  HANDLE opened = createFile(names.wide(name), 0, OPEN_EXISTING);
+  HANDLE opened = createFile(wideName(name), 0, OPEN_EXISTING);
   if (opened == INVALID_HANDLE_VALUE) {
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return lastError();
     // A name that is there but leads to no file is a link to nowhere: the
     // open would not make it either.
     HANDLE entry = ::CreateFileW(
-        names.wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        wideName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (entry == INVALID_HANDLE_VALUE)
-      return mayAddFileIn(names.wide(folderOfName(name))) ? kFileNotFound : kPathFileAccessError;
+      return mayAddFileIn(wideName(folderOfName(name))) ? kFileNotFound : kPathFileAccessError;
     ::CloseHandle(entry);
     return confined ? kBadFileName : kPathFileAccessError;
   }
@@ -321,7 +320,7 @@ HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, Hos
 }
 
 bool Win32Files::identityOf(const std::string& name, FileId& id) {
-  HANDLE query = ::CreateFileW(names.wide(name).c_str(), 0,
+  HANDLE query = ::CreateFileW(wideName(name).c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (query == INVALID_HANDLE_VALUE) return false;
@@ -332,14 +331,14 @@ bool Win32Files::identityOf(const std::string& name, FileId& id) {
 }
 
 Entry Win32Files::entryAt(const std::string& name) {
-  DWORD attributes = ::GetFileAttributesW(names.wide(name).c_str());
+  DWORD attributes = ::GetFileAttributesW(wideName(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Entry::kNone;
   return attributes & FILE_ATTRIBUTE_DIRECTORY ? Entry::kFolder : Entry::kFile;
 }
 
 bool Win32Files::listFolder(const std::string& folder, std::vector<std::string>& entries) {
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((names.wide(folder) + L"\\*").c_str(), &found);
+  HANDLE search = ::FindFirstFileW((wideName(folder) + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   do entries.push_back(narrowName(found.cFileName));
   while (::FindNextFileW(search, &found));
@@ -351,7 +350,7 @@ bool Win32Files::listFolder(const std::string& folder, std::vector<std::string>&
 // the file is named as the file is.
 bool Win32Files::fullPath(const std::string& name, std::string& full) {
   wchar_t path[MAX_PATH * 4];
-  DWORD length = ::GetFullPathNameW(names.wide(name).c_str(), MAX_PATH * 4, path, nullptr);
+  DWORD length = ::GetFullPathNameW(wideName(name).c_str(), MAX_PATH * 4, path, nullptr);
   if (length == 0 || length >= MAX_PATH * 4) return false;
   wchar_t onDisk[MAX_PATH * 4];
   DWORD diskLength = ::GetLongPathNameW(path, onDisk, MAX_PATH * 4);
@@ -359,12 +358,11 @@ bool Win32Files::fullPath(const std::string& name, std::string& full) {
                           ? std::wstring(onDisk, diskLength)
                           : std::wstring(path, length);
   full = narrowName(wide);
-  names.remember(full, wide);
   return true;
 }
 
 HostAnswer Win32Files::changeFolder(const std::string& name) {
-  if (!::SetCurrentDirectoryW(names.wide(name).c_str())) return lastError();
+  if (!::SetCurrentDirectoryW(wideName(name).c_str())) return lastError();
   workingFolder.clear();
   volumes.clear();
   return kDone;

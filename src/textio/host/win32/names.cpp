@@ -7,7 +7,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <utility>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "textio/rules/windows_rules.h"
@@ -24,26 +25,45 @@ std::wstring widened(std::string_view name) {
   return wide;
 }
 
-std::size_t sharedStart(std::string_view a, std::string_view b) {
-  std::size_t n = 0;
-  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
-  return n;
-}
-
 }  // namespace
 
-// Code page 437 has one byte for each character of the Basic Multilingual
-// Plane; a surrogate, alone or in a pair, is '?' for each unit.
+// A unit is the code page's when its byte widens back to it: a surrogate,
+// a letter the code page has only by best fit, and a character it lacks
+// are each marked.
 std::string narrowName(const std::wstring& wide) {
   std::string name;
   name.reserve(wide.size());
   for (wchar_t unit : wide) {
-    char byte = '?';
-    if (unit < 0xD800 || unit > 0xDFFF)
-      ::WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, &unit, 1, &byte, 1, "?", nullptr);
-    name += byte;
+    char byte = 0;
+    BOOL lacked = FALSE;
+    bool kept = (unit < 0xD800 || unit > 0xDFFF) &&
+                ::WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, &unit, 1, &byte, 1, nullptr,
+                                      &lacked) == 1 &&
+                !lacked && widened({&byte, 1}) == std::wstring(1, unit);
+    if (kept)
+      name += byte;
+    else
+      name += windows::wideMarkOf(static_cast<std::uint16_t>(unit));
   }
   return name;
+}
+
+std::wstring wideName(std::string_view name) {
+  std::wstring wide;
+  wide.reserve(name.size());
+  std::size_t plain = 0;  // where the bytes since the last mark begin
+  for (std::size_t at = 0; at < name.size();) {
+    std::optional<std::uint16_t> unit = windows::wideMarkAt(name.substr(at));
+    if (!unit) {
+      ++at;
+      continue;
+    }
+    wide += widened(name.substr(plain, at - plain));
+    wide += static_cast<wchar_t>(*unit);
+    at += windows::kWideMarkSize;
+    plain = at;
+  }
+  return wide + widened(name.substr(plain));
 }
 
 namespace {
@@ -115,28 +135,6 @@ const Expanded& theArguments() {
 std::vector<std::wstring> wideArguments() { return theArguments().arguments; }
 
 std::wstring unmatchedPattern() { return theArguments().unmatched; }
-
-WideNames WideNames::ofCommandLine() {
-  WideNames names;
-  for (const std::wstring& argument : wideArguments())
-    names.remember(narrowName(argument), argument);
-  return names;
-}
-
-void WideNames::remember(const std::string& name, const std::wstring& wide) {
-  if (name.size() == wide.size()) kept.emplace_back(name, wide);
-}
-
-std::wstring WideNames::wide(const std::string& name) const {
-  std::size_t longest = 0;
-  const std::wstring* from = nullptr;
-  for (const auto& [narrow, wide] : kept) {
-    std::size_t n = sharedStart(name, narrow);
-    if (n > longest) longest = n, from = &wide;
-  }
-  if (from == nullptr) return widened(name);
-  return from->substr(0, longest) + widened(std::string_view(name).substr(longest));
-}
 
 bool aloneInConsole() {
   static const bool alone = [] {

@@ -14,8 +14,8 @@
 
 namespace textio {
 
-// Wide arguments in code page 437, '?' for a character it lacks; the file
-// system opens them by their wide forms (WideNames).
+// Wide arguments in code page 437, a wide mark for a character it lacks:
+// the file system opens each by its own wide form.
 std::vector<std::string> commandLineArguments(int, char**) {
   std::vector<std::string> arguments;
   for (const std::wstring& argument : wideArguments()) arguments.push_back(narrowName(argument));
@@ -28,25 +28,13 @@ bool patternMatchedNothing(std::string& pattern) {
   return !unmatched.empty();
 }
 
-bool argumentsReadAlike(std::string& alike) {
-  std::vector<std::wstring> wide = wideArguments();
-  for (std::size_t i = 0; i < wide.size(); ++i)
-    for (std::size_t j = i + 1; j < wide.size(); ++j)
-      if (wide[i] != wide[j] && narrowName(wide[i]) == narrowName(wide[j])) {
-        alike = narrowName(wide[i]);
-        return true;
-      }
-  return false;
-}
-
 bool asksForHelp(std::string_view argument) {
   return argument == "--help" || windows::asksForHelpTheWindowsWay(argument);
 }
 
 bool isSystemOption(std::string_view argument) {
   return windows::looksLikeSlashOption(argument) &&
-         ::GetFileAttributesW(WideNames::ofCommandLine().wide(std::string(argument)).c_str()) ==
-             INVALID_FILE_ATTRIBUTES;
+         ::GetFileAttributesW(wideName(argument).c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 std::string_view manualPointer() {
