@@ -7,6 +7,7 @@
 
 #include "textio/rules/dos_names.h"
 #include "textio/rules/windows_rules.h"
+#include "textio/run/name_arena.h"
 #include "textio/run/preview_files.h"
 #include "textio/run/run_end.h"
 #include "textio/run/silent_terminal.h"
@@ -65,10 +66,10 @@ class Lister final : public SplitWatch {
   void outputAsked(const std::string& name, FileKind kind) override {
     if (folders.empty() || folders.back() != preview.workingFolder()) {
       folders.push_back(preview.workingFolder());
-      folderFrom.push_back(static_cast<std::uint32_t>(askedEnds.size()));
+      folderFrom.push_back(static_cast<std::uint32_t>(askedAt.size()));
     }
-    names += name;
-    askedEnds.push_back(static_cast<std::uint32_t>(names.size()));
+    askedAt.push_back(names.add(name));
+    askedSize.push_back(static_cast<std::uint16_t>(name.size()));
     askedList.push_back(kind == kListFile);
   }
   void runEnded(int status, const textio::Failure& failure, const RunAccount& account) override;
@@ -117,8 +118,9 @@ class Lister final : public SplitWatch {
   Listing& listing;
   textio::NameRules rules;
   bool several;                         // several bound files: each run's rows under its folder
-  std::string names;                    // of the outputs asked for, since the last run's end
-  std::deque<std::uint32_t> askedEnds;  // where each name ends in `names`
+  textio::NameArena names;  // of the outputs asked for, since the last run's end
+  std::deque<textio::NameArena::Position> askedAt;  // each name's place in `names`
+  std::deque<std::uint16_t> askedSize;
   // Where the folder changes: the first name asked in each of `folders`.
   std::vector<std::uint32_t> folderFrom;
   std::vector<std::string> folders;
@@ -155,10 +157,10 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
   listing.status = status;
   if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
   // A run that ended before it asked for any output says where it stood.
-  if (several && askedEnds.empty()) showFolder(preview.workingFolder());
+  if (several && askedAt.empty()) showFolder(preview.workingFolder());
   std::size_t in = 0;
-  for (std::size_t i = 0, start = 0; i < askedEnds.size(); start = askedEnds[i++], ++listed) {
-    std::string name = names.substr(start, askedEnds[i] - start);
+  for (std::size_t i = 0; i < askedAt.size(); ++i, ++listed) {
+    std::string name(names.at(askedAt[i], askedSize[i]));
     while (in + 1 < folders.size() && folderFrom[in + 1] <= i) ++in;
     const std::string& folder = folders[in];
     if (listed < outputs.size() && outputs[listed].closed) {
@@ -190,8 +192,8 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
         escapedName(account.boundFile, rules) + ":" + std::to_string(account.firstUnblocked);
   totals.unblocked += account.unblocked;
   names.clear();
-  names.shrink_to_fit();
-  askedEnds = {};
+  askedAt = {};
+  askedSize = {};
   askedList.clear();
   folderFrom.clear();
   folders.clear();

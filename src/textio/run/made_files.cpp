@@ -25,12 +25,12 @@ std::size_t hashOf(std::uint32_t folder, std::string_view part) {
 }  // namespace
 
 std::string_view MadeFiles::keyPart(const Entry& entry) const {
-  return std::string_view(arena).substr(entry.at, entry.keyLength);
+  return arena.at(entry.at, entry.keyLength);
 }
 
 std::string_view MadeFiles::spelledPart(const Entry& entry) const {
   if (entry.fullLength == 0) return keyPart(entry);
-  return std::string_view(arena).substr(entry.at + entry.keyLength, entry.fullLength);
+  return arena.at(entry.at, entry.keyLength + entry.fullLength).substr(entry.keyLength);
 }
 
 // The slot that holds the entry, or the empty slot where it would go.
@@ -49,7 +49,7 @@ std::size_t MadeFiles::find(std::string_view key) const {
   auto folder = folderByKey.find(std::string(parentOfKey(key)));
   if (folder == folderByKey.end()) return kNone;
   std::uint32_t held = slots[slotOf(folder->second, lastOfKey(key))];
-  if (held == 0 || entries[held - 1].removed) return kNone;
+  if (held == 0 || entries[held - 1].removed != 0) return kNone;
   return held - 1;
 }
 
@@ -67,29 +67,25 @@ std::size_t MadeFiles::add(std::string_view key, std::string_view full) {
     std::string_view spelledParent = parentOfKey(full);
     folders.push_back({parent, std::string(spelledParent)});
   }
-  if ((entries.size() + 1) * 4 > slots.size() * 3) grow();  // at most three in four used
+  if ((entries.size() + 1) * 8 > slots.size() * 7) grow();  // at most seven in eight used
   std::string_view part = lastOfKey(key), spelled = lastOfKey(full);
   std::size_t slot = slotOf(folder->second, part);
   if (slots[slot] != 0) {  // made again after it was taken away
-    entries[slots[slot] - 1].removed = false;
-    entries[slots[slot] - 1].empty = true;
+    entries[slots[slot] - 1].removed = 0;
+    entries[slots[slot] - 1].empty = 1;
     return slots[slot] - 1;
   }
   Entry entry;
   entry.folder = folder->second;
-  entry.at = static_cast<std::uint32_t>(arena.size());
-  entry.keyLength = static_cast<std::uint16_t>(part.size());
-  arena.append(part);
-  if (spelled != part) {
-    entry.fullLength = static_cast<std::uint16_t>(spelled.size());
-    arena.append(spelled);
-  }
+  entry.keyLength = static_cast<std::uint16_t>(part.size()) & 0x7FFF;
+  if (spelled != part) entry.fullLength = static_cast<std::uint16_t>(spelled.size()) & 0x7FFF;
+  entry.at = arena.add(part, spelled != part ? spelled : std::string_view());
   entries.push_back(entry);
   slots[slot] = static_cast<std::uint32_t>(entries.size());
   return entries.size() - 1;
 }
 
-void MadeFiles::remove(std::size_t number) { entries[number].removed = true; }
+void MadeFiles::remove(std::size_t number) { entries[number].removed = 1; }
 
 std::string MadeFiles::full(std::size_t number) const {
   const Folder& folder = folders[entries[number].folder];

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "textio/run/name_arena.h"
+
 namespace textio {
 
 class MadeFiles {
@@ -27,10 +29,10 @@ class MadeFiles {
 
   std::string full(std::size_t number) const;
   std::string_view parentKey(std::size_t number) const;
-  bool empty(std::size_t number) const { return entries[number].empty; }
-  void setEmpty(std::size_t number, bool empty) { entries[number].empty = empty; }
+  bool empty(std::size_t number) const { return entries[number].empty != 0; }
+  void setEmpty(std::size_t number, bool empty) { entries[number].empty = empty ? 1 : 0; }
   std::size_t count() const { return entries.size(); }
-  bool removed(std::size_t number) const { return entries[number].removed; }
+  bool removed(std::size_t number) const { return entries[number].removed != 0; }
 
  private:
   struct Folder {
@@ -38,12 +40,15 @@ class MadeFiles {
   };
   struct Entry {
     std::uint32_t folder = 0;  // in `folders`
-    std::uint32_t at = 0;      // the last component's key in `arena`, then its spelling
-    std::uint16_t keyLength = 0;
-    std::uint16_t fullLength = 0;  // 0: spelled as its key
-    bool empty = true;
-    bool removed = false;
+    NameArena::Position at = 0;  // the last component's key in `arena`, then its spelling
+    // A made name's last component is one the system takes (new_names.h):
+    // far shorter than 15 bits hold.
+    std::uint16_t keyLength : 15 = 0;
+    std::uint16_t empty : 1 = 1;
+    std::uint16_t fullLength : 15 = 0;  // 0: spelled as its key
+    std::uint16_t removed : 1 = 0;
   };
+  static_assert(sizeof(Entry) == 12);
   std::string_view keyPart(const Entry& entry) const;
   std::string_view spelledPart(const Entry& entry) const;
   std::size_t slotOf(std::uint32_t folder, std::string_view part) const;
@@ -52,7 +57,7 @@ class MadeFiles {
   std::vector<Folder> folders;
   std::unordered_map<std::string, std::uint32_t> folderByKey;
   std::deque<Entry> entries;  // in blocks: no copy of them all as they grow
-  std::string arena;
+  NameArena arena;
   std::vector<std::uint32_t> slots;  // open addressing: an entry's number + 1, 0 for none
 };
 
