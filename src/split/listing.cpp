@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "textio/rules/dos_names.h"
+#include "textio/rules/errors.h"
 #include "textio/rules/windows_rules.h"
 #include "textio/run/name_arena.h"
 #include "textio/run/preview_files.h"
@@ -40,11 +41,18 @@ std::string row(std::string_view what, const std::string& lines, const std::stri
   return std::string(columns).append(name).append("\n");
 }
 
+// The error an open for writing meets at a FIFO with no reader.
+std::string noReaderError() {
+  return std::to_string(textio::kDeviceUnavailable) + ": " +
+         std::string(textio::errorMessage(textio::kDeviceUnavailable));
+}
+
 std::string_view fateWord(textio::Fate fate) {
   switch (fate) {
     case textio::Fate::kNew: return "new";
     case textio::Fate::kReplaces: return "replaces";
     case textio::Fate::kAppends: return "appends";
+    case textio::Fate::kSends: return "sends";
   }
   return {};
 }
@@ -117,7 +125,7 @@ class Lister final : public SplitWatch {
   const textio::PreviewFiles& preview;
   Listing& listing;
   textio::NameRules rules;
-  bool several;                         // several bound files: each run's rows under its folder
+  bool several;             // several bound files: each run's rows under its folder
   textio::NameArena names;  // of the outputs asked for, since the last run's end
   std::deque<textio::NameArena::Position> askedAt;  // each name's place in `names`
   std::deque<std::uint16_t> askedSize;
@@ -166,8 +174,11 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
     if (listed < outputs.size() && outputs[listed].closed) {
       const textio::PreviewedOutput& done = outputs[listed];
       auto lines = static_cast<std::uint64_t>(done.lines);
+      // Whether a FIFO has a reader is known only when the split opens it.
+      std::string unlessRead =
+          done.needsReader != 0 ? noReaderError() + ", unless a reader is there then" : "";
       addOutput(fateWord(done.fate()), std::to_string(lines), std::to_string(done.bytes), folder,
-                name, "");
+                name, unlessRead);
       if (!askedList[i]) {
         totals.files += done.fate() == textio::Fate::kAppends ? 0 : 1;
         totals.lines += lines;

@@ -481,29 +481,46 @@ TEST(Trust, AListMeetsALinkToNowhereAsTheSplitDoes) {
   EXPECT_TRUE(endsWithReport(r.out, message)) << r.out;
 }
 
-// A FIFO named twice is written again after its last bytes, as the split
-// does (it has no end to seek to): listed as replaced, then appended to. The
-// test holds both of its ends; the kernel's FIFO is the point.
-TEST(Trust, AListOfAFifoNamedTwiceAppends) {
+// A FIFO output: the list says the bytes are sent to it, and that the split
+// meets error 68 unless a reader is there when it opens it, which no look
+// ahead can know; named again, it is appended to. The split then does each:
+// with no reader it stops at 68, with one the reader gets every byte listed.
+TEST(Trust, AListOfAFifoSaysItNeedsAReader) {
   if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no FIFOs in its file system";
   ScratchDir dir;
   std::string fifo = (workFolder(dir) / "PIPE").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  int ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  const std::map<std::string, std::string> bound = {
+      {"TEST.PRG", "p\r\nPROCEDURE PIPE\r\na\r\nPROCEDURE PIPE\r\nb\r\n"}};
+  int ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a reader, and the list's witness
   ASSERT_GE(ends, 0);
+  char bytes[64];
   RunOptions list;
   list.arguments = {"--list", "TEST.PRG"};
-  RunResult r = runBinary(
-      dir, "", {{"TEST.PRG", "p\r\nPROCEDURE PIPE\r\na\r\nPROCEDURE PIPE\r\nb\r\n"}}, list);
-  char bytes[64];
-  ssize_t n = ::read(ends, bytes, sizeof bytes);
+  RunResult r = runBinary(dir, "", bound, list);
+  EXPECT_LT(::read(ends, bytes, sizeof bytes), 1) << "the list wrote nothing to the FIFO";
   ::close(ends);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("replaces         1            3  PIPE\n"
+  EXPECT_NE(r.out.find("sends            1            3  PIPE  (error 68: Device unavailable, "
+                       "unless a reader is there then)\n"
                        "appends          1            3  PIPE\n"),
             std::string::npos)
       << r.out;
-  EXPECT_LT(n, 1) << "nothing written to the FIFO";
+
+  RunOptions split;
+  split.arguments = {"TEST.PRG"};
+  split.errorsToo = true;
+  r = runBinary(dir, "", {}, split);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.out.find("\"PIPE\": error 68, Device unavailable"), std::string::npos) << r.out;
+
+  ends = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a reader, there before the split
+  ASSERT_GE(ends, 0);
+  r = runBinary(dir, "", {}, split);
+  ssize_t n = ::read(ends, bytes, sizeof bytes);
+  ::close(ends);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "a\r\nb\r\n");
 }
 
 // A bound file that can be read only once: a list refuses it at once, with

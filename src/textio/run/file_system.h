@@ -23,6 +23,9 @@ struct HostFileInfo {
   FileId id;
   bool regular = false;  // a regular file: large blocks cannot be seen
   bool directory = false;
+  // A FIFO: an open for writing that finds no reader there is refused,
+  // since it never waits for one.
+  bool needsReader = false;
   bool empty = true;    // no bytes in it yet
   std::string leadsTo;  // with kLeadsOn: what the link names
 };

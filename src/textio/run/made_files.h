@@ -39,7 +39,7 @@ class MadeFiles {
     std::string key, full;
   };
   struct Entry {
-    std::uint32_t folder = 0;  // in `folders`
+    std::uint32_t folder = 0;    // in `folders`
     NameArena::Position at = 0;  // the last component's key in `arena`, then its spelling
     // A made name's last component is one the system takes (new_names.h):
     // far shorter than 15 bits hold.

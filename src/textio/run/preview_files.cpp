@@ -184,6 +184,8 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
     // A file with no end to seek to (a FIFO) is written again, after its last bytes.
     if (std::find(realOpened.begin(), realOpened.end(), info.id) != realOpened.end())
       fate = Fate::kAppends;
+    else if (!info.regular)
+      fate = Fate::kSends;
     realOpened.push_back(info.id);
   }
   if (made) {
@@ -195,6 +197,7 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
   }
   PreviewedOutput output;
   output.fateBits = static_cast<std::uint64_t>(fate);
+  output.needsReader = fate == Fate::kSends && info.needsReader ? 1 : 0;
   written.push_back(output);
   openOf(file).output = written.size();
   return kDone;

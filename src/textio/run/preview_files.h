@@ -18,15 +18,18 @@
 
 namespace textio {
 
-enum class Fate { kNew, kReplaces, kAppends };
+// What an open for writing does to its file; kSends for one that is no
+// regular file (a FIFO, a device), whose bytes go to whatever reads it.
+enum class Fate { kNew, kReplaces, kAppends, kSends };
 
 // A file as the run opened it for writing, in 16 bytes: a split of many
 // procedures opens as many.
 struct PreviewedOutput {
   std::uint64_t bytes = 0;
-  std::uint64_t lines : 61 = 0;  // CR LF line ends written
+  std::uint64_t lines : 60 = 0;  // CR LF line ends written
   std::uint64_t fateBits : 2 = 0;
-  std::uint64_t closed : 1 = 0;  // 0: the run refused it after the open, or ended first
+  std::uint64_t needsReader : 1 = 0;  // a FIFO (HostFileInfo)
+  std::uint64_t closed : 1 = 0;       // 0: the run refused it after the open, or ended first
   Fate fate() const { return static_cast<Fate>(fateBits); }
 };
 

@@ -48,6 +48,7 @@ bool factsOf(int fd, const char* name, FileFacts& facts) {
                           details.stx_btime.tv_nsec;
   facts.regular = S_ISREG(details.stx_mode);
   facts.directory = S_ISDIR(details.stx_mode);
+  facts.pipe = S_ISFIFO(details.stx_mode);
   facts.empty = details.stx_size == 0;
   return true;
 }

@@ -65,6 +65,7 @@ bool factsByStat(int fd, const char* name, platform::FileFacts& facts) {
   facts.birth = 0;
   facts.regular = S_ISREG(st.st_mode);
   facts.directory = S_ISDIR(st.st_mode);
+  facts.pipe = S_ISFIFO(st.st_mode);
   facts.empty = st.st_size == 0;
   return true;
 }
@@ -187,6 +188,7 @@ HostAnswer readInfo(int opened, HostFileInfo& info) {
   info.id = idOf(facts);
   info.regular = facts.regular;
   info.directory = facts.directory;
+  info.needsReader = facts.pipe;
   info.empty = facts.empty;
   return kDone;
 }

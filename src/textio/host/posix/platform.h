@@ -20,6 +20,7 @@ struct FileFacts {
   std::uint64_t birth = 0;  // nanoseconds since 1970; 0 where none is kept
   bool regular = false;
   bool directory = false;
+  bool pipe = false;  // a FIFO
   bool empty = true;
 };
 
