@@ -213,6 +213,27 @@ printf 'from three\r\n' > "$scratch/alike/日本.TXT"
 check "two such names that share a folder: refused" 2 "$(cat "$scratch/alike/rc")"
 check "two such names that share a folder: said with '?'" 1 \
   "$(tr -d '\r' < "$scratch/alike/err" | grep -c '^quillmar: .*??.PRG and .*??.TXT would both be split into .*??')"
+# Names with a \\?\ prefix, which Windows takes as they are: a bound file
+# and a directory so named are no patterns, the list and the split agree on
+# them, and a prefixed name and a plain one of one folder are one folder.
+mkdir -p "$scratch/long"
+cp "$examples/SAMPLE.PRG" "$scratch/long/S.PRG"
+cp "$examples/SAMPLE.PRG" "$scratch/long/S.TXT"
+long=$(WINEDEBUG=-all winepath -w "$scratch/long" 2>/dev/null)
+(cd "$scratch/long" && $wine "$exe" -l -d "\\\\?\\$long\\out" "\\\\?\\$long\\S.PRG" > list 2> err; echo $? > rc)
+check "a prefixed directory: the list's status" 0 "$(cat "$scratch/long/rc")"
+check "a prefixed directory: the list's folder" "Folder: \\\\?\\$long\\out\\" \
+  "$(tr -d '\r' < "$scratch/long/list" | grep '^Folder:')"
+(cd "$scratch/long" && $wine "$exe" -d "\\\\?\\$long\\out" "\\\\?\\$long\\S.PRG" > screen 2> err; echo $? > rc)
+check "a prefixed directory: split into it" "0 MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
+  "$(cat "$scratch/long/rc") $(ls "$scratch/long/out" 2>/dev/null | xargs)"
+check "a prefixed directory: the list's rows are the split's files" \
+  "$(ls "$scratch/long/out" | LC_ALL=C sort | xargs)" \
+  "$(tr -d '\r' < "$scratch/long/list" | awk '$1 == "new" { print $4 }' | LC_ALL=C sort | xargs)"
+(cd "$scratch/long" && $wine "$exe" "\\\\?\\$long\\S.PRG" S.TXT > screen 2> err; echo $? > rc)
+check "a prefixed name and a plain one: one folder, refused, nothing made" \
+  "2 S.PRG S.TXT" "$(cat "$scratch/long/rc") $(cd "$scratch/long" && ls -d S* | xargs)"
+
 printf 'from A macron\r\n' > "$scratch/twin/Ā.PRG"
 printf 'from A\r\n' > "$scratch/twin/A.PRG"
 (cd "$scratch/twin" && $wine "$exe" Ā.PRG A.PRG > out 2> err; echo $? > rc)

@@ -29,7 +29,8 @@ int refusalOfNewName(std::string_view name, NameRules rules) {
   if (windows && !name.empty() && isFolderSeparator(name.back(), rules)) return 64;
   // A component's length in the units the system counts: a wide mark is one.
   std::size_t run = 0;
-  for (std::size_t at = 0; at < name.size(); ++at) {
+  // A prefix's '?' is no character of a name.
+  for (std::size_t at = windows ? windows::lengthOfPrefix(name) : 0; at < name.size(); ++at) {
     char c = name[at];
     bool marked = windows && windows::wideMarkAt(name.substr(at)).has_value();
     if (marked) at += windows::kWideMarkSize - 1;
@@ -43,12 +44,24 @@ int refusalOfNewName(std::string_view name, NameRules rules) {
 }
 
 int refusalOfNewFullName(std::string_view full, NameRules rules) {
-  return rules == NameRules::kWindows && windows::unitsIn(full) > kLongestWindowsFullName ? 64 : 0;
+  if (rules != NameRules::kWindows) return 0;
+  std::size_t longest =
+      windows::lengthOfPrefix(full) != 0 ? kLongestPrefixedFullName : kLongestWindowsFullName;
+  return windows::unitsIn(full) > longest ? 64 : 0;
 }
 
 std::string findingSpelling(std::string_view full, NameRules rules) {
   if (rules != NameRules::kWindows) return std::string(full);
   std::string spelling;
+  // A prefix finds what the name without it finds: "//?/C:/x" is "C:/x",
+  // and "//?/UNC/server/share" is "//server/share".
+  if (std::size_t prefix = windows::lengthOfPrefix(full)) {
+    full.remove_prefix(prefix);
+    if (full.size() >= 4 && inCapitals(full.substr(0, 4)) == "UNC/") {
+      full.remove_prefix(4);
+      spelling = "//";
+    }
+  }
   std::size_t at = 0;
   for (;;) {
     std::size_t end = full.find('/', at);

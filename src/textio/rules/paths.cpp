@@ -1,23 +1,28 @@
 #include "textio/rules/paths.h"
 
+#include "textio/rules/windows_rules.h"
+
 namespace textio {
 
 std::string normalFullName(std::string_view full, NameRules rules) {
   const char* separators = folderSeparators(rules);
   std::string name;
-  std::size_t at = 0;
   bool windows = rules == NameRules::kWindows;
-  bool drive = windows && full.size() >= 2 && full[1] == ':';
+  // A \\?\ prefix stays, ahead of the drive or share it names.
+  std::size_t at = windows ? windows::lengthOfPrefix(full) : 0;
+  bool prefixed = at != 0;
+  if (prefixed) name.append("//").append(1, full[2]).append("/");
+  bool drive = windows && full.size() >= at + 2 && full[at + 1] == ':';
   if (drive) {
-    name.push_back(full[0]);
+    name.push_back(full[at]);
     name.push_back(':');
-    at = 2;
+    at += 2;
   }
   auto separatorAt = [&](std::size_t i) {
     return i < full.size() && isFolderSeparator(full[i], rules);
   };
-  if (drive || separatorAt(0)) name.push_back('/');
-  if (windows && !drive && separatorAt(0) && separatorAt(1))
+  if (drive || (!prefixed && separatorAt(0))) name.push_back('/');
+  if (windows && !prefixed && !drive && separatorAt(0) && separatorAt(1))
     name.push_back('/');  // a server's share: \\server\share
   std::size_t root = name.size();
   while (at < full.size()) {

@@ -9,8 +9,9 @@
 namespace textio {
 
 // A full name with '/' between its components, "." dropped and ".." taken
-// back, from its root: "/", a drive's "C:/", a share's "//", or none for a
-// name that has no full form. By the letters alone: no link is followed.
+// back, from its root: "/", a drive's "C:/", a share's "//", a Windows
+// prefix's "//?/" before either, or none for a name that has no full form.
+// By the letters alone: no link is followed.
 std::string normalFullName(std::string_view full, NameRules rules);
 
 // Whether the name starts at a root (or, on Windows, at a drive).

@@ -1,5 +1,6 @@
 #include "textio/rules/windows_rules.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -106,7 +107,25 @@ bool refusesName(std::string_view name) {
   return false;
 }
 
+std::size_t lengthOfPrefix(std::string_view name) {
+  bool prefixed = name.size() >= 4 && isSeparator(name[0]) && isSeparator(name[1]) &&
+                  (name[2] == '?' || name[2] == '.') && isSeparator(name[3]);
+  return prefixed ? 4 : 0;
+}
+
+std::string separatorsForWindows(std::string_view name) {
+  std::string opened(name);
+  if (lengthOfPrefix(name) != 0) std::replace(opened.begin(), opened.end(), '/', '\\');
+  return opened;
+}
+
+// Past a prefix, a share's "UNC" is no device.
 bool namesNoFolder(std::string_view name) {
+  if (std::size_t prefix = lengthOfPrefix(name)) {
+    name.remove_prefix(prefix);
+    if (name.size() >= 4 && inCapitals(name.substr(0, 3)) == "UNC" && isSeparator(name[3]))
+      name.remove_prefix(4);
+  }
   bool drive = name.size() >= 2 && name[1] == ':';
   if (name.find(':', drive ? 2 : 0) != std::string_view::npos) return true;
   for (std::size_t at = drive ? 2 : 0; at <= name.size();) {
@@ -187,6 +206,8 @@ std::vector<bool> quotedArguments(std::wstring_view line) {
 bool isFilePattern(std::wstring_view argument) {
   if (argument.empty() || argument[0] == L'-') return false;
   if (argument.size() > 1 && argument[0] == L'/') return false;
+  if (argument.starts_with(L"\\\\?\\") || argument.starts_with(L"\\\\.\\"))
+    argument.remove_prefix(4);
   return argument.find_first_of(L"*?") != std::wstring_view::npos;
 }
 

@@ -42,6 +42,15 @@ std::size_t unitsIn(std::string_view name);
 // blanks only, which the file system would drop.
 bool refusesName(std::string_view name);
 
+// The length of a name's \\?\ or \\.\ prefix (either separator), which
+// asks Windows to take the rest as it is: 4, or 0 for none.
+std::size_t lengthOfPrefix(std::string_view name);
+
+// The name as Windows opens it: past a prefix, where Windows reads a '/' as
+// a letter (which no name may hold), each '/' is a '\\'; without one, where
+// Windows reads '/' as a separator itself, the name as it is.
+std::string separatorsForWindows(std::string_view name);
+
 // A folder's name (the user's, absolute or not) that has a device name
 // among its components, or a ':' past a drive: no folder of that name can
 // be made.
@@ -66,7 +75,8 @@ std::optional<FileId> identityByIndex(std::uint32_t volumeSerial, std::uint64_t 
 std::vector<bool> quotedArguments(std::wstring_view commandLine);
 
 // An argument that Windows programs expand as a pattern of file names: a
-// '*' or '?' in it, and no option (no leading '-', no "/x").
+// '*' or '?' in it, past a \\?\ or \\.\ prefix, and no option (no
+// leading '-', no "/x").
 bool isFilePattern(std::wstring_view argument);
 
 // One console key event: its character (UTF-16, 0 for none), its virtual-key

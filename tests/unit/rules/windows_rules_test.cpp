@@ -51,6 +51,28 @@ TEST(WindowsRules, NamesThatWouldNotBeAFileInTheFolder) {
   for (const auto& [name, refused] : cases) EXPECT_EQ(refusesName(name), refused) << name;
 }
 
+// A folder's name no folder can have: a device among its components, or a
+// ':' past its drive; a prefix and its share's UNC are neither.
+TEST(WindowsRules, FolderNamesThatNameNoFolder) {
+  const struct {
+    const char* name;
+    bool none;
+  } cases[] = {
+      {"out", false},
+      {"C:\\old\\out", false},
+      {"x\\LPT1", true},
+      {"x\\con.txt\\y", true},
+      {"x:y", false},  // y on drive X, a drive that may be missing
+      {"C:\\x:y", true},
+      {"\\\\?\\C:\\old\\out", false},
+      {"//?/C:/old/out", false},
+      {"\\\\?\\UNC\\server\\share\\out", false},
+      {"\\\\?\\C:\\old\\NUL", true},
+      {"\\\\?\\C:\\a:b", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(textio::windows::namesNoFolder(c.name), c.none) << c.name;
+}
+
 TEST(WindowsRules, KeyEventsAreKeys) {
   constexpr std::uint16_t kA = 0x41, kShift = 0x10, kLeftCtrl = 0xA2, kAlt = 0x12, kWin = 0x5B,
                           kCaps = 0x14, kLeft = 0x25, kF5 = 0x74, kBack = 0x08, kEnter = 0x0D,
@@ -158,6 +180,12 @@ TEST(WindowsRules, QuotedArgumentsOfACommandLine) {
   EXPECT_FALSE(isFilePattern(L"SALES.PRG"));
   EXPECT_FALSE(isFilePattern(L"/?"));
   EXPECT_FALSE(isFilePattern(L"-*"));
+  // The '?' of a path's \\?\ or \\.\ prefix is the prefix's, not a pattern's.
+  EXPECT_FALSE(isFilePattern(L"\\\\?\\C:\\old\\SALES.PRG"));
+  EXPECT_FALSE(isFilePattern(L"\\\\?\\UNC\\server\\share\\SALES.PRG"));
+  EXPECT_TRUE(isFilePattern(L"\\\\?\\C:\\old\\*.PRG"));
+  EXPECT_TRUE(isFilePattern(L"\\\\?\\C:\\old\\SALES?.PRG"));
+  EXPECT_TRUE(isFilePattern(L"\\\\server\\?.PRG")) << "a share's name is no prefix";
 }
 
 }  // namespace

@@ -48,22 +48,23 @@ std::string narrowName(const std::wstring& wide) {
   return name;
 }
 
-std::wstring wideName(std::string_view name) {
+std::wstring wideName(std::string_view given) {
+  std::string name = windows::separatorsForWindows(given);
   std::wstring wide;
   wide.reserve(name.size());
   std::size_t plain = 0;  // where the bytes since the last mark begin
   for (std::size_t at = 0; at < name.size();) {
-    std::optional<std::uint16_t> unit = windows::wideMarkAt(name.substr(at));
+    std::optional<std::uint16_t> unit = windows::wideMarkAt(std::string_view(name).substr(at));
     if (!unit) {
       ++at;
       continue;
     }
-    wide += widened(name.substr(plain, at - plain));
+    wide += widened(std::string_view(name).substr(plain, at - plain));
     wide += static_cast<wchar_t>(*unit);
     at += windows::kWideMarkSize;
     plain = at;
   }
-  return wide + widened(name.substr(plain));
+  return wide + widened(std::string_view(name).substr(plain));
 }
 
 namespace {

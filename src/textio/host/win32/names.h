@@ -14,7 +14,8 @@ namespace textio {
 // two names.
 std::string narrowName(const std::wstring& wide);
 // The name as the wide file API takes it: its bytes in code page 437, its
-// marks as the units they keep.
+// marks as the units they keep, its separators as Windows opens them
+// (windows::separatorsForWindows).
 std::wstring wideName(std::string_view name);
 
 // The arguments of the process's wide command line, the program's name left
