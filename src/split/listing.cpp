@@ -98,12 +98,16 @@ class Lister final : public SplitWatch {
   }
   // A row of an output, in the form asked for; the table's other lines
   // (folders, outcomes, totals) only in the table.
+  // `aside`, for the table alone, says what the split may do instead.
   void addOutput(std::string_view what, const std::string& lines, const std::string& bytes,
-                 const std::string& folder, const std::string& name, const std::string& error) {
+                 const std::string& folder, const std::string& name, const std::string& error,
+                 std::string_view aside = {}) {
     if (form == ListForm::kTable) {
       showFolder(folder);
-      add(row(what, lines, bytes,
-              escapedName(name, rules) + (error.empty() ? "" : "  (error " + error + ")")));
+      std::string shown = escapedName(name, rules);
+      if (!error.empty()) shown += "  (error " + error + ")";
+      if (!aside.empty()) shown.append("  (").append(aside).append(")");
+      add(row(what, lines, bytes, shown));
       return;
     }
     std::string line(what);
@@ -177,8 +181,13 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
       // Whether a FIFO has a reader is known only when the split opens it.
       std::string unlessRead =
           done.needsReader != 0 ? noReaderError() + ", unless a reader is there then" : "";
+      // Which short name a volume gives a file, if any, it says only as it makes it.
+      std::string_view shortName =
+          done.maybeShortName != 0
+              ? "appended to instead, if Windows gives a file made before it this short name"
+              : "";
       addOutput(fateWord(done.fate()), std::to_string(lines), std::to_string(done.bytes), folder,
-                name, unlessRead);
+                name, unlessRead, shortName);
       if (!askedList[i]) {
         totals.files += done.fate() == textio::Fate::kAppends ? 0 : 1;
         totals.lines += lines;

@@ -215,6 +215,37 @@ TEST(Listing, NamesOfOtherCapitalsAreOneFileOnWindows) {
   EXPECT_EQ(testing_support::listingDisagreement(before, {"TEST.PRG"}, {}), "");
 }
 
+// A name Windows may read as the short name of a long one made before it:
+// which short name a volume gives, if any, it says only as it makes the
+// file, so the row says what the split does then instead. Only names of the
+// long one's family are such (its first two letters and its extension's).
+TEST(Listing, ANameThatMayBeAShortNameSaysSo) {
+  MemoryFiles files;
+  files.rules = textio::NameRules::kWindows;
+  files.files["TEST.PRG"] = bindProcedures({}, {{"LongerName.prg", {"a"}},
+                                                {"LONGER~1.PRG", {"b"}},
+                                                {"LO1A2B~1.PRG", {"c"}},
+                                                {"SHORT~1.PRG", {"d"}},
+                                                {"LONGER~1.TXT", {"e"}}});
+  split::Listing listing = listInMemory(files, {"TEST.PRG"});
+  const std::string aside =
+      "  (appended to instead, if Windows gives a file made before it this short name)";
+  EXPECT_EQ(listing.table, std::string(kHeading) +
+                               "Folder: \\\n"
+                               "new              0            0  PREFACE\n"
+                               "new              9          250  QUILLMAR.LST\n"
+                               "new              1            3  LongerName.prg\n"
+                               "new              1            3  LONGER~1.PRG" +
+                               aside +
+                               "\n"
+                               "new              1            3  LO1A2B~1.PRG" +
+                               aside +
+                               "\n"
+                               "new              1            3  SHORT~1.PRG\n"
+                               "new              1            3  LONGER~1.TXT\n"
+                               "Program end\n");
+}
+
 // Two runs of one command meet one file that was there: the first replaces
 // it, the second appends to what the first wrote, and --no-clobber would
 // name it once.

@@ -113,6 +113,51 @@ std::size_t lengthOfPrefix(std::string_view name) {
   return prefixed ? 4 : 0;
 }
 
+namespace {
+
+// The parts of a name as DOS had them: false when it has none.
+bool dosParts(std::string_view name, std::string_view& base, std::string_view& extension) {
+  std::size_t dot = name.find('.');
+  base = name.substr(0, dot);
+  extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+  if (extension.find('.') != std::string_view::npos) return false;
+  if (dot != std::string_view::npos && extension.empty()) return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view(" +,;=[]\"*/:<>?|").find(c) != std::string_view::npos)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool looksLikeShortName(std::string_view name) {
+  std::string_view base, extension;
+  if (!dosParts(name, base, extension)) return false;
+  std::size_t tilde = base.rfind('~');
+  if (tilde == std::string_view::npos || tilde == 0 || tilde + 1 == base.size()) return false;
+  return base.substr(tilde + 1).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string shortNameFamily(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  auto kept = [](std::string_view part, std::size_t most) {
+    std::string letters;
+    for (char c : part)
+      if (letters.size() < most && std::string_view(" .+,;=[]").find(c) == std::string_view::npos)
+        letters += c;
+    return inCapitals(letters);
+  };
+  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  return kept(name.substr(0, dot), 2) + "." + kept(extension, 3);
+}
+
+bool needsShortName(std::string_view name) {
+  std::string_view base, extension;
+  return name != "." && name != ".." && !dosParts(name, base, extension);
+}
+
 std::string separatorsForWindows(std::string_view name) {
   std::string opened(name);
   if (lengthOfPrefix(name) != 0) std::replace(opened.begin(), opened.end(), '/', '\\');

@@ -51,6 +51,20 @@ std::size_t lengthOfPrefix(std::string_view name);
 // Windows reads '/' as a separator itself, the name as it is.
 std::string separatorsForWindows(std::string_view name);
 
+// A last component in the form of a short name Windows gives a long one
+// ("LONGNA~1.PRG"): eight letters at most with a '~' and digits ending them,
+// then at most three after a dot.
+bool looksLikeShortName(std::string_view name);
+// A last component that is no DOS name (more than eight letters and three,
+// a second dot, a blank or a letter DOS names lack), which a volume that
+// keeps short names gives one of its own.
+bool needsShortName(std::string_view name);
+// What a long name and every short name Windows may give it share: the
+// first two letters a short name keeps of it, in capitals, and the first
+// three of its last extension ("LO.PRG" for "Longer name.prg", and for
+// "LONGER~1.PRG" and "LO1A2B~1.PRG").
+std::string shortNameFamily(std::string_view name);
+
 // A folder's name (the user's, absolute or not) that has a device name
 // among its components, or a ':' past a drive: no folder of that name can
 // be made.

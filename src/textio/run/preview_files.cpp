@@ -9,6 +9,7 @@
 #include "textio/rules/errors.h"
 #include "textio/rules/new_names.h"
 #include "textio/rules/paths.h"
+#include "textio/rules/windows_rules.h"
 
 namespace textio {
 
@@ -176,9 +177,17 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
   if (creation == Creation::kOnlyNew && answer == kDone) return kFileAlreadyExists;
   bool made = madeFiles.find(place.key) != MadeFiles::kNone;
   Fate fate = Fate::kReplaces;
+  PreviewedOutput output;
   if (answer == kFileNotFound) {
     fate = Fate::kNew;
     made = true;
+    if (rules == NameRules::kWindows) {
+      std::string_view last = lastOfKey(place.full);
+      std::string family =
+          std::string(parentOfKey(place.key)) + "/" + windows::shortNameFamily(last);
+      output.maybeShortName = windows::looksLikeShortName(last) && longNamesIn.contains(family);
+      if (windows::needsShortName(last)) longNamesIn.insert(family);
+    }
     madeFiles.add(place.key, place.full);
   } else if (!made) {
     // A file with no end to seek to (a FIFO) is written again, after its last bytes.
@@ -195,7 +204,6 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
     file.owner = this;
     file.waits = false;
   }
-  PreviewedOutput output;
   output.fateBits = static_cast<std::uint64_t>(fate);
   output.needsReader = fate == Fate::kSends && info.needsReader ? 1 : 0;
   written.push_back(output);

@@ -26,10 +26,13 @@ enum class Fate { kNew, kReplaces, kAppends, kSends };
 // procedures opens as many.
 struct PreviewedOutput {
   std::uint64_t bytes = 0;
-  std::uint64_t lines : 60 = 0;  // CR LF line ends written
+  std::uint64_t lines : 59 = 0;  // CR LF line ends written
   std::uint64_t fateBits : 2 = 0;
   std::uint64_t needsReader : 1 = 0;  // a FIFO (HostFileInfo)
-  std::uint64_t closed : 1 = 0;       // 0: the run refused it after the open, or ended first
+  // A new name that Windows may read as the short name of a file this
+  // preview made in its folder, which the system names only as it makes it.
+  std::uint64_t maybeShortName : 1 = 0;
+  std::uint64_t closed : 1 = 0;  // 0: the run refused it after the open, or ended first
   Fate fate() const { return static_cast<Fate>(fateBits); }
 };
 
@@ -119,6 +122,9 @@ class PreviewFiles final : public FileSystem {
   std::intptr_t nextHandle = 1;
   std::deque<PreviewedOutput> written;  // in blocks: no copy of them all as they grow
   std::vector<FileId> realOpened;       // real files opened for writing, each time
+  // Where the preview made a long name: its folder's key, '/' and its
+  // short names' family (windows::shortNameFamily).
+  std::set<std::string> longNamesIn;
   std::string onlyOnce;
 };
 

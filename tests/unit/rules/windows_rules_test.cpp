@@ -73,6 +73,37 @@ TEST(WindowsRules, FolderNamesThatNameNoFolder) {
   for (const auto& c : cases) EXPECT_EQ(textio::windows::namesNoFolder(c.name), c.none) << c.name;
 }
 
+// The short names Windows gives long ones: which names look like one, which
+// need one, and what a long name shares with each it may get.
+TEST(WindowsRules, ShortNamesAndTheirFamilies) {
+  using textio::windows::looksLikeShortName;
+  using textio::windows::needsShortName;
+  using textio::windows::shortNameFamily;
+  const struct {
+    const char* name;
+    bool looksShort, needsShort;
+    const char* family;
+  } cases[] = {
+      {"LONGER~1.PRG", true, false, "LO.PRG"},
+      {"LO1A2~12.TXT", true, false, "LO.TXT"},
+      {"LO1A2B~12.TXT", false, true, "LO.TXT"},  // nine letters
+      {"A~1", true, false, "A~."},
+      {"~1.PRG", false, false, "~1.PRG"},
+      {"LONGER~.PRG", false, false, "LO.PRG"},
+      {"LONGNAME.PRG", false, false, "LO.PRG"},
+      {"LongerName.prg", false, true, "LO.PRG"},
+      {"a b.prg", false, true, "AB.PRG"},
+      {"x.tar.gz", false, true, "XT.GZ"},
+      {".PRG", false, true, ".PRG"},
+      {"NAME.HTML", false, true, "NA.HTM"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(looksLikeShortName(c.name), c.looksShort) << c.name;
+    EXPECT_EQ(needsShortName(c.name), c.needsShort) << c.name;
+    EXPECT_EQ(shortNameFamily(c.name), c.family) << c.name;
+  }
+}
+
 TEST(WindowsRules, KeyEventsAreKeys) {
   constexpr std::uint16_t kA = 0x41, kShift = 0x10, kLeftCtrl = 0xA2, kAlt = 0x12, kWin = 0x5B,
                           kCaps = 0x14, kLeft = 0x25, kF5 = 0x74, kBack = 0x08, kEnter = 0x0D,
