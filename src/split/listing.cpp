@@ -193,10 +193,12 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
         totals.lines += lines;
         totals.bytes += done.bytes;
       }
+      // What was there, a FIFO too, is what --no-clobber names before it
+      // writes anything.
       std::string full = inFolder(folder, name);
-      if (done.fate() == textio::Fate::kReplaces &&
-          std::find(listing.replaced.begin(), listing.replaced.end(), full) ==
-              listing.replaced.end())
+      bool there = done.fate() == textio::Fate::kReplaces || done.fate() == textio::Fate::kSends;
+      if (there && std::find(listing.replaced.begin(), listing.replaced.end(), full) ==
+                       listing.replaced.end())
         listing.replaced.push_back(full);
     } else {
       addOutput("refused", "-", "-", folder, name,

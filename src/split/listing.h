@@ -25,8 +25,8 @@ struct Listing {
   std::string totals;
   // When set, the table's text goes here as it is made instead.
   std::function<void(std::string_view)> show;
-  // The full names of the files that are there and that the split would
-  // empty and write again.
+  // The full names of the outputs that are there: files the split would
+  // empty and write again, and FIFOs it would write to.
   std::vector<std::string> replaced;
   int status = 0;  // the split's
   // A bound file that could be read only once (preview_files.h): the preview

@@ -1,9 +1,11 @@
 // The list is the split, on the real file system: many generated bound
 // files, each listed, split and split under --no-clobber in three copies of
 // one hostile folder (links in, out and to nowhere, a link to a file the
-// split makes, folders in the way, names at the limits). The real system's
-// answers are the point, so the real program runs. A FIFO's reader cannot
-// be known without opening it for writing, so no FIFO is an output here.
+// split makes, folders in the way, names at the limits, a FIFO with a
+// reader), alone or with a second bound file. The real system's answers are
+// the point, so the real program runs. A FIFO with no reader, where the
+// split stops at the error the list says it may meet, has a test of its own
+// (Trust.AListOfAFifoSaysItNeedsAReader).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -41,19 +43,32 @@ void layOut(const fs::path& work) {
   fs::create_symlink("/tmp", work / "OUT");          // out of the folder
   fs::create_symlink("sub/X", work / "TOX");         // to a file that is there
   fs::create_symlink("../escape", work / "UPLINK");  // up and out
+  ::mkfifo((work / "P").c_str(), 0644);              // its reader is the test's
+  // A second bound file, and one whose folder would be the first one's.
+  writeFile((work / "sub" / "TWO.PRG").string(), bindProcedures({"two"}, {{"A", {"a2"}}}));
+  writeFile((work / "TEST.TXT").string(), bindProcedures({}, {{"A", {"t"}}}));
 }
 
 // Every entry beneath the folder, links not followed: its kind, its bytes or
-// where it leads, and (with `times`) its time.
+// where it leads, and (with `times`) its time. The folder's own full name,
+// which a list file of several bound files holds in capitals, reads "WORK",
+// so that copies compare.
 State stateOf(const fs::path& folder, bool times) {
+  std::string own = folder.string();
+  std::transform(own.begin(), own.end(), own.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
   State state;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string name = fs::relative(entry.path(), folder).generic_string();
     struct stat st;
     ::lstat(entry.path().c_str(), &st);
-    std::string what = S_ISLNK(st.st_mode)   ? "link " + fs::read_symlink(entry.path()).string()
-                       : S_ISDIR(st.st_mode) ? "folder"
-                                             : "file " + readFile(entry.path().string());
+    std::string what = S_ISLNK(st.st_mode)    ? "link " + fs::read_symlink(entry.path()).string()
+                       : S_ISDIR(st.st_mode)  ? "folder"
+                       : S_ISFIFO(st.st_mode) ? "fifo"
+                                              : "file " + readFile(entry.path().string());
+    for (std::size_t at; (at = what.find(own)) != std::string::npos;)
+      what.replace(at, own.size(), "WORK");
     if (times)
       what += " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
     state[name] = what;
@@ -99,7 +114,9 @@ const std::vector<std::string>& names() {
                                                   "PREFACE/",
                                                   "A/",
                                                   "A/x",
-                                                  "TEST.PRG"};
+                                                  "TEST.PRG",
+                                                  "P",
+                                                  "sub/../P"};
   return kNames;
 }
 
@@ -124,12 +141,35 @@ struct Row {
 };
 
 // The file a name leads to in a folder, links followed: its device and
-// inode, or empty when there is none.
+// inode, "fifo" before them for a FIFO, or empty when there is none.
 std::string identity(const fs::path& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  if (::stat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) return {};
+  return std::string(S_ISFIFO(st.st_mode) ? "fifo " : "") + std::to_string(st.st_dev) + ":" +
+         std::to_string(st.st_ino);
 }
+
+// What the FIFO's reader has been sent: all of it, without waiting.
+std::string drained(int reader) {
+  std::string bytes;
+  char block[4096];
+  for (ssize_t n; (n = ::read(reader, block, sizeof block)) > 0;)
+    bytes.append(block, static_cast<std::size_t>(n));
+  return bytes;
+}
+
+// The test's end of a copy's FIFO: both ends at once, so that it is read
+// and never waited on.
+struct FifoReader {
+  int fd;
+  explicit FifoReader(const fs::path& work)
+      : fd(::open((work / "P").c_str(), O_RDWR | O_NONBLOCK)) {}
+  ~FifoReader() {
+    if (fd >= 0) ::close(fd);
+  }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+};
 
 // A UTF-8 name as Windows compares names: ASCII letters and Latin-1's
 // accented capitals (all of code page 437's) in small letters.
@@ -183,6 +223,8 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
     writeFile((dir->path / "work" / "TEST.PRG").string(), bound);
   }
   fs::path listedWork = listed.path / "work", splitWork = split.path / "work";
+  bool fifos = fs::is_fifo(listedWork / "P");
+  FifoReader listedFifo(listedWork), splitFifo(splitWork), keptFifo(kept.path / "work");
   State before = stateOf(listedWork, true);
   RunOptions run;
   run.arguments = options;
@@ -191,6 +233,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   RunResult list = runBinary(listed, "", {}, run);
   if (windows) std::erase(list.out, '\r');  // the console's line ends
   if (stateOf(listedWork, true) != before) return "the list changed the folder";
+  if (fifos && !drained(listedFifo.fd).empty()) return "the list wrote to the FIFO";
   run.arguments.erase(run.arguments.begin());
   RunResult done = runBinary(split, "", {}, run);
   if (list.status != done.status)
@@ -217,12 +260,14 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
     std::string lines, bytes;
     if (line.size() < 33 || !(columns >> row.what >> lines >> bytes) ||
         (row.what != "new" && row.what != "replaces" && row.what != "appends" &&
-         row.what != "refused")) {
+         row.what != "sends" && row.what != "refused")) {
       outcome = line;
       continue;
     }
     if (row.what == "refused") continue;
     row.name = unescapedName(line.substr(33));
+    if (std::size_t aside = row.name.find("  ("); aside != std::string::npos)
+      row.name.resize(aside);  // what the split may do instead, for a FIFO
     fs::path relative = fs::path(folder).lexically_relative(listedWork);
     auto leadsTo = [&](const fs::path& work) {
       if (!windows) return identity(work / relative / row.name);
@@ -233,9 +278,12 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
     if (id.empty()) return row.name + ": listed " + row.what + ", not written";
     bool again = std::find(rowsSeen.begin(), rowsSeen.end(), id) != rowsSeen.end();
     bool there = !leadsTo(listedWork).empty();
-    std::string fate = again ? "appends" : there ? "replaces" : "new";
+    std::string fate = again                    ? "appends"
+                       : !there                 ? "new"
+                       : id.starts_with("fifo") ? "sends"
+                                                : "replaces";
     if (fate != row.what) return row.name + ": listed " + row.what + ", the split " + fate;
-    replaces = replaces || fate == "replaces";
+    replaces = replaces || fate == "replaces" || fate == "sends";
     rowsSeen.push_back(id);
     auto& [l, b] = expected[id];
     if (fate != "appends") l = b = 0;
@@ -248,6 +296,12 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   std::string last =
       shown.substr(shown.rfind("\r\n") == std::string::npos ? 0 : shown.rfind("\r\n") + 2);
   if (last != outcome) return "the outcome \"" + outcome + "\", the split's \"" + last + "\"";
+  if (fifos) {
+    std::string sent = drained(splitFifo.fd);
+    std::string id = identity(splitWork / "P");
+    auto [l, b] = expected.contains(id) ? expected[id] : std::pair<std::uint64_t, std::uint64_t>{};
+    if (sent.size() != b || lineEnds(sent) != l) return "P: its lines or bytes differ";
+  }
   State after = stateOf(splitWork, false), untouched = stateOf(listedWork, false);
   for (const auto& [name, what] : after) {
     std::string id = identity(splitWork / name);
@@ -262,6 +316,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   fs::path keptWork = kept.path / "work";
   State keptBefore = stateOf(keptWork, true);
   RunResult keeping = runBinary(kept, "", {}, run);
+  if (fifos && !drained(keptFifo.fd).empty()) return "-n wrote to the FIFO";
   if (replaces) {
     if (keeping.status != 3) return "-n replaced, with status " + std::to_string(keeping.status);
     if (stateOf(keptWork, true) != keptBefore) return "-n changed the folder";
@@ -276,7 +331,7 @@ TEST(ListProperty, TheListIsTheSplitOnTheRealFileSystem) {
   if (testingWindowsProgram()) GTEST_SKIP() << "the folder's links need privileges on Windows";
   std::mt19937 random(20261226);
   const std::vector<std::vector<std::string>> optionSets = {
-      {}, {"--whole-sources"}, {"-d", "made/new"}};
+      {}, {"--whole-sources"}, {"-d", "made/new"}, {"sub/TWO.PRG"}, {"TEST.TXT"}};
   // Made by hand: a link to a file the split makes, before and after it.
   const std::vector<std::string> byHand = {
       bindProcedures({"p"}, {{"A", {"a"}}, {"L", {"l"}}}),
