@@ -2,8 +2,9 @@
 // files, each listed, split and split under --no-clobber in three copies of
 // one hostile folder (links in, out and to nowhere, a link to a file the
 // split makes, folders in the way, names at the limits, a FIFO with a
-// reader), alone or with a second bound file. The real system's answers are
-// the point, so the real program runs. A FIFO with no reader, where the
+// reader, a read-only file and folder), alone or with a second bound file;
+// as nobody when the tests run as root, whom no permission stops. The real
+// system's answers are the point, so the real program runs. A FIFO with no reader, where the
 // split stops at the error the list says it may meet, has a test of its own
 // (Trust.AListOfAFifoSaysItNeedsAReader).
 #include <fcntl.h>
@@ -35,6 +36,14 @@ using State = std::map<std::string, std::string>;
 void layOut(const fs::path& work) {
   fs::create_directories(work / "sub");
   fs::create_directories(work / "DIR");
+  fs::create_directories(work / "ROD");
+  writeFile((work / "ROD" / "IN").string(), "old IN\r\n");
+  writeFile((work / "RO").string(), "old RO\r\n");
+  for (const char* folder : {"", "sub", "DIR"}) fs::permissions(work / folder, fs::perms::all);
+  fs::permissions(work / "ROD", fs::perms::all & ~fs::perms::owner_write & ~fs::perms::group_write &
+                                    ~fs::perms::others_write);
+  fs::permissions(work / "RO",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   writeFile((work / "B").string(), "old B\r\n");
   writeFile((work / "sub" / "X").string(), "old X\r\n");
   fs::create_symlink("A", work / "L");               // to a file the split may make
@@ -43,7 +52,10 @@ void layOut(const fs::path& work) {
   fs::create_symlink("/tmp", work / "OUT");          // out of the folder
   fs::create_symlink("sub/X", work / "TOX");         // to a file that is there
   fs::create_symlink("../escape", work / "UPLINK");  // up and out
-  ::mkfifo((work / "P").c_str(), 0644);              // its reader is the test's
+  ::mkfifo((work / "P").c_str(), 0666);              // its reader is the test's
+  fs::permissions(work / "P", fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::group_write |
+                                  fs::perms::others_read | fs::perms::others_write);
   // A second bound file, and one whose folder would be the first one's.
   writeFile((work / "sub" / "TWO.PRG").string(), bindProcedures({"two"}, {{"A", {"a2"}}}));
   writeFile((work / "TEST.TXT").string(), bindProcedures({}, {{"A", {"t"}}}));
@@ -116,7 +128,11 @@ const std::vector<std::string>& names() {
                                                   "A/x",
                                                   "TEST.PRG",
                                                   "P",
-                                                  "sub/../P"};
+                                                  "sub/../P",
+                                                  "RO",
+                                                  "ROD",
+                                                  "ROD/IN",
+                                                  "ROD/NEW"};
   return kNames;
 }
 
@@ -219,6 +235,8 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   bool windows = testingWindowsProgram();
   ScratchDir listed, split, kept;
   for (const ScratchDir* dir : {&listed, &split, &kept}) {
+    fs::create_directories(dir->path / "work");
+    fs::permissions(dir->path, fs::perms::all);
     layOutFolder(dir->path / "work");
     writeFile((dir->path / "work" / "TEST.PRG").string(), bound);
   }
@@ -227,6 +245,8 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   FifoReader listedFifo(listedWork), splitFifo(splitWork), keptFifo(kept.path / "work");
   State before = stateOf(listedWork, true);
   RunOptions run;
+  if (!windows && ::geteuid() == 0)
+    run.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   run.arguments = options;
   run.arguments.insert(run.arguments.begin(), "--list");
   run.arguments.push_back("TEST.PRG");
