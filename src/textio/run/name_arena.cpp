@@ -17,7 +17,7 @@ NameArena::Position NameArena::add(std::string_view first, std::string_view seco
   if (size > kBlock || blocks.size() >= (std::size_t{1} << (32 - kOffsetBits)) - 1)
     throw std::bad_alloc();
   if (blocks.empty() || kBlock - used < size) {
-    blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    blocks.push_back(std::make_unique<char[]>(kBlock));
     used = 0;
   }
   char* into = blocks.back().get() + used;
