@@ -286,7 +286,7 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
         twice = true;
         break;
       }
-      if (earlier.key == place.key) {
+      if (files.sameName(earlier.key, place.key)) {
         same = {earlier.own.boundFile, place.own.boundFile, place.own.fullFolder};
         return false;
       }

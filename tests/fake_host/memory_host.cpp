@@ -1,11 +1,14 @@
 #include "fake_host/memory_host.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "split/driver.h"
 #include "textio/rules/dos_names.h"
 #include "textio/rules/new_names.h"
 #include "textio/rules/vt_render.h"
+#include "textio/rules/windows_rules.h"
 #include "textio/run/run_end.h"
 
 namespace fake {
@@ -52,6 +55,25 @@ std::string MemoryFiles::spellingOf(const std::string& path) const {
   for (const auto& [file, bytes] : files)
     if (inCapitals(file) == capitals) return file;
   return path;
+}
+
+bool MemoryFiles::sameName(const std::string& a, const std::string& b) {
+  if (rules == NameRules::kPosix) return a == b;
+  auto folded = [](const std::string& name) {
+    std::string out;
+    for (std::size_t at = 0; at < name.size();) {
+      std::optional<std::uint16_t> unit = windows::wideMarkAt(std::string_view(name).substr(at));
+      if (!unit) {
+        out += name[at++];
+        continue;
+      }
+      bool small = *unit >= 0x430 && *unit <= 0x44F;
+      out += windows::wideMarkOf(small ? static_cast<std::uint16_t>(*unit - 0x20) : *unit);
+      at += windows::kWideMarkSize;
+    }
+    return inCapitals(out);
+  };
+  return folded(a) == folded(b);
 }
 
 void MemoryFiles::plant(const std::string& path, const std::string& bytes) {

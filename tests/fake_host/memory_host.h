@@ -62,6 +62,9 @@ class MemoryFiles final : public textio::FileSystem {
   textio::Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;
+  // Under Windows' rules, Cyrillic letters (wide marks) whatever their case,
+  // as an example of the system's own table.
+  bool sameName(const std::string& a, const std::string& b) override;
   textio::HostAnswer makeFolder(const std::string& name) override;
   textio::HostAnswer removeFile(const std::string& name) override;
   textio::HostAnswer removeFolder(const std::string& name) override;

@@ -341,6 +341,26 @@ TEST(Policies, NamesWithWideMarksAreTheirOwnFiles) {
               std::string::npos)
         << c.what << files.files[first + "/QUILLMAR.LST"];
   }
+
+  // Two that differ in the case of letters the code page lacks are one
+  // folder's to the system: refused, with nothing made.
+  std::string upper, lower;
+  for (std::uint16_t unit : {0x0421, 0x043A, 0x043B, 0x0430, 0x0434}) {
+    upper += wideMarkOf(unit >= 0x430 ? static_cast<std::uint16_t>(unit - 0x20) : unit);
+    lower += wideMarkOf(unit >= 0x430 ? unit : static_cast<std::uint16_t>(unit + 0x20));
+  }
+  MemoryFiles files;
+  files.rules = textio::NameRules::kWindows;
+  files.plant(upper + ".PRG", "one\r\n");
+  files.plant(lower + ".TXT", "two\r\n");
+  MemoryFiles before = files;
+  ScriptedTerminal terminal;
+  fake::Outcome outcome =
+      fake::splitEachInMemory(files, terminal, {upper + ".PRG", lower + ".TXT"}, {});
+  EXPECT_EQ(outcome.status, split::kRefusedStatus);
+  EXPECT_EQ(outcome.ended.sameFolder.size(), 3u);
+  EXPECT_EQ(files.files, before.files) << "nothing made";
+  EXPECT_EQ(files.folders, before.folders);
 }
 
 TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {

@@ -211,6 +211,11 @@ check "inside a directory of such a name: each in its folder" "from two = from o
 printf 'from three\r\n' > "$scratch/alike/日本.TXT"
 (cd "$scratch/alike" && $wine "$exe" 日本.PRG 日本.TXT > out 2> err; echo $? > rc)
 check "two such names that share a folder: refused" 2 "$(cat "$scratch/alike/rc")"
+printf 'upper\r\n' > "$scratch/alike/Склад.PRG"
+printf 'lower\r\n' > "$scratch/alike/склад.TXT"
+(cd "$scratch/alike" && $wine "$exe" Склад.PRG склад.TXT > screen 2> err2; echo $? > rc2)
+check "two names of one folder but for the case of letters code page 437 lacks: refused" \
+  "2 no folder" "$(cat "$scratch/alike/rc2") $(ls -d "$scratch/alike"/[Сс]клад 2>/dev/null || echo no folder)"
 check "two such names that share a folder: said with '?'" 1 \
   "$(tr -d '\r' < "$scratch/alike/err" | grep -c '^quillmar: .*??.PRG and .*??.TXT would both be split into .*??')"
 # Names with a \\?\ prefix, which Windows takes as they are: a bound file

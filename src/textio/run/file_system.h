@@ -84,6 +84,11 @@ class FileSystem {
   virtual bool listFolder(const std::string& folder, std::vector<std::string>& names) = 0;
   // The name from the root of its file system; false when there is none.
   virtual bool fullPath(const std::string& name, std::string& full) = 0;
+  // Whether the system takes two names for one, where no file need have
+  // either yet: byte for byte on POSIX; on Windows whatever the case of
+  // every character, by its own table (of which code page 437's letters,
+  // findingSpelling, are a part).
+  virtual bool sameName(const std::string& a, const std::string& b) = 0;
   virtual HostAnswer makeFolder(const std::string& name) = 0;
   // Takes a file, or an empty folder, away: the undoing of a split that
   // --no-clobber stopped.

@@ -60,6 +60,7 @@ class PreviewFiles final : public FileSystem {
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;
+  bool sameName(const std::string& a, const std::string& b) override { return real.sameName(a, b); }
   HostAnswer makeFolder(const std::string& name) override;
   HostAnswer removeFile(const std::string& name) override;
   HostAnswer removeFolder(const std::string& name) override;

@@ -113,6 +113,7 @@ class PosixFiles final : public FileSystem {
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;
+  bool sameName(const std::string& a, const std::string& b) override { return a == b; }
   HostAnswer makeFolder(const std::string& name) override {
     return ::mkdir(name.c_str(), 0777) == 0 ? kDone : openError(errno);
   }

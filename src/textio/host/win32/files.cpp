@@ -171,6 +171,11 @@ class Win32Files final : public FileSystem {
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& entries) override;
   bool fullPath(const std::string& name, std::string& full) override;
+  bool sameName(const std::string& a, const std::string& b) override {
+    std::wstring wideA = wideName(a), wideB = wideName(b);
+    return ::CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                                  static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+  }
   HostAnswer makeFolder(const std::string& name) override {
     return ::CreateDirectoryW(wideName(name).c_str(), nullptr) ? kDone : lastError();
   }
