@@ -354,6 +354,23 @@ std::thread feedFifo(const std::string& fifo, const std::string& bytes) {
 const std::string kBlockLines =
     "\r\n\r\n" + std::string(60, '*') + "\r\n*    B.PRG\r\n" + std::string(60, '*') + "\r\n\r\n";
 
+// The file in the way is named on standard error as the list names it:
+// a bound file's name reaches the terminal with its control bytes escaped.
+// The message is the program's own, so the real program runs.
+TEST(Trust, AFileInTheWayIsNamedEscaped) {
+  ScratchDir dir;
+  const std::string name = "esc\x1b[2J";
+  writeFile((workFolder(dir) / name).string(), "there\r\n");
+  RunOptions keep;
+  keep.arguments = {"-n", "TEST.PRG"};
+  keep.errorsToo = true;
+  RunResult r = runBinary(dir, "", {{"TEST.PRG", "p\r\nPROCEDURE " + name + "\r\nnew\r\n"}}, keep);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("esc\\x1B[2J is there already"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape byte reaches the terminal";
+  EXPECT_EQ(r.files[name], "there\r\n");
+}
+
 // A later bound file that the split of an earlier one writes is refused:
 // --list shows the split stop at it, and --no-clobber, whose look ahead sees
 // it too, writes nothing. The real program's messages are the point.
