@@ -63,13 +63,15 @@ void layOut(const fs::path& work) {
 
 // Every entry beneath the folder, links not followed: its kind, its bytes or
 // where it leads, and (with `times`) its time. The folder's own full name,
-// which a list file of several bound files holds in capitals, reads "WORK",
-// so that copies compare.
+// which a list file of several bound files holds in capitals (as wine names
+// it too, on its drive Z:), reads "WORK", so that copies compare.
 State stateOf(const fs::path& folder, bool times) {
   std::string own = folder.string();
   std::transform(own.begin(), own.end(), own.begin(), [](char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   });
+  std::string onWine = "Z:" + own;
+  std::replace(onWine.begin(), onWine.end(), '/', '\\');
   State state;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string name = fs::relative(entry.path(), folder).generic_string();
@@ -79,8 +81,9 @@ State stateOf(const fs::path& folder, bool times) {
                        : S_ISDIR(st.st_mode)  ? "folder"
                        : S_ISFIFO(st.st_mode) ? "fifo"
                                               : "file " + readFile(entry.path().string());
-    for (std::size_t at; (at = what.find(own)) != std::string::npos;)
-      what.replace(at, own.size(), "WORK");
+    for (const std::string& full : {onWine, own})
+      for (std::size_t at; (at = what.find(full)) != std::string::npos;)
+        what.replace(at, full.size(), "WORK");
     if (times)
       what += " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
     state[name] = what;
@@ -377,12 +380,14 @@ TEST(ListProperty, TheListIsTheSplitOnTheRealFileSystem) {
 // The same, for the Windows program under wine: no links, but the names
 // Windows takes for one file (trailing dots and blanks, case, code page 437's
 // capitals), the characters it refuses, devices and streams, in the folder
-// and in one the split makes. Wine's file system is the point.
+// and in one the split makes, alone or with a second bound file. Wine's file
+// system is the point.
 void layOutForWindows(const fs::path& work) {
   fs::create_directories(work / "SUB");
   fs::create_directories(work / "DIR");
   writeFile((work / "B").string(), "old B\r\n");
   writeFile((work / "SUB" / "X").string(), "old X\r\n");
+  writeFile((work / "SUB" / "TWO.PRG").string(), bindProcedures({"two"}, {{"A", {"a2"}}}));
 }
 
 TEST(ListProperty, TheListIsTheSplitOnWindows) {
@@ -424,7 +429,8 @@ TEST(ListProperty, TheListIsTheSplitOnWindows) {
                                                "B",
                                                "TEST.PRG"};
   std::mt19937 random(20261227);
-  const std::vector<std::vector<std::string>> optionSets = {{}, {"-d", "made\\new"}};
+  const std::vector<std::vector<std::string>> optionSets = {
+      {}, {"-d", "made\\new"}, {"SUB\\TWO.PRG"}};
   int cases = 0;
   for (int i = 0; i < 40; ++i) {
     std::string bound = generated(random, vocabulary);
