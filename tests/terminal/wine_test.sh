@@ -310,16 +310,20 @@ check "alone: a mistake in the arguments waits" "" "$(cat "$scratch/mistake/rc" 
 pressUntilEnded mistake "$scratch/mistake/rc"
 check "alone: a mistake's status" 2 "$(cat "$scratch/mistake/rc")"
 
-# A read-only output, for a user who may not write it: --list refuses it as
-# the split does, and the split leaves it as it was. (Wine run by root opens
-# any file for writing, so the run is a plain user's, with a prefix of its own.)
+# A read-only output, and a new one in a read-only folder, for a user who
+# may not write them: --list refuses each as the split does, and the split
+# leaves them as they were. (Wine run by root opens any file for writing, so
+# the run is a plain user's, with a prefix of its own.)
 if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
   user=$scratch/user
   mkdir -p "$user/files"
   cp "$examples/SAMPLE.PRG" "$user/files/"
   printf 'old\r\n' > "$user/files/MAIN"
   chmod a-w "$user/files/MAIN"
+  mkdir -p "$user/files/ROD"
+  printf 'p\r\nPROCEDURE ROD\\NEW\r\nnew\r\n' > "$user/files/ROD.PRG"
   chown -R nobody "$user"
+  chmod a-w "$user/files/ROD"
   chmod o+x "$scratch"  # the way to it
 fi
 if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
@@ -338,6 +342,13 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   check "a read-only output: the list's outcome is the split's" \
     "$(tr -d '\r' < "$scratch/user-list" | grep -v '^Total: ' | tail -n 1)" \
     "$(tr -d '\r' < "$scratch/user-split" | tail -n 1)"
+  asUser -l ROD.PRG > "$scratch/user-list" 2> /dev/null
+  check "a new file in a read-only folder: listed refused" \
+    "refused          -            -  ROD\\NEW  (error 75: Path/File access error)" \
+    "$(tr -d '\r' < "$scratch/user-list" | grep NEW)"
+  asUser ROD.PRG > "$scratch/user-split" 2> /dev/null
+  check "a new file in a read-only folder: the split's status, and nothing made there" "255 " \
+    "$? $(ls "$user/files/ROD" | xargs)"
   setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env WINEPREFIX="$user/prefix" \
     wineserver -k 2> /dev/null
 fi
