@@ -363,6 +363,38 @@ TEST(Policies, NamesWithWideMarksAreTheirOwnFiles) {
   EXPECT_EQ(files.folders, before.folders);
 }
 
+// A directory whose last folder cannot be made (a name too long, a character
+// refused): the run fails there, and the folders made on the way to it are
+// taken back, so that the mistake leaves nothing behind.
+TEST(Policies, ADirectoryThatCannotBeMadeLeavesNoFolderOnItsWay) {
+  const struct {
+    const char* what;
+    std::string directory;
+    textio::NameRules rules;
+    int number;  // the error
+  } cases[] = {
+      {"a component too long", "made/new/" + std::string(256, 'x'), textio::NameRules::kPosix,
+       textio::kBadFileName},
+      {"a character Windows refuses", "made\\new\\a|b", textio::NameRules::kWindows,
+       textio::kBadFileName},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    files.rules = c.rules;
+    files.plant("TEST.PRG", "pre\r\n" + testing_support::procedureWithBody("A"));
+    MemoryFiles before = files;
+    ScriptedTerminal terminal;
+    split::SplitOptions options;
+    options.directory = c.directory;
+    fake::Outcome outcome = fake::runInMemory(files, terminal, "TEST.PRG", options);
+    EXPECT_EQ(outcome.status, 255) << c.what;
+    EXPECT_NE(terminal.shown.find(textio::errorMessage(c.number)), std::string::npos)
+        << c.what << terminal.shown;
+    EXPECT_EQ(files.folders, before.folders) << c.what;
+    EXPECT_EQ(files.files, before.files) << c.what;
+  }
+}
+
 TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
   const std::string bound = "pre\r\n" + testing_support::procedureWithBody("A");
   const struct {

@@ -77,11 +77,21 @@ void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFile
   // A drive that is not there is no folder to make.
   if (windows && !missing.empty() && missing.back().size() == 2 && missing.back()[1] == ':')
     fail(kPathNotFound, at::kOutputFolder);
-  for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
-    failUnlessDone(files.makeFolder(*step), at::kOutputFolder);
-    if (made != nullptr && made->onlyNew) made->madeFolders.push_back(fullNameIfAny(files, *step));
+  // A run that cannot enter its folder writes nothing there: the folders
+  // made for it are taken back, newest first, so that none is left empty.
+  std::vector<std::string> madeHere;
+  try {
+    for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
+      failUnlessDone(files.makeFolder(*step), at::kOutputFolder);
+      madeHere.push_back(*step);
+      if (made != nullptr && made->onlyNew)
+        made->madeFolders.push_back(fullNameIfAny(files, *step));
+    }
+    failUnlessDone(files.changeFolder(folder), at::kOutputFolder);
+  } catch (const Failure&) {
+    for (auto step = madeHere.rbegin(); step != madeHere.rend(); ++step) files.removeFolder(*step);
+    throw;
   }
-  failUnlessDone(files.changeFolder(folder), at::kOutputFolder);
 }
 
 }  // namespace textio

@@ -23,7 +23,8 @@ struct CommandFiles;
 
 // Makes the folder, and each missing folder on its way, and changes to it;
 // a file in the way is error 75. Each folder made is kept in `made`, when it
-// is given and keeps what it makes (onlyNew).
+// is given and keeps what it makes (onlyNew). When a folder cannot be made
+// or entered, those made before it are taken back.
 void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFiles* made = nullptr);
 
 }  // namespace textio
