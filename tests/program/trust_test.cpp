@@ -359,15 +359,20 @@ const std::string kBlockLines =
 // The message is the program's own, so the real program runs.
 TEST(Trust, AFileInTheWayIsNamedEscaped) {
   ScratchDir dir;
-  const std::string name = "esc\x1b[2J";
+  // Windows refuses the control bytes in a name, but not DEL.
+  bool windows = testingWindowsProgram();
+  const std::string name = windows ? "del\x7f" : "esc\x1b[2J";
   writeFile((workFolder(dir) / name).string(), "there\r\n");
   RunOptions keep;
   keep.arguments = {"-n", "TEST.PRG"};
   keep.errorsToo = true;
   RunResult r = runBinary(dir, "", {{"TEST.PRG", "p\r\nPROCEDURE " + name + "\r\nnew\r\n"}}, keep);
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.out.find("esc\\x1B[2J is there already"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape byte reaches the terminal";
+  EXPECT_NE(r.out.find(windows ? "del\\x7F is there already" : "esc\\x1B[2J is there already"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(windows ? '\x7f' : '\x1b'), std::string::npos)
+      << "no control byte reaches the terminal";
   EXPECT_EQ(r.files[name], "there\r\n");
 }
 
