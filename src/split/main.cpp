@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -123,13 +125,16 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
   auto argc = static_cast<int>(words.size());
   // The rest of the word that one of getopt's pointers is in, NULs and all:
   // a name with a wide mark (windows_rules.h) holds a NUL, where getopt's C
-  // string would end it.
+  // string would end it. Found by where the words start, since a pattern
+  // may give thousands.
+  std::map<const char*, const std::string*> byStart;
+  for (const std::string& word : words) byStart.emplace(word.data(), &word);
   auto wordFrom = [&](const char* at) {
-    std::less<const char*> before;
-    for (const std::string& word : words)
-      if (!before(at, word.data()) && !before(word.data() + word.size(), at))
-        return std::string(at, word.data() + word.size());
-    return std::string(at);
+    auto after = byStart.upper_bound(at);
+    if (after == byStart.begin()) return std::string(at);
+    const std::string& word = *std::prev(after)->second;
+    if (std::less<const char*>()(word.data() + word.size(), at)) return std::string(at);
+    return std::string(at, word.data() + word.size());
   };
   opterr = 0;  // the program says it its own way
   optind = 1;

@@ -181,12 +181,15 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
   if (answer == kFileNotFound) {
     fate = Fate::kNew;
     made = true;
-    if (rules == NameRules::kWindows) {
-      std::string_view last = lastOfKey(place.full);
+    // A DOS name that is neither, as most procedures' are, is looked at once.
+    std::string_view last = lastOfKey(place.full);
+    bool looksShort = rules == NameRules::kWindows && windows::looksLikeShortName(last);
+    bool needsShort = rules == NameRules::kWindows && !looksShort && windows::needsShortName(last);
+    if (looksShort || needsShort) {
       std::string family =
           std::string(parentOfKey(place.key)) + "/" + windows::shortNameFamily(last);
-      output.maybeShortName = windows::looksLikeShortName(last) && longNamesIn.contains(family);
-      if (windows::needsShortName(last)) longNamesIn.insert(family);
+      output.maybeShortName = looksShort && longNamesIn.contains(family);
+      if (needsShort) longNamesIn.insert(family);
     }
     madeFiles.add(place.key, place.full);
   } else if (!made) {
