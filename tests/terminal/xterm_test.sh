@@ -19,7 +19,11 @@ waitFor "[ -s '$scratch/display' ]" > /dev/null || skip "no X server could start
 export DISPLAY=:$(cat "$scratch/display")
 waitFor "xwd -root -silent > /dev/null 2>&1" || exit 1
 cp "$examples/SAMPLE.PRG" "$scratch/"
+# The keys are sent to the window itself, which xterm takes only when told
+# to: typed keys go where the focus is, and with no window manager that can
+# be elsewhere, so that they are lost.
 xterm -fg black -bg white -fn fixed -geometry 80x25+0+0 -b 2 -xrm 'xterm*scrollBar: false' \
+  -xrm 'xterm*allowSendEvents: true' \
   -e sh -c "cd '$scratch'; LANG=C.UTF-8 '$binary'; echo \$? > rc; sleep 600" &
 xterm=$!
 waitFor "xdotool search --pid $xterm > /dev/null 2>&1" || { echo "FAIL: no xterm window"; exit 1; }
@@ -44,9 +48,10 @@ black="000000 000000 000000 000000 000000 000000 000000 000000 000000"
 waitFor "[ \"\$(cellColours $blankCells)\" = '$black' ]"  # xterm has drawn the screen
 check "at the prompt, the screen is black where it holds no text" "$black" \
   "$(cellColours $blankCells)"
-xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool type --delay 20 sample
-xdotool key Return
+# xdotool asks where the focus is, and says on standard error that the
+# answer (the pointer's window) looks wrong.
+xdotool type --window "$window" --delay 20 sample 2> /dev/null
+xdotool key --window "$window" Return 2> /dev/null
 waitFor "[ -s '$scratch/rc' ]" || echo "FAIL: the run did not end"
 after="000000 000000 000000 FFFFFF FFFFFF FFFFFF FFFFFF"
 waitFor "[ \"\$(cellColours 3,40 14,40 15,60 16,40 17,1 20,40 25,80)\" = '$after' ]"
