@@ -26,8 +26,11 @@ xterm -fg black -bg white -fn fixed -geometry 80x25+0+0 -b 2 -xrm 'xterm*scrollB
   -xrm 'xterm*allowSendEvents: true' \
   -e sh -c "cd '$scratch'; LANG=C.UTF-8 '$binary'; echo \$? > rc; sleep 600" &
 xterm=$!
-waitFor "xdotool search --pid $xterm > /dev/null 2>&1" || { echo "FAIL: no xterm window"; exit 1; }
-window=$(xdotool search --pid "$xterm" | head -n 1)
+# Until xterm's window is mapped, the screen is the root window, which is
+# black too: the pictures are taken of the window once it can be seen.
+waitFor "xdotool search --onlyvisible --pid $xterm > /dev/null 2>&1" ||
+  { echo "FAIL: no xterm window"; exit 1; }
+window=$(xdotool search --onlyvisible --pid "$xterm" | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH, HEIGHT
 cellWidth=$(((WIDTH - 4) / 80))
 cellHeight=$(((HEIGHT - 4) / 25))
