@@ -11,7 +11,8 @@
 # strace is installed, it counts the system calls per procedure file with
 # standard output to a file and to /dev/null.
 # INPUTS chooses among the inputs, WINE=no leaves wine out. The peak memory
-# of --list and --no-clobber is measured beside the split's on T200K.PRG.
+# of --list and --no-clobber is measured beside the split's on T200K.PRG,
+# and --list over the files the split wrote beside --list in an empty folder.
 #   RUNS=9 SIZE_MIB=60 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 BEFORE=HEAD~1 bash bench/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -77,6 +78,13 @@ run_before_null() {
 }
 run_list() { timed sh -c "exec '$quillmar' --list '../$1' > /dev/null"; }
 run_keep() { timed sh -c "exec '$quillmar' --no-clobber '../$1' > /dev/null"; }
+# --list where the split has written every output already: each is there.
+run_relist() {
+  rm -rf out && mkdir out && cd out
+  echo "../$1" | "$quillmar" > /dev/null
+  /usr/bin/time -f '%e %M' -o ../time.txt "$quillmar" --list "../$1" > /dev/null
+  cd .. && cat time.txt
+}
 # Standard output to the null device, where each progress row is a write.
 run_null() {
   echo "../$1" > typed && timed sh -c "exec '$quillmar' < ../typed > /dev/null"
@@ -113,7 +121,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 declare -A seconds kib
 toolsFor() {
   case $1 in
-    T200K.PRG) echo "quillmar floor list keep" ;;  # the floor is the measure; and the memory
+    T200K.PRG) echo "quillmar floor list keep relist" ;;  # the floor is the measure; and the memory
     T*) echo "quillmar floor" ;;  # a million files each: the floor is the measure
     *) echo "quillmar null csplit awk cp floor" ;;
   esac
@@ -182,6 +190,9 @@ fi
 if [ -n "${kib[T200K.PRG,list]:-}" ]; then
   echo "T200K.PRG peak RSS: --list $(ratio "${kib[T200K.PRG,list]}" "${kib[T200K.PRG,quillmar]}") x" \
     "the split's, --no-clobber $(ratio "${kib[T200K.PRG,keep]}" "${kib[T200K.PRG,quillmar]}") x"
+  echo "T200K.PRG --list over the split's own files:" \
+    "$(ratio "${seconds[T200K.PRG,relist]}" "${seconds[T200K.PRG,list]}") x the time of --list" \
+    "in an empty folder, peak RSS $(ratio "${kib[T200K.PRG,relist]}" "${kib[T200K.PRG,quillmar]}") x the split's"
 fi
 if [ -n "${INPUTS:-}" ]; then
   echo "the targets need every input: not judged"

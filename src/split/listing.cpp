@@ -15,6 +15,26 @@
 
 namespace split {
 
+void FullNames::add(std::string_view folder, std::string_view name) {
+  if (folders.empty() || folders.back().name != folder)
+    folders.push_back({std::string(folder), names.size()});
+  names.push_back({arena.add(name), static_cast<std::uint16_t>(name.size())});
+}
+
+std::string FullNames::operator[](std::size_t number) const {
+  auto after =
+      std::upper_bound(folders.begin(), folders.end(), number,
+                       [](std::size_t n, const Folder& folder) { return n < folder.from; });
+  const Name& name = names[number];
+  return std::prev(after)->name + std::string(arena.at(name.at, name.size));
+}
+
+std::vector<std::string> FullNames::all() const {
+  std::vector<std::string> each;
+  for (std::size_t number = 0; number < size(); ++number) each.push_back((*this)[number]);
+  return each;
+}
+
 std::string escapedName(std::string_view name, textio::NameRules rules) {
   std::string out;
   std::string shown =
@@ -194,12 +214,12 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
         totals.bytes += done.bytes;
       }
       // What was there, a FIFO too, is what --no-clobber names before it
-      // writes anything.
-      std::string full = inFolder(folder, name);
-      bool there = done.fate() == textio::Fate::kReplaces || done.fate() == textio::Fate::kSends;
-      if (there && std::find(listing.replaced.begin(), listing.replaced.end(), full) ==
-                       listing.replaced.end())
-        listing.replaced.push_back(full);
+      // writes anything: once, since a file opened again appends.
+      if (done.fate() == textio::Fate::kReplaces || done.fate() == textio::Fate::kSends) {
+        std::string within = inFolder(folder, "");
+        listing.replaced.add(within,
+                             std::string_view(inFolder(folder, name)).substr(within.size()));
+      }
     } else {
       addOutput("refused", "-", "-", folder, name,
                 std::to_string(failure.number) + ": " +

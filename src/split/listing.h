@@ -3,6 +3,9 @@
 // nothing written. --list shows it; --no-clobber asks it first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,9 +13,36 @@
 
 #include "split/driver.h"
 #include "textio/run/file_system.h"
+#include "textio/run/name_arena.h"
 #include "textio/run/signals.h"
 
 namespace split {
+
+// Full names in the order met, kept as the preview keeps names: each folder
+// once, and the names in blocks that never move, since a split over its own
+// earlier outputs meets every one of them there.
+class FullNames {
+ public:
+  // `folder` ends with its separator; `name` is from there.
+  void add(std::string_view folder, std::string_view name);
+  bool empty() const { return names.empty(); }
+  std::size_t size() const { return names.size(); }
+  std::string operator[](std::size_t number) const;
+  std::vector<std::string> all() const;
+
+ private:
+  struct Folder {
+    std::string name;
+    std::size_t from;  // its first name's number
+  };
+  struct Name {
+    textio::NameArena::Position at;
+    std::uint16_t size;
+  };
+  textio::NameArena arena;
+  std::deque<Name> names;
+  std::vector<Folder> folders;
+};
 
 struct Listing {
   // A row for each output in the order the split opens it (what would
@@ -27,7 +57,7 @@ struct Listing {
   std::function<void(std::string_view)> show;
   // The full names of the outputs that are there: files the split would
   // empty and write again, and FIFOs it would write to.
-  std::vector<std::string> replaced;
+  FullNames replaced;
   int status = 0;  // the split's
   // A bound file that could be read only once (preview_files.h): the preview
   // stopped at it, unread.

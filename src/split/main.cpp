@@ -219,10 +219,10 @@ int showListing(const split::Listing& listing, textio::NameRules rules) {
 }
 
 // Names from a bound file may hold any byte: escaped, as the list shows them.
-int refuseToReplace(const std::vector<std::string>& there, textio::NameRules rules) {
-  for (const std::string& name : there)
+int refuseToReplace(const split::FullNames& there, textio::NameRules rules) {
+  for (std::size_t number = 0; number < there.size(); ++number)
     std::fprintf(stderr, "quillmar: %s is there already\n",
-                 split::escapedName(name, rules).c_str());
+                 split::escapedName(there[number], rules).c_str());
   std::fputs("quillmar: nothing written: --no-clobber replaces no file\n", stderr);
   textio::awaitKeyInOwnConsole();
   return split::kWouldReplaceStatus;
@@ -281,7 +281,11 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
   std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
   int status = split::splitEach(*files, *terminal, *signals, split, signal);
   terminal.reset();  // the screen given back before any line on standard error
-  if (status == split::kWouldReplaceStatus) return refuseToReplace({ended.clash}, rules);
+  if (status == split::kWouldReplaceStatus) {
+    split::FullNames clash;
+    clash.add({}, ended.clash);
+    return refuseToReplace(clash, rules);
+  }
   if (status == split::kRefusedStatus && !ended.sameFolder.empty())
     return refuseOneFolder(ended.sameFolder, rules);
   // Alone in its console, the run showed its explanation and hints before

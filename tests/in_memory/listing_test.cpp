@@ -144,7 +144,7 @@ TEST(Listing, ShowsEachOutputAndTheOutcomeAndTouchesNothing) {
     split::Listing listing = listInMemory(files, {c.answer}, options);
     EXPECT_EQ(listing.table, kHeading + c.table);
     EXPECT_EQ(listing.status, c.status);
-    EXPECT_EQ(listing.replaced, c.replaced);
+    EXPECT_EQ(listing.replaced.all(), c.replaced);
     EXPECT_EQ(files.files, before.files);
     EXPECT_EQ(files.folders, before.folders);
     EXPECT_EQ(files.openHandles(), 0);
@@ -268,7 +268,7 @@ TEST(Listing, AFileTwoRunsMeetIsReplacedOnce) {
                                "new              5          123  QUILLMAR.LST\n"
                                "new              1            5  VICTIM\n"
                                "Program end\n");
-  EXPECT_EQ(listing.replaced, std::vector<std::string>{"/A/B/PREFACE"});
+  EXPECT_EQ(listing.replaced.all(), std::vector<std::string>{"/A/B/PREFACE"});
 }
 
 TEST(Listing, SeveralBoundFilesListEachInItsFolder) {
@@ -291,10 +291,24 @@ TEST(Listing, SeveralBoundFilesListEachInItsFolder) {
                                "new              5          116  QUILLMAR.LST\n"
                                "replaces         1            3  Y\n"
                                "Program end\n");
-  EXPECT_EQ(listing.replaced, std::vector<std::string>{"/B/Y"});
+  EXPECT_EQ(listing.replaced.all(), std::vector<std::string>{"/B/Y"});
   EXPECT_EQ(files.files, before.files);
   EXPECT_EQ(files.folders, before.folders);
   EXPECT_EQ(testing_support::listingDisagreement(before, {"A.PRG", "B.PRG"}), "");
+}
+
+// What --no-clobber names, in the order the split meets it: each file in
+// the way by its full name, in its own folder.
+TEST(Listing, FilesInTheWayAreNamedEachInItsFolder) {
+  MemoryFiles files;
+  files.plant("A.PRG", bindProcedures({}, {{"X", {"x"}}, {"SUB/Z", {"z"}}}));
+  files.plant("B.PRG", bindProcedures({}, {{"Y", {"y"}}}));
+  files.plant("A/X", "old\r\n");
+  files.plant("A/SUB/Z", "old\r\n");
+  files.plant("B/Y", "old\r\n");
+  split::Listing listing = listInMemory(files, {"A.PRG", "B.PRG"});
+  EXPECT_EQ(listing.replaced.all(), (std::vector<std::string>{"/A/X", "/A/SUB/Z", "/B/Y"}));
+  EXPECT_EQ(listing.status, 0);
 }
 
 // A bound file of several that fails before any output still says where its

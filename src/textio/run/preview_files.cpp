@@ -1,6 +1,5 @@
 #include "textio/run/preview_files.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -194,11 +193,11 @@ HostAnswer PreviewFiles::openToWrite(HostFile& file, const std::string& name, co
     madeFiles.add(place.key, place.full);
   } else if (!made) {
     // A file with no end to seek to (a FIFO) is written again, after its last bytes.
-    if (std::find(realOpened.begin(), realOpened.end(), info.id) != realOpened.end())
+    if (wasWritten(realOpened, info.id))
       fate = Fate::kAppends;
     else if (!info.regular)
       fate = Fate::kSends;
-    realOpened.push_back(info.id);
+    if (fate != Fate::kAppends) noteWritten(realOpened, info.id);
   }
   if (made) {
     if (HostAnswer opened = openMade(file, place, info)) return opened;

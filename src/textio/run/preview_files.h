@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/rules/written_set.h"
 #include "textio/run/file_system.h"
 #include "textio/run/made_files.h"
 
@@ -122,7 +123,7 @@ class PreviewFiles final : public FileSystem {
   std::map<std::intptr_t, Open> opens;
   std::intptr_t nextHandle = 1;
   std::deque<PreviewedOutput> written;  // in blocks: no copy of them all as they grow
-  std::vector<FileId> realOpened;       // real files opened for writing, each time
+  WrittenSet realOpened;                // real files opened for writing
   // Where the preview made a long name: its folder's key, '/' and its
   // short names' family (windows::shortNameFamily).
   std::set<std::string> longNamesIn;
