@@ -43,12 +43,6 @@ void showBanner(textio::Session& session) {
 
 namespace {
 
-// The file the typed name finds as DOS would find it: each component
-// whatever its capitals.
-std::string findBoundFile(const SplitRun& run, const std::string& asTyped) {
-  return textio::findTypedName(run.session.fileSystem, asTyped);
-}
-
 // Whether DOS would take the name found for one of the outputs, which the
 // run writes in capitals in the working folder: its last component is one in
 // capitals, in the working folder by its letters, or by what it leads to
@@ -92,7 +86,7 @@ void openRunFiles(SplitRun& run, const RunPlace& place) {
   // The bound file first, found and opened where the user stands: a name
   // that finds no file, or that DOS takes for an output, ends the run before
   // any folder or output is made or emptied.
-  std::string bound = findBoundFile(run, place.bound);
+  std::string bound = textio::findTypedName(files, place.bound);
   bool here = place.folder.empty();
   auto refuseAnOutput = [&](const std::string& name) {
     if (namesAnOutput(run, name)) textio::fail(textio::kFileAlreadyOpen, textio::at::kOpenSameFile);
@@ -111,7 +105,8 @@ void openRunFiles(SplitRun& run, const RunPlace& place) {
   }
   // Neither output may be the bound file, which is open: that is found out
   // before either is emptied.
-  textio::keepFromWriting(session, run.boundFile->id, {run.outputName, run.listName});
+  textio::keepFromWriting(session, run.boundFile->id,
+                          {{run.outputName, kPreface}, {run.listName, kListFile}});
   run.outputFile = &openOutput(run, run.outputName, kOpenPreface);
   run.listFile = &openOutput(run, run.listName, kOpenListFile);
   textio::writeLine(*run.listFile, {"********  QUILLMAR FILE LIST  ********"});
@@ -156,16 +151,16 @@ RunPlace placeTheRun(SplitRun& run, const std::string& typed, bool given) {
   textio::FileSystem& files = run.session.fileSystem;
   bool alone = run.session.terminal.consoleOfItsOwn();
   const std::string& directory = run.options.directory;
-  bool dropped = given && alone && directory.empty();
-  auto beside = [&](std::string_view name, const std::string& within) {
-    OwnFolder own = ownFolderOf(files, name, within);
-    if (dropped) own = intoAFreeFolder(files, own);
-    return RunPlace{own.found, own.boundFile, own.folder};
-  };
-  if (run.options.ownFolders) return beside(typed, directory);
-  std::string asTyped = given && alone ? givenBoundFile(files, typed) : boundNameAsTyped(typed);
-  if (alone && directory.empty()) return beside(asTyped, {});
-  return {asTyped, asTyped, directory};
+  bool dropped = given && alone;
+  if (!run.options.ownFolders && !(alone && directory.empty())) {
+    std::string asTyped = dropped ? givenBoundFile(files, typed) : boundNameAsTyped(typed);
+    return {asTyped, asTyped, directory};
+  }
+  std::string found = findBoundFile(files, typed, dropped);
+  run.session.files.tried = textio::FileTable::Tried{found, kBoundFile};  // until it is opened
+  OwnFolder own = ownFolderOf(files, found, directory);
+  if (dropped && directory.empty()) own = intoAFreeFolder(files, own);
+  return {own.found, own.boundFile, own.folder};
 }
 
 // Alone in its console the window closes with the key: it says first where
@@ -198,6 +193,7 @@ FailurePlace placeOfFailure(const SplitRun& run, const RunPlace& place) {
   if (!tried) return at;
   at.file = tried->name;
   at.kind = static_cast<FileKind>(tried->tag);
+  at.met = run.session.files.met;
   if (at.kind == kBoundFile) at.boundFile = at.file;
   return at;
 }
@@ -258,11 +254,13 @@ void takeBack(textio::FileSystem& files, const textio::CommandFiles& made) {
 }
 
 // The bound files given, each once, in the order given; false, with the
-// two files and their folder in `same`, when two would share a folder. A
-// file that cannot be found is kept, for its run to report.
+// two files and their folder in `ended.sameFolder`, when two would share a
+// folder. A second name of a file given earlier is left out, and said in
+// `ended.sameFile`. A file that cannot be found is kept, for its run to
+// report.
 bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::string>& given,
-                         const std::string& within, std::vector<const std::string*>& answers,
-                         std::vector<std::string>& same) {
+                         const std::string& within, bool dropped,
+                         std::vector<const std::string*>& answers, CommandEnd& ended) {
   textio::NameRules rules = files.nameRules();
   struct Place {
     OwnFolder own;
@@ -273,29 +271,66 @@ bool eachOnceInItsFolder(textio::FileSystem& files, const std::vector<std::strin
   for (const std::string& name : given) {
     Place place;
     try {
-      place.own = ownFolderOf(files, name, within);
+      place.own = ownFolderOf(files, findBoundFile(files, name, dropped), within);
     } catch (const textio::Failure&) {
       answers.push_back(&name);
       continue;
     }
     place.key = textio::findingSpelling(textio::normalFullName(place.own.fullFolder, rules), rules);
     bool found = files.identityOf(place.own.boundFile, place.id);
-    bool twice = false;
+    const Place* twice = nullptr;
     for (const Place& earlier : places) {
       if (found && earlier.id == place.id) {
-        twice = true;
+        twice = &earlier;
         break;
       }
       if (files.sameName(earlier.key, place.key)) {
-        same = {earlier.own.boundFile, place.own.boundFile, place.own.fullFolder};
+        ended.sameFolder = {earlier.own.boundFile, place.own.boundFile, place.own.fullFolder};
         return false;
       }
     }
-    if (twice) continue;
+    if (twice != nullptr) {
+      ended.sameFile.push_back({place.own.found, twice->own.found});
+      continue;
+    }
     places.push_back(place);
     answers.push_back(&name);
   }
   return true;
+}
+
+// What no run of the command may write: each bound file given, found by the
+// rule its run finds it by, and the files standard output and error are.
+void keepTheCommandsFiles(textio::FileSystem& files, const std::vector<const std::string*>& answers,
+                          bool dropped, textio::CommandFiles& made) {
+  for (const std::string* answer : answers) {
+    textio::FileId id;
+    if (answer == nullptr) continue;
+    std::string found = findBoundFile(files, *answer, dropped);
+    if (!files.identityOf(found, id)) continue;
+    made.kept.push_back({id, {"the bound file", found}});
+    ++made.boundFilesKept;
+  }
+  for (int stream : {1, 2}) {
+    textio::FileId id;
+    if (files.identityOfStream(stream, id))
+      made.kept.push_back({id, {stream == 1 ? "standard output" : "standard error", {}}});
+  }
+}
+
+// The bound files to split, in order: none given is one run that asks.
+std::vector<const std::string*> answersOf(textio::FileSystem& files, const SplitRequest& request,
+                                          const SplitOptions& options, bool dropped,
+                                          CommandEnd& ended) {
+  std::vector<const std::string*> answers;
+  if (!options.ownFolders) {
+    for (const std::string& name : request.boundFiles) answers.push_back(&name);
+  } else if (!eachOnceInItsFolder(files, request.boundFiles, options.directory, dropped, answers,
+                                  ended)) {
+    return {};
+  }
+  if (request.boundFiles.empty()) answers.push_back(nullptr);
+  return answers;
 }
 
 }  // namespace
@@ -304,24 +339,19 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
               const SplitRequest& request, int& signal) {
   SplitOptions options = request.options;
   options.ownFolders = options.ownFolders || request.boundFiles.size() > 1;
-  std::vector<const std::string*> answers;
-  if (options.ownFolders) {
-    std::vector<std::string> same;
-    if (!eachOnceInItsFolder(files, request.boundFiles, options.directory, answers, same)) {
-      if (request.ended != nullptr) request.ended->sameFolder = same;
-      return kRefusedStatus;
-    }
-  } else {
-    for (const std::string& name : request.boundFiles) answers.push_back(&name);
-  }
-  if (answers.empty()) answers.push_back(nullptr);
+  CommandEnd unasked;
+  CommandEnd& ended = request.ended != nullptr ? *request.ended : unasked;
+  bool dropped = terminal.consoleOfItsOwn();
+  std::vector<const std::string*> answers = answersOf(files, request, options, dropped, ended);
+  if (answers.empty()) return kRefusedStatus;
+  textio::CommandFiles made;
+  made.onlyNew = options.noClobber;
+  keepTheCommandsFiles(files, answers, dropped, made);
   // The runs go back to where the program started, by the folder held, not
   // by its name: each after the first, and the undoing of a clash.
   textio::HostFile start;
   if (options.ownFolders || options.noClobber) files.holdWorkingFolder(start);
   int status = 0;
-  textio::CommandFiles made;
-  made.onlyNew = options.noClobber;
   for (const std::string* answer : answers) {
     auto body = [&](textio::Session& session) {
       session.files.command = &made;
@@ -338,26 +368,28 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     auto hint = [&] { return unblockedHint(account, options.wholeSources, files.nameRules()); };
     auto explain = [&](const textio::Failure& failed) {
       std::string line = explanation(failedAt, failed, files.nameRules());
-      if (request.ended != nullptr) request.ended->explanation = line;
+      ended.explanation += (ended.explanation.empty() ? "" : "\n") + line;
       std::string more = hint();
       if (!more.empty()) line.append("\n").append(more);
       return line;
     };
-    status = textio::runToEnd(files, terminal, signals,
-                              {body, request.startFailure, &failure, explain}, signal);
-    if (std::string said = hint(); request.ended != nullptr && !said.empty())
-      request.ended->hints.push_back(said);
-    if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure, account);
-    if (status != 0 || signal != 0) break;
+    int ran = textio::runToEnd(files, terminal, signals,
+                               {body, request.startFailure, &failure, explain}, signal);
+    if (status == 0) status = ran;
+    if (std::string said = hint(); !said.empty()) ended.hints.push_back(said);
+    if (options.watch != nullptr && signal == 0) options.watch->runEnded(ran, failure, account);
+    // A failure ends its own bound file's split; a signal, or a clash that
+    // takes everything back, ends the command.
+    if (signal != 0 || !made.clash.empty()) break;
   }
-  if (request.ended != nullptr) {
-    request.ended->readBack = made.readBack;
-    request.ended->writer = made.writer;
-  }
+  ended.readBack = made.readBack;
+  ended.writer = made.writer;
+  ended.rewritten = made.rewritten;
+  ended.rewriter = made.rewriter;
   if (!made.clash.empty()) {
     if (start.isOpen()) files.returnToFolder(start);
     takeBack(files, made);
-    if (request.ended != nullptr) request.ended->clash = made.clash;
+    ended.clash = made.clash;
     status = kWouldReplaceStatus;
   }
   return status;

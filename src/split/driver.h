@@ -39,8 +39,16 @@ struct CommandEnd {
   std::string clash;                    // under --no-clobber: the file found there
   std::vector<std::string> sameFolder;  // two bound files, then the folder they would share
   std::string readBack, writer;         // a bound file, and the one whose run wrote it
-  std::string explanation;              // of the failure that ended it (explain.h)
-  std::vector<std::string> hints;       // of PROCEDURE lines with no block ahead, by run
+  // An output of an earlier run that a later run met, and that earlier
+  // run's bound file.
+  std::string rewritten, rewriter;
+  // A bound file given again by another name, left out, and its first name.
+  struct SameFile {
+    std::string again, first;
+  };
+  std::vector<SameFile> sameFile;
+  std::string explanation;         // of each failed run, a line each (explain.h)
+  std::vector<std::string> hints;  // of PROCEDURE lines with no block ahead, by run
 };
 
 // What the command line asks of the runs: the bound files given (none: the
@@ -61,13 +69,17 @@ constexpr int kRefusedStatus = 2;
 constexpr int kWouldReplaceStatus = 3;
 
 // One whole run for each bound file given, or one that asks for the name;
-// each starts where the program did, and the first that fails or ends by a
-// signal ends the rest. Several bound files each get a folder of their own:
-// one file given twice is split once, and two that would share a folder end
-// the command with kRefusedStatus before anything is made; a bound file that
-// an earlier run wrote is error 55. Under --no-clobber, a file found in an
-// output's way ends the command with kWouldReplaceStatus, once everything its
-// runs made is taken away again. The exit status, or `signal` set.
+// each starts where the program did. A failure ends its own run, and the
+// next bound file is still split; the status is the first failure's. A
+// signal ends the command. Several bound files each get a folder of their
+// own: a file given twice is split once, and two that would share a folder
+// end the command with kRefusedStatus before anything is made. No run opens
+// a bound file of the command, or the file standard output or error is, for
+// writing (error 55), nor an output an earlier run wrote (error 58); a
+// bound file that an earlier run wrote is error 55. Under --no-clobber, a
+// file found in an output's way ends the command with kWouldReplaceStatus,
+// once everything its runs made is taken away again. The exit status, or
+// `signal` set.
 int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,
               const SplitRequest& request, int& signal);
 

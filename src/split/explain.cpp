@@ -53,6 +53,12 @@ std::string explanation(const FailurePlace& place, const textio::Failure& failur
   line += std::to_string(failure.number);
   line += ", ";
   line += textio::errorMessage(failure.number);
+  if (!place.met.words.empty()) {
+    line += " (";
+    line += place.met.words;
+    if (!place.met.name.empty()) line += " " + escapedName(place.met.name, rules);
+    line += ")";
+  }
   return line;
 }
 

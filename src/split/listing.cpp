@@ -186,8 +186,8 @@ void Lister::showFolder(const std::string& folder) {
 // have none or one it never closed.
 void Lister::runEnded(int status, const textio::Failure& failure, const RunAccount& account) {
   const std::deque<textio::PreviewedOutput>& outputs = preview.outputs();
-  listing.status = status;
-  if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
+  if (listing.status == 0) listing.status = status;  // the first failure's, as the split's
+  if (!preview.readOnlyOnce().empty()) return;       // refused unread: no rows
   // A run that ended before it asked for any output says where it stood.
   if (several && askedAt.empty()) showFolder(preview.workingFolder());
   std::size_t in = 0;
@@ -233,6 +233,8 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
     totals.firstUnblocked =
         escapedName(account.boundFile, rules) + ":" + std::to_string(account.firstUnblocked);
   totals.unblocked += account.unblocked;
+  // A refusal before its open made no output: the next run's are its own.
+  listed = outputs.size();
   names.clear();
   askedAt = {};
   askedSize = {};

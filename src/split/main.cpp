@@ -197,15 +197,13 @@ int answer(Request::Kind question) {
   return status;
 }
 
-// The line that explains a failed run. A bound file that an earlier run of
-// the command wrote: the report says 55, and this says whose output it is.
+// The bound files given twice, and the lines that explain each failed run.
 void explainTheEnd(const split::CommandEnd& ended, textio::NameRules rules) {
-  if (!ended.readBack.empty())
-    std::fprintf(stderr, "quillmar: %s is written by the split of %s\n",
-                 split::escapedName(ended.readBack, rules).c_str(),
-                 split::escapedName(ended.writer, rules).c_str());
-  else if (!ended.explanation.empty())
-    std::fprintf(stderr, "%s\n", ended.explanation.c_str());
+  for (const split::CommandEnd::SameFile& same : ended.sameFile)
+    std::fprintf(stderr, "quillmar: %s is the same file as %s: split once\n",
+                 split::escapedName(same.again, rules).c_str(),
+                 split::escapedName(same.first, rules).c_str());
+  if (!ended.explanation.empty()) std::fprintf(stderr, "%s\n", ended.explanation.c_str());
   for (const std::string& hint : ended.hints) std::fprintf(stderr, "%s\n", hint.c_str());
 }
 
@@ -219,10 +217,17 @@ int showListing(const split::Listing& listing, textio::NameRules rules) {
 }
 
 // Names from a bound file may hold any byte: escaped, as the list shows them.
-int refuseToReplace(const split::FullNames& there, textio::NameRules rules) {
+// An output of an earlier bound file's split that a later one would write
+// again is named too.
+int refuseToReplace(const split::FullNames& there, const split::CommandEnd& ended,
+                    textio::NameRules rules) {
   for (std::size_t number = 0; number < there.size(); ++number)
     std::fprintf(stderr, "quillmar: %s is there already\n",
                  split::escapedName(there[number], rules).c_str());
+  if (!ended.rewritten.empty())
+    std::fprintf(stderr, "quillmar: %s is written by the split of %s\n",
+                 split::escapedName(ended.rewritten, rules).c_str(),
+                 split::escapedName(ended.rewriter, rules).c_str());
   std::fputs("quillmar: nothing written: --no-clobber replaces no file\n", stderr);
   textio::awaitKeyInOwnConsole();
   return split::kWouldReplaceStatus;
@@ -270,7 +275,8 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
     if (request.list && !listing.readOnlyOnce.empty())
       return refuseToReadTwice(listing.readOnlyOnce, rules);
     if (request.list) return showListing(listing, rules);
-    if (!listing.replaced.empty()) return refuseToReplace(listing.replaced, rules);
+    if (!listing.replaced.empty() || !listing.ended.rewritten.empty())
+      return refuseToReplace(listing.replaced, listing.ended, rules);
     if (!listing.ended.readBack.empty()) {
       explainTheEnd(listing.ended, rules);
       std::fputs("quillmar: nothing written\n", stderr);
@@ -283,14 +289,14 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
   terminal.reset();  // the screen given back before any line on standard error
   if (status == split::kWouldReplaceStatus) {
     split::FullNames clash;
-    clash.add({}, ended.clash);
-    return refuseToReplace(clash, rules);
+    if (ended.rewritten.empty()) clash.add({}, ended.clash);
+    return refuseToReplace(clash, ended, rules);
   }
   if (status == split::kRefusedStatus && !ended.sameFolder.empty())
     return refuseOneFolder(ended.sameFolder, rules);
   // Alone in its console, the run showed its explanation and hints before
   // the key wait.
-  if (!textio::consoleOfItsOwn() || !ended.readBack.empty()) explainTheEnd(ended, rules);
+  if (!textio::consoleOfItsOwn()) explainTheEnd(ended, rules);
   return status;
 }
 

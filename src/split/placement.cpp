@@ -29,12 +29,20 @@ std::string boundNameAsTyped(std::string_view typed) {
 namespace {
 
 // The full name of a file that is there: a folder is error 75, a missing
-// file error 53.
+// file the error that opening it meets, as the run's own open would.
 std::string fullNameOf(FileSystem& files, const std::string& name) {
   Entry entry = files.entryAt(name);
   if (entry == Entry::kFolder)
     textio::fail(textio::kPathFileAccessError, textio::at::kOutputFolder);
-  if (entry == Entry::kNone) textio::fail(textio::kFileNotFound, textio::at::kOpenForReading);
+  if (entry == Entry::kNone) {
+    textio::HostFile tried;
+    textio::HostFileInfo info;
+    textio::HostAnswer answer =
+        files.openFile(tried, name, textio::Direction::kReading, textio::Reach::kAnywhere,
+                       textio::Creation::kMayOpenExisting, info);
+    textio::fail(answer == textio::kDone ? textio::kFileNotFound : answer,
+                 textio::at::kOpenForReading);
+  }
   std::string full;
   if (!files.fullPath(name, full)) textio::fail(textio::kBadFileName, textio::at::kOutputFolder);
   return full;
@@ -49,8 +57,12 @@ std::string givenBoundFile(FileSystem& files, std::string_view given) {
   return textio::findTypedName(files, name);
 }
 
-OwnFolder ownFolderOf(FileSystem& files, std::string_view given, const std::string& within) {
-  std::string found = givenBoundFile(files, given);
+std::string findBoundFile(FileSystem& files, std::string_view given, bool dropped) {
+  return dropped ? givenBoundFile(files, given)
+                 : textio::findTypedName(files, boundNameAsTyped(given));
+}
+
+OwnFolder ownFolderOf(FileSystem& files, const std::string& found, const std::string& within) {
   std::string full = fullNameOf(files, found);
   std::string folder = textio::folderNamedAfter(full, files.nameRules());
   if (!within.empty()) {

@@ -21,13 +21,18 @@ std::string boundNameAsTyped(std::string_view typed);
 // as DOS would find it (findTypedName).
 std::string givenBoundFile(textio::FileSystem& files, std::string_view given);
 
-// Where a bound file given to a program alone in its console (dropped on it)
-// is split: in a folder beside it, named after the file that is opened
-// (dos_names.h: folderNamedAfter). The file given is the file split; a name
-// that finds no file gets ".PRG" as a typed one does. A folder given, or a
-// file where the folder would be, is error 75, and a file missing is error
-// 53, both with nothing made. With `within`, the folder named after the file
-// is inside it instead.
+// The one rule by which a name given or typed finds its bound file, from
+// where the user stands: with ".PRG" where it has no dot, found as DOS would
+// find it; a file dropped on a program alone in its console as
+// givenBoundFile finds it, since Explorer named it.
+std::string findBoundFile(textio::FileSystem& files, std::string_view given, bool dropped);
+
+// Where a bound file (as findBoundFile found it) is split when it gets a
+// folder of its own: beside it, named after the file that is opened
+// (dos_names.h: folderNamedAfter). A folder given is error 75, and a file
+// missing the error its open meets (53, or 76 for a folder on its way), both
+// with nothing made. With `within`, the folder named after the file is
+// inside it instead.
 struct OwnFolder {
   std::string found;      // the bound file's name, from where the user stands
   std::string boundFile;  // its full name
@@ -40,7 +45,7 @@ struct OwnFolder {
 // refused, as it is without a drop.
 OwnFolder intoAFreeFolder(textio::FileSystem& files, OwnFolder own);
 
-OwnFolder ownFolderOf(textio::FileSystem& files, std::string_view given,
+OwnFolder ownFolderOf(textio::FileSystem& files, const std::string& found,
                       const std::string& within = {});
 
 }  // namespace split

@@ -32,6 +32,7 @@ struct FailurePlace {
   std::uint64_t line = 0;  // of the bound file: the last begun, 0 before the first
   std::string file;        // of the failing step, when it was a file's (kind not kNoFile)
   FileKind kind = kNoFile;
+  textio::Met met;  // what the open met, where the explanation says it
 };
 
 // What a run did with the bound file's lines: each line read was written to

@@ -153,6 +153,11 @@ bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
   return true;
 }
 
+bool MemoryFiles::identityOfStream(int stream, FileId& id) {
+  const std::string& name = stream == 2 ? standardError : standardOutput;
+  return !name.empty() && identityOf("/" + name, id);
+}
+
 Entry MemoryFiles::entryAt(const std::string& name) {
   if (name.empty()) return Entry::kNone;
   std::string path = pathOf(name);

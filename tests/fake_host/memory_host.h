@@ -59,6 +59,10 @@ class MemoryFiles final : public textio::FileSystem {
   textio::HostAnswer probeForWriting(const std::string& name, textio::Reach reach,
                                      textio::HostFileInfo& info) override;
   bool identityOf(const std::string& name, textio::FileId& id) override;
+  // Standard output and error are the files at these paths from the root,
+  // when set.
+  std::string standardOutput, standardError;
+  bool identityOfStream(int stream, textio::FileId& id) override;
   textio::Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;

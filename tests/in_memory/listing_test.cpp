@@ -247,9 +247,9 @@ TEST(Listing, ANameThatMayBeAShortNameSaysSo) {
 }
 
 // Two runs of one command meet one file that was there: the first replaces
-// it, the second appends to what the first wrote, and --no-clobber would
-// name it once.
-TEST(Listing, AFileTwoRunsMeetIsReplacedOnce) {
+// it, and the second may neither empty nor append to what the first wrote
+// (error 58, which ends its split there); --no-clobber would name it once.
+TEST(Listing, AFileAnEarlierRunWroteIsNoLaterRunsOutput) {
   MemoryFiles files;
   files.plant("A.PRG", bindProcedures({}, {{"B/PREFACE", {"one"}}}));
   files.plant("A/B.PRG", bindProcedures({}, {{"VICTIM", {"two"}}}));
@@ -257,17 +257,19 @@ TEST(Listing, AFileTwoRunsMeetIsReplacedOnce) {
   split::SplitOptions options;
   options.wholeSources = true;
   split::Listing listing = listInMemory(files, {"A.PRG", "A/B.PRG"}, options);
-  EXPECT_EQ(listing.table, std::string(kHeading) +
-                               "Folder: /A/\n"
-                               "new              0            0  PREFACE\n"
-                               "new              5          124  QUILLMAR.LST\n"
-                               "replaces         1            5  B/PREFACE\n"
-                               "Program end\n"
-                               "Folder: /A/B/\n"
-                               "appends          0            0  PREFACE\n"
-                               "new              5          123  QUILLMAR.LST\n"
-                               "new              1            5  VICTIM\n"
-                               "Program end\n");
+  EXPECT_EQ(listing.table,
+            std::string(kHeading) +
+                "Folder: /A/\n"
+                "new              0            0  PREFACE\n"
+                "new              5          124  QUILLMAR.LST\n"
+                "replaces         1            5  B/PREFACE\n"
+                "Program end\n"
+                "Folder: /A/B/\n"
+                "refused          -            -  PREFACE  (error 58: File already exists)\n"
+                "File already exists in module QUILLMAR at address 1F3B:005D\n");
+  EXPECT_EQ(listing.status, 255);
+  EXPECT_EQ(listing.ended.rewritten, "/A/B/PREFACE");
+  EXPECT_EQ(listing.ended.rewriter, "A.PRG");
   EXPECT_EQ(listing.replaced.all(), std::vector<std::string>{"/A/B/PREFACE"});
 }
 

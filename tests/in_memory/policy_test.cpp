@@ -403,31 +403,41 @@ TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
     std::string directory;
     std::map<std::string, std::string> extra;  // besides a/SALES.PRG and b/NAME
     std::vector<std::string> folders;          // those that hold outputs afterwards
-    std::string report;                        // the last report, when it fails
+    std::string report;                        // a failure's report, when one fails
   } cases[] = {
-      {"beside each", {"a/SALES.PRG", "b/NAME"}, "", {}, {"a/SALES", "b/NAME.OUT"}, ""},
-      {"a name that gets .PRG", {"a/SALES", "b/NAME"}, "", {}, {"a/SALES", "b/NAME.OUT"}, ""},
+      // A name with a dot anywhere gets no ".PRG": "./b/NAME" finds b/NAME.
+      {"beside each", {"a/SALES.PRG", "./b/NAME"}, "", {}, {"a/SALES", "b/NAME.OUT"}, ""},
+      {"a name that gets .PRG", {"a/SALES", "./b/NAME"}, "", {}, {"a/SALES", "b/NAME.OUT"}, ""},
       {"inside the directory",
-       {"a/SALES.PRG", "b/NAME"},
+       {"a/SALES.PRG", "./b/NAME"},
        "out",
        {},
        {"out/NAME.OUT", "out/SALES"},
        ""},
+      // A failure ends its own split: the next bound file is still split.
       {"the second missing",
-       {"a/SALES.PRG", "b/GONE.PRG", "b/NAME"},
+       {"a/SALES.PRG", "b/GONE.PRG", "./b/NAME"},
        "",
        {},
-       {"a/SALES"},
+       {"a/SALES", "b/NAME.OUT"},
        reportLine("File not found", "1F3B:0046")},
       {"a file in the way of a folder",
-       {"a/SALES.PRG", "b/NAME"},
+       {"./b/NAME", "a/SALES.PRG"},
        "",
        {{"b/NAME.OUT", "keep\r\n"}},
        {"a/SALES"},
        reportLine("Path/File access error", "1F3B:0071")},
       // --each: one name given gets the layout of several.
       {"each: one given", {"a/SALES.PRG"}, "", {}, {"a/SALES"}, ""},
-      {"each: one given, inside the directory", {"b/NAME"}, "out", {}, {"out/NAME.OUT"}, ""},
+      {"each: one given, inside the directory", {"./b/NAME"}, "out", {}, {"out/NAME.OUT"}, ""},
+      // The one lookup: "b/NAME" is b/NAME.PRG, whose folder b/NAME is
+      // the file in its way.
+      {"each: a name without a dot finds NAME.PRG",
+       {"b/NAME"},
+       "",
+       {{"b/NAME.PRG", bound}},
+       {},
+       reportLine("Path/File access error", "1F3B:0071")},
   };
   for (const auto& c : cases) {
     MemoryFiles files;
@@ -441,7 +451,7 @@ TEST(Policies, SeveralBoundFilesEachGetAFolderOfTheirOwn) {
     fake::Outcome outcome = fake::splitEachInMemory(files, terminal, c.given, options);
     EXPECT_EQ(outcome.status, c.report.empty() ? 0 : 255) << c.what << terminal.shown;
     if (!c.report.empty()) {
-      EXPECT_TRUE(terminal.shown.ends_with(c.report)) << c.what;
+      EXPECT_NE(terminal.shown.find(c.report), std::string::npos) << c.what;
     }
     std::vector<std::string> holding;
     for (const auto& [path, bytes] : files.files)
@@ -567,9 +577,9 @@ TEST(Policies, AMistakenNameMakesNoFolder) {
   }
 }
 
-// Under Windows' rules a -d that names a device, or a drive that is not
-// there, is refused as a name out of the bound file would be, with nothing
-// made: 64 and 76.
+// Under Windows' rules a -d that names a device is refused as a name out of
+// the bound file would be, and a drive that is not there as DOS refuses
+// one, with nothing made: 64 and 68.
 TEST(Policies, ADirectoryThatCanBeNoFolderIsRefusedFirst) {
   const struct {
     const char* directory;
@@ -578,7 +588,7 @@ TEST(Policies, ADirectoryThatCanBeNoFolderIsRefusedFirst) {
       {"x\\LPT1", "Bad file name"},
       {"x/con.txt/y", "Bad file name"},
       {"x\\a:b", "Bad file name"},
-      {"Q:\\out", "Path not found"},
+      {"Q:\\out", "Device unavailable"},
   };
   for (const auto& c : cases) {
     MemoryFiles files;

@@ -354,20 +354,21 @@ TEST(Run, AMistakenNameEmptiesNoEarlierOutput) {
 }
 
 // Several bound files on the command line: each split into a folder beside
-// it, named after it, one after the other; "--" lets one start with '-'.
+// it, named after it, one after the other; "--" lets one start with '-',
+// and a name without a dot finds its file with ".PRG", as a typed one does.
 TEST(Run, SeveralBoundFilesAreSplitEachIntoItsFolder) {
   ScratchDir dir;
   RunOptions options;
-  options.arguments = {"TEST.PRG", "--", "-NAME"};
+  options.arguments = {"TEST.PRG", "--", "-name"};
   RunResult r = runBinary(
       dir, "",
-      {{"TEST.PRG", "pre\r\nPROCEDURE A\r\na\r\n"}, {"-NAME", "other\r\nPROCEDURE B\r\nb\r\n"}},
+      {{"TEST.PRG", "pre\r\nPROCEDURE A\r\na\r\n"}, {"-NAME.PRG", "other\r\nPROCEDURE B\r\nb\r\n"}},
       options);
   EXPECT_EQ(r.status, 0) << r.out;
   std::filesystem::path work = dir.path / "work";
   EXPECT_EQ(readFile((work / "TEST" / "A").string()), "a\r\n");
-  EXPECT_EQ(readFile((work / "-NAME.OUT" / "PREFACE").string()), "other\r\n");
-  EXPECT_EQ(readFile((work / "-NAME.OUT" / "B").string()), "b\r\n");
+  EXPECT_EQ(readFile((work / "-NAME" / "PREFACE").string()), "other\r\n");
+  EXPECT_EQ(readFile((work / "-NAME" / "B").string()), "b\r\n");
   EXPECT_TRUE(r.files.empty()) << "nothing where the program started";
 }
 

@@ -397,7 +397,9 @@ TEST(Trust, ABoundFileThatAnEarlierOneWritesIsRefused) {
   const Files before = left();
   RunOptions options;
   options.errorsToo = true;
-  const std::string said = "A/B.PRG is written by the split of A.PRG";  // as given
+  // As given.
+  const std::string said =
+      "quillmar: A/B.PRG: error 55, File already open (written by the split of A.PRG)\n";
   options.arguments = {"-n", "--whole-sources", "A.PRG", "A/B.PRG"};
   RunResult r = runBinary(dir, "", {}, options);
   EXPECT_EQ(r.status, 2) << r.out;

@@ -79,6 +79,9 @@ class FileSystem {
   virtual HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) = 0;
   // The file a name leads to, if any; nothing is opened.
   virtual bool identityOf(const std::string& name, FileId& id) = 0;
+  // The file a standard stream of the process is (1 standard output, 2
+  // standard error), whatever it is; false when the system tells none.
+  virtual bool identityOfStream(int stream, FileId& id) = 0;
   virtual Entry entryAt(const std::string& name) = 0;
   // The names of a folder's entries; false when it cannot be read.
   virtual bool listFolder(const std::string& folder, std::vector<std::string>& names) = 0;

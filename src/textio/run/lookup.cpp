@@ -56,33 +56,66 @@ std::string findTypedName(FileSystem& files, const std::string& typed) {
   return found;
 }
 
-// The missing folders are found from the end, so that the start of a name
-// (a drive, a server's share) is never asked to be made.
+namespace {
+
+// A step of the walk without its trailing separators, so that "out/" and
+// "out" are one folder, as mkdir -p takes them; a root keeps its own.
+std::string withoutTrailingSeparators(std::string step, NameRules rules) {
+  std::size_t root = rules == NameRules::kWindows && step.size() >= 2 && step[1] == ':' ? 3 : 1;
+  while (step.size() > root && isFolderSeparator(step.back(), rules)) step.pop_back();
+  return step;
+}
+
+// Whether the step's last component is "." or "..": there when its parent
+// is, and no folder to make.
+bool namesAFolderOnItsWay(const std::string& step, NameRules rules) {
+  std::size_t cut = step.find_last_of(folderSeparators(rules));
+  std::string_view last = std::string_view(step).substr(cut == std::string::npos ? 0 : cut + 1);
+  return last == "." || last == "..";
+}
+
+// The folders of the name that are missing, the deepest first: found from
+// the end, so that the start of a name (a drive, a server's share) is never
+// asked to be made. A file in the way is error 75.
+std::vector<std::string> missingFolders(FileSystem& files, const std::string& folder) {
+  NameRules rules = files.nameRules();
+  std::vector<std::string> missing;
+  for (std::string step = withoutTrailingSeparators(folder, rules); !step.empty();) {
+    if (!namesAFolderOnItsWay(step, rules)) {
+      Entry there = files.entryAt(step);
+      if (there == Entry::kFile || there == Entry::kOther)
+        fail(kPathFileAccessError, at::kOutputFolder);
+      if (there == Entry::kFolder) break;
+      missing.push_back(step);
+    }
+    std::size_t cut = step.find_last_of(folderSeparators(rules));
+    step = cut == std::string::npos || cut == 0
+               ? std::string()
+               : withoutTrailingSeparators(step.substr(0, cut), rules);
+  }
+  return missing;
+}
+
+}  // namespace
+
 void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFiles* made) {
-  const char* separators = folderSeparators(files.nameRules());
   bool windows = files.nameRules() == NameRules::kWindows;
   // A device (or a stream) is no folder, as it is no file out of the bound
   // file: found out before anything is made.
   if (windows && windows::namesNoFolder(folder)) fail(kBadFileName, at::kOutputFolder);
-  std::vector<std::string> missing;
-  for (std::string step = folder; !step.empty();) {
-    Entry there = files.entryAt(step);
-    if (there == Entry::kFile || there == Entry::kOther)
-      fail(kPathFileAccessError, at::kOutputFolder);
-    if (there == Entry::kFolder) break;
-    missing.push_back(step);
-    std::size_t cut = step.find_last_of(separators);
-    step = cut == std::string::npos || cut == 0 ? std::string() : step.substr(0, cut);
-  }
+  std::vector<std::string> missing = missingFolders(files, folder);
   // A drive that is not there is no folder to make.
   if (windows && !missing.empty() && missing.back().size() == 2 && missing.back()[1] == ':')
-    fail(kPathNotFound, at::kOutputFolder);
+    fail(kDeviceUnavailable, at::kOutputFolder);
   // A run that cannot enter its folder writes nothing there: the folders
   // made for it are taken back, newest first, so that none is left empty.
   std::vector<std::string> madeHere;
   try {
     for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
-      failUnlessDone(files.makeFolder(*step), at::kOutputFolder);
+      HostAnswer answer = files.makeFolder(*step);
+      // Another name of one made on the way ("a/../b" after "b"): there now.
+      if (answer != kDone && files.entryAt(*step) == Entry::kFolder) continue;
+      failUnlessDone(answer, at::kOutputFolder);
       madeHere.push_back(*step);
       if (made != nullptr && made->onlyNew)
         made->madeFolders.push_back(fullNameIfAny(files, *step));

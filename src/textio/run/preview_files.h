@@ -58,6 +58,9 @@ class PreviewFiles final : public FileSystem {
                       Creation creation, HostFileInfo& info) override;
   HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
+  bool identityOfStream(int stream, FileId& id) override {
+    return real.identityOfStream(stream, id);
+  }
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;

@@ -22,11 +22,17 @@ namespace textio {
 namespace {
 
 // Reading may not reach a file open for writing; writing may reach no open
-// file and not the bound file.
-bool conflicts(const FileTable& files, const FileId& id, Direction direction) {
+// file, not the bound file, and none that the command keeps.
+bool conflicts(FileTable& files, const FileId& id, Direction direction) {
   bool writing = direction == Direction::kWriting;
   if (writing && std::find(files.kept.begin(), files.kept.end(), id) != files.kept.end())
     return true;
+  if (writing && files.command != nullptr)
+    for (const CommandFiles::Kept& kept : files.command->kept)
+      if (kept.id == id) {
+        files.met = kept.met;
+        return true;
+      }
   return std::any_of(files.opened.begin(), files.opened.end(), [&](const auto& f) {
     return f->id == id && (writing || f->direction == Direction::kWriting);
   });
@@ -74,6 +80,7 @@ void failIfWrittenBefore(FileTable& files, const std::string& name, const FileId
     if (!wasWritten(run.written, id)) continue;
     files.command->readBack = name;
     files.command->writer = run.boundFile;
+    files.met = {"written by the split of", run.boundFile};
     fail(kFileAlreadyOpen, at::kOpenSameFile);
   }
 }
@@ -81,6 +88,33 @@ void failIfWrittenBefore(FileTable& files, const std::string& name, const FileId
 [[noreturn]] void failOnClash(Session& session, const std::string& name) {
   session.files.command->clash = fullNameIfAny(session.fileSystem, name);
   fail(kFileAlreadyExists, at::kOpenForWriting);
+}
+
+// A file an earlier run of the command wrote is never a later run's output:
+// neither emptied nor appended to, it is error 58, a clash under onlyNew.
+void failIfAnEarlierRunsOutput(Session& session, const std::string& name, const FileId& id) {
+  CommandFiles* command = session.files.command;
+  if (command == nullptr) return;
+  for (const CommandFiles::EarlierRun& run : command->earlier) {
+    if (!wasWritten(run.written, id)) continue;
+    session.files.met = {"written by the split of", run.boundFile};
+    if (command->rewritten.empty()) {
+      command->rewritten = fullNameIfAny(session.fileSystem, name);
+      command->rewriter = run.boundFile;
+    }
+    if (command->onlyNew) failOnClash(session, name);
+    fail(kFileAlreadyExists, at::kOpenForWriting);
+  }
+}
+
+// Whether an output's name is looked up before it is opened: where the
+// command has other bound files, or earlier runs wrote files, so that none
+// of them is ever opened for writing. A run alone meets its own bound file,
+// and the standard streams, by the open's own answer, which empties nothing:
+// one status call a file.
+bool looksFirst(const FileTable& files) {
+  const CommandFiles* command = files.command;
+  return command != nullptr && (!command->earlier.empty() || command->boundFilesKept > 1);
 }
 
 // The host's answer to an open; every refusal of a name out of the bound
@@ -128,20 +162,27 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   files.tried = FileTable::Tried{name, as.tag};  // until it is open
   if (name.empty()) fail(kBadFileNameOrNumber, at::kOpenName);
   bool writing = direction == Direction::kWriting;
-  // The user's names are checked before anything is opened: the bound file
-  // is not open yet when the preface and the list file are.
-  if (writing && as.checkFirst) failIfNamedFileConflicts(session, name, direction);
   std::unique_ptr<TextFile> file = newTextFile(files);
   Reach reach = as.reach;
   if (reach == Reach::kBeneathWorkingFolder &&
       leavesFolderByName(name, session.fileSystem.nameRules()))
     fail(kBadFileName, at::kProcedureName);
+  // The user's names are checked before anything is opened, since the bound
+  // file is not open yet when the preface and the list file are; so is every
+  // output where the command keeps more than this run's bound file.
+  FileId there;
+  if (writing && (as.checkFirst || looksFirst(files)) &&
+      session.fileSystem.identityOf(name, there)) {
+    if (conflicts(files, there, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
+    failIfAnEarlierRunsOutput(session, name, there);
+  }
   Creation creation = creationFor(session, name, direction);
   std::string opened = name;
   HostFileInfo info = openOnHost(session, *file, opened, direction, reach, creation);
   if (creation == Creation::kOnlyNew) files.command->noteMade(session.fileSystem, opened, info.id);
   // Nothing has been emptied yet: a file of this run keeps its bytes.
   if (conflicts(files, info.id, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
+  if (writing) failIfAnEarlierRunsOutput(session, name, info.id);
   if (!writing) failIfWrittenBefore(files, name, info.id);
   if (info.directory) fail(kPathFileAccessError, at::kOpenDirectory);
   // The file this run wrote was swapped for another since it was looked at.
@@ -204,13 +245,16 @@ TextFile& openForWriting(Session& session, const std::string& name, const OpenAs
 }
 
 void keepFromWriting(Session& session, const FileId& id,
-                     std::initializer_list<std::string_view> outputs) {
-  for (std::string_view output : outputs) {
+                     std::initializer_list<NamedOutput> outputs) {
+  session.files.kept.push_back(id);
+  for (const NamedOutput& output : outputs) {
     FileId outputId;
-    if (session.fileSystem.identityOf(std::string(output), outputId) && outputId == id)
+    if (!session.fileSystem.identityOf(std::string(output.name), outputId)) continue;
+    session.files.tried = FileTable::Tried{std::string(output.name), output.tag};
+    if (conflicts(session.files, outputId, Direction::kWriting))
       fail(kFileAlreadyOpen, at::kOpenSameFile);
   }
-  session.files.kept.push_back(id);
+  session.files.tried.reset();
 }
 
 void close(TextFile& file) {

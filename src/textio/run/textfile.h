@@ -55,6 +55,13 @@ struct TextFile {
   std::uint64_t lines = 0;  // reading: the lines begun, so the number of the last
 };
 
+// What an open met that it may not open, in words and a name: "the bound
+// file" X, "standard output", "written by the split of" X.
+struct Met {
+  std::string words;
+  std::string name;
+};
+
 // What the runs of one command share: the files each earlier run wrote,
 // which no later run may read as its bound file; and under --no-clobber what
 // the command made, so that a clash can take it all back, and the clash.
@@ -66,6 +73,18 @@ struct CommandFiles {
   std::vector<EarlierRun> earlier;
   std::string readBack;  // set: a bound file that the run of `writer` wrote
   std::string writer;
+  // What no run of the command opens for writing: every bound file given,
+  // and the files standard output and error are; each as an explanation
+  // names it (Met).
+  struct Kept {
+    FileId id;
+    Met met;
+  };
+  std::vector<Kept> kept;
+  std::size_t boundFilesKept = 0;  // of `kept`
+  // The first output of an earlier run that a later one met (error 58), as
+  // the later run named it, and the bound file whose split wrote it.
+  std::string rewritten, rewriter;
 
   bool onlyNew = false;  // no file that was there is opened for writing
   // What it made under onlyNew, in the order made: the folders by their full
@@ -100,6 +119,9 @@ struct FileTable {
     int tag;  // OpenAs::tag
   };
   std::optional<Tried> tried;
+  // What the failed open met, when the explanation says it: a file the
+  // command keeps, or an earlier run's output.
+  Met met;
 };
 
 // The full name of a name in the working folder, or the name itself when
@@ -114,10 +136,15 @@ TextFile& openForReading(Session& session, const std::string& name, const OpenAs
 // A file this run already wrote is appended to; any other is emptied.
 TextFile& openForWriting(Session& session, const std::string& name, const OpenAs& as = {});
 // The file (the bound file) may not be opened for writing in this run. When
-// it is already one of `outputs`, that is error 55 now, before any of them is
-// opened and emptied.
+// it, or a file the command keeps, is already one of `outputs` (each a name
+// and its OpenAs::tag), that is error 55 now, before any of them is opened
+// and emptied.
+struct NamedOutput {
+  std::string_view name;
+  int tag;
+};
 void keepFromWriting(Session& session, const FileId& id,
-                     std::initializer_list<std::string_view> outputs);
+                     std::initializer_list<NamedOutput> outputs);
 
 bool atEnd(TextFile& file);
 void readLine(TextFile& file, std::string& line);  // reuses the string's storage

@@ -110,6 +110,7 @@ class PosixFiles final : public FileSystem {
                       Creation creation, HostFileInfo& info) override;
   HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
+  bool identityOfStream(int stream, FileId& id) override;
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;
@@ -238,6 +239,13 @@ HostAnswer PosixFiles::probeForWriting(const std::string& name, Reach reach, Hos
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {
   platform::FileFacts facts;
   if (!platform::factsOf(-1, name.c_str(), facts)) return false;
+  id = idOf(facts);
+  return true;
+}
+
+bool PosixFiles::identityOfStream(int stream, FileId& id) {
+  platform::FileFacts facts;
+  if (!platform::factsOf(stream, nullptr, facts)) return false;
   id = idOf(facts);
   return true;
 }

@@ -168,6 +168,7 @@ class Win32Files final : public FileSystem {
                       Creation creation, HostFileInfo& info) override;
   HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) override;
   bool identityOf(const std::string& name, FileId& id) override;
+  bool identityOfStream(int stream, FileId& id) override;
   Entry entryAt(const std::string& name) override;
   bool listFolder(const std::string& folder, std::vector<std::string>& entries) override;
   bool fullPath(const std::string& name, std::string& full) override;
@@ -333,6 +334,16 @@ bool Win32Files::identityOf(const std::string& name, FileId& id) {
   if (known) id = idOf(query, volumeOf(query));
   ::CloseHandle(query);
   return known;
+}
+
+// Only a file on a disk has an identity a name could reach.
+bool Win32Files::identityOfStream(int stream, FileId& id) {
+  HANDLE handle = ::GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      ::GetFileType(handle) != FILE_TYPE_DISK)
+    return false;
+  id = idOf(handle, volumeOf(handle));
+  return true;
 }
 
 Entry Win32Files::entryAt(const std::string& name) {
