@@ -355,10 +355,19 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
   for (const std::string* answer : answers) {
     auto body = [&](textio::Session& session) {
       session.files.command = &made;
-      if (answer != answers.front())
-        textio::failUnlessDone(files.returnToFolder(start), textio::at::kOutputFolder);
-      splitBoundFile(session, answer, options);
-      if (answers.size() > 1) made.earlier.push_back({*answer, std::move(session.files.written)});
+      // What a run wrote is no later run's, whichever way it ends.
+      auto keepWritten = [&] {
+        if (answers.size() > 1) made.earlier.push_back({*answer, std::move(session.files.written)});
+      };
+      try {
+        if (answer != answers.front())
+          textio::failUnlessDone(files.returnToFolder(start), textio::at::kOutputFolder);
+        splitBoundFile(session, answer, options);
+      } catch (...) {
+        keepWritten();
+        throw;
+      }
+      keepWritten();
     };
     textio::Failure failure{0, {}};
     FailurePlace failedAt;

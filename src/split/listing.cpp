@@ -186,8 +186,7 @@ void Lister::showFolder(const std::string& folder) {
 // have none or one it never closed.
 void Lister::runEnded(int status, const textio::Failure& failure, const RunAccount& account) {
   const std::deque<textio::PreviewedOutput>& outputs = preview.outputs();
-  if (listing.status == 0) listing.status = status;  // the first failure's, as the split's
-  if (!preview.readOnlyOnce().empty()) return;       // refused unread: no rows
+  if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
   // A run that ended before it asked for any output says where it stood.
   if (several && askedAt.empty()) showFolder(preview.workingFolder());
   std::size_t in = 0;
@@ -274,8 +273,9 @@ Listing previewSplit(textio::FileSystem& files, textio::Signals& signals,
   SplitOptions options = request.options;
   options.watch = &lister;
   options.noClobber = false;  // every file in the way is named, not just the first
-  splitEach(preview, terminal, signals,
-            {request.boundFiles, options, request.startFailure, &listing.ended}, signal);
+  listing.status =
+      splitEach(preview, terminal, signals,
+                {request.boundFiles, options, request.startFailure, &listing.ended}, signal);
   if (signal == 0) lister.commandEnded();
   listing.readOnlyOnce = preview.readOnlyOnce();
   return listing;

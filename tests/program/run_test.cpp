@@ -497,3 +497,37 @@ TEST(Run, OneStatusCallAndNoWaitForEachProcedureFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A -d as users type it makes its folders as mkdir -p does, on the real
+// file system, whose answers for ".." through a folder not yet made are the
+// point; the list and --no-clobber take it alike. Windows reads '\' too.
+TEST(Run, ADirectorySpelledAsUsersTypeIt) {
+  const struct {
+    const char* directory;
+    const char* made;  // where the procedure's file is then
+  } cases[] = {
+      {"out/", "out/A"},   {"a//b", "a/b/A"},         {"g/../h", "h/A"},
+      {"x/./y/", "x/y/A"}, {"n/../THERE", "THERE/A"}, {"THERE/new/", "THERE/new/A"},
+  };
+  for (const auto& c : cases) {
+    for (const char* option : {"-l", "-n", ""}) {
+      ScratchDir dir;
+      std::filesystem::create_directories(dir.path / "work" / "THERE");
+      RunOptions options;
+      options.arguments = {"-d", c.directory, "TEST.PRG"};
+      if (*option != '\0') options.arguments.insert(options.arguments.begin(), option);
+      RunResult r = runBinary(dir, "", {{"TEST.PRG", "pre\r\nPROCEDURE A\r\na\r\n"}}, options);
+      EXPECT_EQ(r.status, 0) << c.directory << " " << option << r.out << r.err;
+      std::filesystem::path made = dir.path / "work" / c.made;
+      if (std::string_view(option) == "-l") {
+        EXPECT_FALSE(std::filesystem::exists(made)) << c.directory;
+      } else {
+        EXPECT_EQ(readFile(made.string()), "a\r\n") << c.directory << " " << option;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -84,11 +84,10 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
   std::map<std::string, Expected> expected;
   std::set<std::string> writtenBefore;  // by an earlier run
   std::set<std::string> seenThisRun;
-  bool refused = false, ended = false;
+  bool refused = false;
   std::string refusal;  // "(error N: message)"
-  std::vector<std::string> outcomes;
+  bool anyFailed = false;
   while (std::getline(table, line)) {
-    if (ended) return "a row after the refusal's outcome";
     Row row;
     if (line.starts_with("Folder: ")) {
       folder = unescapedName(line.substr(8));
@@ -100,7 +99,8 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
         continue;
       }
       std::string path = split.pathOf(folder + row.name);
-      bool there = files.files.contains(path) || writtenBefore.contains(path);
+      if (writtenBefore.contains(path)) return row.name + ": an earlier run's output written again";
+      bool there = files.files.contains(path);
       std::string fate = seenThisRun.contains(path) ? "appends" : there ? "replaces" : "new";
       if (row.what != fate) return row.name + ": " + row.what + ", but the split " + fate;
       seenThisRun.insert(path);
@@ -109,20 +109,22 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
       e.lines += row.lines;
       e.bytes += row.bytes;
     } else {
-      outcomes.push_back(line);
+      // A run's outcome: "Program end", or its failure's report, which a
+      // refused row's error is; the next run starts after it.
       if (terminal.shown.find(line) == std::string::npos) return "the split never showed " + line;
+      bool failed = line != "Program end";
+      if (refused && (!failed || refusal.find(": " + line.substr(0, line.find(" in module"))) ==
+                                     std::string::npos))
+        return "a refusal the split did not meet";
+      anyFailed = anyFailed || failed;
       writtenBefore.insert(seenThisRun.begin(), seenThisRun.end());
       seenThisRun.clear();
-      ended = refused;
+      refused = false;
     }
   }
-  if (refused &&
-      (outcome.status == 0 ||
-       refusal.find(": " + outcomes.back().substr(0, outcomes.back().find(" in module"))) ==
-           std::string::npos))
-    return "a refusal the split did not meet";
-  if (outcomes.empty() || (outcome.status == 0) != (outcomes.back() == "Program end"))
-    return "the outcome differs";
+  if (refused) return "a refused row with no outcome";
+  bool refusedFirst = outcome.status == split::kRefusedStatus && listing.table.empty();
+  if (!refusedFirst && (outcome.status == 0) == anyFailed) return "the outcome differs";
   for (const auto& [path, e] : expected) {
     auto made = split.files.find(path);
     if (made == split.files.end()) return path + " was not written";

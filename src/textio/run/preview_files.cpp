@@ -55,15 +55,32 @@ bool PreviewFiles::inMadeFolder(const std::string& key) const {
 
 PreviewFiles::Place PreviewFiles::placeOf(const std::string& name) const {
   Place place;
-  place.full = normalized(isAbsoluteName(name, real.nameRules()) ? name : here + "/" + name);
+  // Joined with one separator: two at the start would be a share's root.
+  bool rooted = !here.empty() && isFolderSeparator(here.back(), real.nameRules());
+  std::string joined =
+      isAbsoluteName(name, real.nameRules()) ? name : here + (rooted ? "" : "/") + name;
+  place.full = normalized(joined);
   place.key = keyOf(place.full);
   place.made = madeFiles.find(place.key) != MadeFiles::kNone || madeFolders.contains(place.key) ||
                inMadeFolder(place.key);
+  place.throughMade = !place.made && passesThroughMade(joined);
   return place;
 }
 
+// Only a name with ".." in it can pass through a folder it does not end in.
+bool PreviewFiles::passesThroughMade(const std::string& joined) const {
+  if (madeFolders.empty() || joined.find("..") == std::string::npos) return false;
+  NameRules rules = real.nameRules();
+  for (std::size_t at = 0; at < joined.size(); ++at)
+    if (isFolderSeparator(joined[at], rules) && at > 0) {
+      std::string key = keyOf(normalized(std::string_view(joined).substr(0, at)));
+      if (madeFolders.contains(key) || inMadeFolder(key)) return true;
+    }
+  return false;
+}
+
 std::string PreviewFiles::realName(const std::string& name, const Place& place) const {
-  return hereMade ? place.full : name;
+  return hereMade || place.throughMade ? place.full : name;
 }
 
 std::intptr_t PreviewFiles::hold(Open open) {

@@ -86,7 +86,11 @@ class PreviewFiles final : public FileSystem {
     std::string full;
     std::string key;
     bool made = false;  // in a folder this preview made, or a file it made
+    // On its way through a folder this preview made ("made/../x"), which
+    // the real system then reads as the name without it.
+    bool throughMade = false;
   };
+  bool passesThroughMade(const std::string& joined) const;
   struct MadeFolder {
     std::string full;
     std::string parentKey;
