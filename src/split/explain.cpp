@@ -56,7 +56,7 @@ std::string explanation(const FailurePlace& place, const textio::Failure& failur
   if (!place.met.words.empty()) {
     line += " (";
     line += place.met.words;
-    if (!place.met.name.empty()) line += " " + escapedName(place.met.name, rules);
+    if (!place.met.name.empty()) line.append(" ").append(escapedName(place.met.name, rules));
     line += ")";
   }
   return line;

@@ -531,3 +531,76 @@ TEST(Run, ADirectorySpelledAsUsersTypeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard output redirected onto a file a procedure is named by: the
+// system's answer for what standard output is, on each platform, is the
+// point. The procedure's open is error 55, and the file holds the screen's
+// transcript alone; Windows finds "qlog" and "QLOG" one file.
+TEST(Run, StandardOutputIsNoProceduresFile) {
+  const struct {
+    const char* procedure;
+    const char* output;
+    bool windowsOnly;
+  } cases[] = {{"MAIN", "MAIN", false}, {"qlog", "QLOG", true}};
+  for (const auto& c : cases) {
+    if (c.windowsOnly && !testingWindowsProgram()) continue;
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = {"B.PRG"};
+    options.output = (dir.path / "work" / c.output).string();
+    std::string bound = "pre\r\n\r\n\r\n" + std::string(60, '*') + "\r\n*    X.PRG\r\n" +
+                        std::string(60, '*') + "\r\n\r\nPROCEDURE " + c.procedure +
+                        "\r\nprecious\r\n";
+    RunResult r = runBinary(dir, "", {{"B.PRG", bound}}, options);
+    EXPECT_EQ(r.status, 255) << c.procedure << r.err;
+    std::string transcript = readFile(options.output);
+    EXPECT_EQ(transcript.find("precious"), std::string::npos) << c.procedure;
+    EXPECT_NE(transcript.find("File already open in module QUILLMAR"), std::string::npos)
+        << transcript;
+    EXPECT_NE(r.err.find(std::string("B.PRG:8: procedure file \"") + c.procedure +
+                         "\": error 55, File already open (standard output)"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+// A second name of a bound file given earlier, a hard link or a symlink, is
+// split once and said; a preface that is the bound file by a hard link is
+// named. Links are the real system's.
+TEST(Run, AnotherNameOfABoundFileIsNamed) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "links made by the Linux tests";
+  const std::string bound = "pre\r\n\r\n\r\n" + std::string(60, '*') + "\r\n*    A.PRG\r\n" +
+                            std::string(60, '*') + "\r\n\r\nPROCEDURE A\r\na\r\n";
+  for (bool hard : {true, false}) {
+    ScratchDir dir;
+    std::filesystem::path work = dir.path / "work";
+    std::filesystem::create_directories(work);
+    writeFile((work / "X.PRG").string(), bound);
+    if (hard)
+      std::filesystem::create_hard_link(work / "X.PRG", work / "Y.PRG");
+    else
+      std::filesystem::create_symlink("X.PRG", work / "Y.PRG");
+    RunOptions options;
+    options.arguments = {"X.PRG", "Y.PRG"};
+    RunResult r = runBinary(dir, "", {}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "quillmar: Y.PRG is the same file as X.PRG: split once\n");
+    EXPECT_EQ(readFile((work / "X" / "A").string()), "a\r\n");
+    EXPECT_FALSE(std::filesystem::exists(work / "Y"));
+  }
+  ScratchDir dir;
+  std::filesystem::path work = dir.path / "work";
+  std::filesystem::create_directories(work);
+  writeFile((work / "X.PRG").string(), bound);
+  std::filesystem::create_hard_link(work / "X.PRG", work / "PREFACE");
+  RunOptions options;
+  options.arguments = {"X.PRG"};
+  RunResult r = runBinary(dir, "", {}, options);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "quillmar: X.PRG: preface file \"PREFACE\": error 55, File already open\n");
+  EXPECT_EQ(readFile((work / "X.PRG").string()), bound);
+}
+
+}  // namespace

@@ -399,7 +399,7 @@ TEST(Trust, ABoundFileThatAnEarlierOneWritesIsRefused) {
   options.errorsToo = true;
   // As given.
   const std::string said =
-      "quillmar: A/B.PRG: error 55, File already open (written by the split of A.PRG)\n";
+      "quillmar: A/B.PRG: error 55, File already open (written by the split of A.PRG)";
   options.arguments = {"-n", "--whole-sources", "A.PRG", "A/B.PRG"};
   RunResult r = runBinary(dir, "", {}, options);
   EXPECT_EQ(r.status, 2) << r.out;

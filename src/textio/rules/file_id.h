@@ -20,4 +20,14 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// A volume the host could not tell (wine gives none for an inherited
+// standard stream): such an identity is the file of that index on any
+// volume.
+constexpr std::uint64_t kAnyVolume = UINT64_MAX;
+
+inline bool sameFile(const FileId& known, const FileId& other) {
+  if (known.volume != kAnyVolume) return known == other;
+  return known.index != 0 && known.index == other.index && known.indexHigh == other.indexHigh;
+}
+
 }  // namespace textio

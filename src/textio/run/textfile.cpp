@@ -29,7 +29,7 @@ bool conflicts(FileTable& files, const FileId& id, Direction direction) {
     return true;
   if (writing && files.command != nullptr)
     for (const CommandFiles::Kept& kept : files.command->kept)
-      if (kept.id == id) {
+      if (sameFile(kept.id, id)) {
         files.met = kept.met;
         return true;
       }

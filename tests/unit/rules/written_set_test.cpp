@@ -138,3 +138,26 @@ TEST(WrittenSet, FilesWithAndWithoutBirthsShareNoRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose volume the host could not tell is the file of its index on
+// any volume; every other identity is itself alone.
+TEST(FileIdentity, AnUnknownVolumeMatchesTheIndexOnAnyVolume) {
+  const struct {
+    textio::FileId known, other;
+    bool same;
+  } cases[] = {
+      {{7, 42, 0, {}, 0}, {7, 42, 0, {}, 0}, true},
+      {{7, 42, 0, {}, 0}, {8, 42, 0, {}, 0}, false},
+      {{textio::kAnyVolume, 42, 0, {}, 0}, {8, 42, 0, {}, 0}, true},
+      {{textio::kAnyVolume, 42, 0, {}, 0}, {8, 43, 0, {}, 0}, false},
+      {{textio::kAnyVolume, 42, 1, {}, 0}, {8, 42, 0, {}, 0}, false},
+      // No index to match: the path alone says nothing of another volume.
+      {{textio::kAnyVolume, 0, 0, "C:\\X", 0}, {8, 0, 0, "C:\\X", 0}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(textio::sameFile(c.known, c.other), c.same) << c.known.index << " " << c.other.volume;
+}
+
+}  // namespace

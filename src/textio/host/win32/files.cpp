@@ -336,14 +336,26 @@ bool Win32Files::identityOf(const std::string& name, FileId& id) {
   return known;
 }
 
-// Only a file on a disk has an identity a name could reach.
+// Only a file on a disk has an identity a name could reach. Where the
+// handle tells no volume (wine's, for a stream it was given), the file's id
+// alone stands for it.
 bool Win32Files::identityOfStream(int stream, FileId& id) {
   HANDLE handle = ::GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
       ::GetFileType(handle) != FILE_TYPE_DISK)
     return false;
-  id = idOf(handle, volumeOf(handle));
-  return true;
+  Volume volume = volumeOf(handle);
+  FILE_ID_INFO wide;
+  if (volume.serial != 0 ||
+      !::GetFileInformationByHandleEx(handle, FileIdInfo, &wide, sizeof wide)) {
+    id = idOf(handle, volume);
+    return true;
+  }
+  id = {};
+  id.volume = wide.VolumeSerialNumber != 0 ? wide.VolumeSerialNumber & 0xFFFFFFFFU : kAnyVolume;
+  std::memcpy(&id.index, wide.FileId.Identifier, sizeof id.index);
+  std::memcpy(&id.indexHigh, wide.FileId.Identifier + sizeof id.index, sizeof id.indexHigh);
+  return id.index != 0 || id.indexHigh != 0;
 }
 
 Entry Win32Files::entryAt(const std::string& name) {
