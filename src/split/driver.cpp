@@ -333,70 +333,117 @@ std::vector<const std::string*> answersOf(textio::FileSystem& files, const Split
   return answers;
 }
 
+// What the runs of one command share as they go.
+struct Command {
+  textio::FileSystem& files;
+  textio::Terminal& terminal;
+  textio::Signals& signals;
+  const SplitRequest& request;
+  SplitOptions options;
+  CommandEnd& ended;
+  std::vector<const std::string*> answers = {};
+  textio::CommandFiles made = {};
+  textio::HostFile start = {};  // where the program started
+  // Alone in its console with several bound files: a line for each run's
+  // outcome, which the last run shows before its key wait, the only one.
+  std::vector<std::string> outcomes = {};
+};
+
+// The line of a run's outcome on the screen: the bound file, and "Program
+// end" or what its explanation says.
+std::string outcomeOf(const std::string* answer, const FailurePlace& failedAt,
+                      const textio::Failure& failure, textio::NameRules rules) {
+  if (failure.number != 0)
+    return explanation(failedAt, failure, rules).substr(std::string_view("quillmar: ").size());
+  return textio::windows::shownName(*answer) + ": Program end";
+}
+
+// One bound file's split, to its end; the run's status.
+int splitOne(Command& command, const std::string* answer, int& signal) {
+  textio::CommandFiles& made = command.made;
+  const std::vector<const std::string*>& answers = command.answers;
+  bool several = answers.size() > 1;
+  textio::Failure failure{0, {}};
+  FailurePlace failedAt;
+  RunAccount account;
+  SplitOptions& options = command.options;
+  options.failedAt = &failedAt;
+  options.account = &account;
+  textio::NameRules rules = command.files.nameRules();
+  bool showsOutcomes = several && command.terminal.consoleOfItsOwn();
+  auto body = [&](textio::Session& session) {
+    session.files.command = &made;
+    session.waitsForKey = !showsOutcomes || answer == answers.back();
+    if (showsOutcomes)
+      session.beforeKeyWait = [&](textio::Session& last) {
+        textio::printLine(last, {""});
+        for (const std::string& line : command.outcomes) textio::printLine(last, {line});
+        textio::printLine(last, {outcomeOf(answer, failedAt, failure, rules)});
+      };
+    // What a run wrote is no later run's, whichever way it ends.
+    auto keepWritten = [&] {
+      if (several) made.earlier.push_back({*answer, std::move(session.files.written)});
+    };
+    try {
+      if (answer != answers.front())
+        textio::failUnlessDone(command.files.returnToFolder(command.start),
+                               textio::at::kOutputFolder);
+      splitBoundFile(session, answer, options);
+    } catch (...) {
+      keepWritten();
+      throw;
+    }
+    keepWritten();
+  };
+  auto hint = [&] { return unblockedHint(account, options.wholeSources, rules); };
+  auto explain = [&](const textio::Failure& failed) {
+    std::string line = explanation(failedAt, failed, rules);
+    command.ended.explanation += (command.ended.explanation.empty() ? "" : "\n") + line;
+    std::string more = hint();
+    if (!more.empty()) line.append("\n").append(more);
+    return line;
+  };
+  int ran = textio::runToEnd(command.files, command.terminal, command.signals,
+                             {body, command.request.startFailure, &failure, explain}, signal);
+  if (std::string said = hint(); !said.empty()) command.ended.hints.push_back(said);
+  if (options.watch != nullptr && signal == 0) options.watch->runEnded(ran, failure, account);
+  if (showsOutcomes) command.outcomes.push_back(outcomeOf(answer, failedAt, failure, rules));
+  return ran;
+}
+
 }  // namespace
 
 int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Signals& signals,
               const SplitRequest& request, int& signal) {
-  SplitOptions options = request.options;
-  options.ownFolders = options.ownFolders || request.boundFiles.size() > 1;
   CommandEnd unasked;
-  CommandEnd& ended = request.ended != nullptr ? *request.ended : unasked;
+  Command command{files,   terminal,        signals,
+                  request, request.options, request.ended != nullptr ? *request.ended : unasked};
+  SplitOptions& options = command.options;
+  options.ownFolders = options.ownFolders || request.boundFiles.size() > 1;
   bool dropped = terminal.consoleOfItsOwn();
-  std::vector<const std::string*> answers = answersOf(files, request, options, dropped, ended);
-  if (answers.empty()) return kRefusedStatus;
-  textio::CommandFiles made;
+  command.answers = answersOf(files, request, options, dropped, command.ended);
+  if (command.answers.empty()) return kRefusedStatus;
+  textio::CommandFiles& made = command.made;
   made.onlyNew = options.noClobber;
-  keepTheCommandsFiles(files, answers, dropped, made);
+  keepTheCommandsFiles(files, command.answers, dropped, made);
   // The runs go back to where the program started, by the folder held, not
   // by its name: each after the first, and the undoing of a clash.
-  textio::HostFile start;
-  if (options.ownFolders || options.noClobber) files.holdWorkingFolder(start);
+  if (options.ownFolders || options.noClobber) files.holdWorkingFolder(command.start);
   int status = 0;
-  for (const std::string* answer : answers) {
-    auto body = [&](textio::Session& session) {
-      session.files.command = &made;
-      // What a run wrote is no later run's, whichever way it ends.
-      auto keepWritten = [&] {
-        if (answers.size() > 1) made.earlier.push_back({*answer, std::move(session.files.written)});
-      };
-      try {
-        if (answer != answers.front())
-          textio::failUnlessDone(files.returnToFolder(start), textio::at::kOutputFolder);
-        splitBoundFile(session, answer, options);
-      } catch (...) {
-        keepWritten();
-        throw;
-      }
-      keepWritten();
-    };
-    textio::Failure failure{0, {}};
-    FailurePlace failedAt;
-    RunAccount account;
-    options.failedAt = &failedAt;
-    options.account = &account;
-    auto hint = [&] { return unblockedHint(account, options.wholeSources, files.nameRules()); };
-    auto explain = [&](const textio::Failure& failed) {
-      std::string line = explanation(failedAt, failed, files.nameRules());
-      ended.explanation += (ended.explanation.empty() ? "" : "\n") + line;
-      std::string more = hint();
-      if (!more.empty()) line.append("\n").append(more);
-      return line;
-    };
-    int ran = textio::runToEnd(files, terminal, signals,
-                               {body, request.startFailure, &failure, explain}, signal);
+  for (const std::string* answer : command.answers) {
+    int ran = splitOne(command, answer, signal);
     if (status == 0) status = ran;
-    if (std::string said = hint(); !said.empty()) ended.hints.push_back(said);
-    if (options.watch != nullptr && signal == 0) options.watch->runEnded(ran, failure, account);
     // A failure ends its own bound file's split; a signal, or a clash that
     // takes everything back, ends the command.
     if (signal != 0 || !made.clash.empty()) break;
   }
+  CommandEnd& ended = command.ended;
   ended.readBack = made.readBack;
   ended.writer = made.writer;
   ended.rewritten = made.rewritten;
   ended.rewriter = made.rewriter;
   if (!made.clash.empty()) {
-    if (start.isOpen()) files.returnToFolder(start);
+    if (command.start.isOpen()) files.returnToFolder(command.start);
     takeBack(files, made);
     ended.clash = made.clash;
     status = kWouldReplaceStatus;

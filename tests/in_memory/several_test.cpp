@@ -353,4 +353,31 @@ TEST(Several, NoClobberRefusesToWriteAnEarlierSplitsFileAgain) {
   EXPECT_EQ(files.folders, before.folders);
 }
 
+// Files dropped together on the program alone in its console: each is
+// split in turn, one failing among them, and the last screen says what
+// became of each before the one key wait.
+TEST(Several, DroppedTogetherTheyShareOneKeyWait) {
+  MemoryFiles files;
+  files.plant("files/A.PRG", testing_support::bindProcedures({"pre"}, {{"P", {"p"}}}));
+  files.plant("files/C.PRG", testing_support::bindProcedures({"pre"}, {{"Q", {"q"}}}));
+  ScriptedTerminal terminal;
+  terminal.ownConsole = true;
+  terminal.input = "x";  // the one key
+  fake::Outcome outcome = fake::splitEachInMemory(
+      files, terminal, {"files/A.PRG", "files/GONE.PRG", "files/C.PRG"}, {});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(files.files["files/A/P"], "p\r\n");
+  EXPECT_EQ(files.files["files/C/Q"], "q\r\n");
+  const std::string wait = "Hit any key to return to system";
+  std::size_t at = terminal.shown.find(wait);
+  ASSERT_NE(at, std::string::npos) << terminal.shown;
+  EXPECT_EQ(terminal.shown.find(wait, at + 1), std::string::npos) << terminal.shown;
+  const std::string outcomes =
+      "\r\nfiles/A.PRG: Program end\r\n"
+      "files/GONE.PRG: error 53, File not found\r\n"
+      "files/C.PRG: Program end\r\n\r\n" +
+      wait;
+  EXPECT_TRUE(terminal.shown.substr(0, at + wait.size()).ends_with(outcomes)) << terminal.shown;
+}
+
 }  // namespace

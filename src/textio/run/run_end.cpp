@@ -33,7 +33,9 @@ void report(Session& session, const Failure& failure) {
 void waitForKey(Session& session) {
   ConsoleModel& con = session.console;
   Terminal& terminal = session.terminal;
+  if (!session.waitsForKey) return;
   try {
+    if (session.beforeKeyWait) session.beforeKeyWait(session);
     lineEnd(con);
     printText(con, "Hit any key to return to system");
     flushConsole(session, true);

@@ -2,6 +2,8 @@
 // open and has written, and its console. Nothing of a run outlives it.
 #pragma once
 
+#include <functional>
+
 #include "textio/rules/console.h"
 #include "textio/run/file_system.h"
 #include "textio/run/signals.h"
@@ -16,6 +18,10 @@ struct Session {
   Signals& signals;
   ConsoleModel console;
   FileTable files;
+  // The key wait at the run's end, where it has one; a command of several
+  // runs keeps it for its last, which shows first what the others did.
+  bool waitsForKey = true;
+  std::function<void(Session&)> beforeKeyWait = {};
 };
 
 }  // namespace textio
