@@ -145,6 +145,29 @@ check "dropped again: the files in SALES (2)" "MAIN PREFACE QUILLMAR.LST REPORT 
 check "dropped again: the edited file kept" "edited" \
   "$(tr -d '\r' < "$scratch/dropped/files/SALES/MAIN")"
 
+# Three files dropped at once, the second missing: each split in turn, one
+# key wait at the end, and the last screen names what became of each; a
+# missing one is named by its explanation on the screen.
+mkdir -p "$scratch/three/home" "$scratch/three/files"
+cp "$examples/SAMPLE.PRG" "$scratch/three/files/ONE.PRG"
+cp "$examples/SAMPLE.PRG" "$scratch/three/files/TWO.PRG"
+one=$(WINEDEBUG=-all winepath -w "$scratch/three/files/ONE.PRG" 2>/dev/null)
+two=$(WINEDEBUG=-all winepath -w "$scratch/three/files/TWO.PRG" 2>/dev/null)
+gone=${one%ONE.PRG}GONE.PRG
+own three/home "'$one' '$gone' '$two'"
+waitFor "screen three/home | grep -q 'Hit any key to return to system'"
+# Compared without blanks: a long path wraps where the screen's row ends.
+joined=$(screen three/home | tr -d ' \n')
+has() { printf '%s' "$joined" | grep -q -F "$(printf '%s' "$1" | tr -d ' \n')"; }
+check "three dropped: one key wait" 1 "$(screen three/home | grep -c 'Hit any key')"
+check "three dropped: the last screen names each outcome, in order" yes "$(has "$one: Program end
+$gone: error 53, File not found
+$two: Program end" && echo yes)"
+pressUntilEnded three/home "$scratch/three/home/rc"
+check "three dropped: the status is the failure's" 255 "$(cat "$scratch/three/home/rc")"
+check "three dropped: the first and the last split" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
+  "$(ls "$scratch/three/files/ONE" "$scratch/three/files/TWO" 2>/dev/null | grep -v : | xargs)"
+
 # The file given is the file split, whatever its name, and its folder is
 # named after the file that is opened: a name without an extension (on a
 # path with a dot), and a relative name that gets .PRG, spelled as on disk.
