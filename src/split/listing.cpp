@@ -7,6 +7,7 @@
 
 #include "textio/rules/dos_names.h"
 #include "textio/rules/errors.h"
+#include "textio/rules/paths.h"
 #include "textio/rules/windows_rules.h"
 #include "textio/run/name_arena.h"
 #include "textio/run/preview_files.h"
@@ -167,9 +168,7 @@ class Lister final : public SplitWatch {
 
 // The folder as the system writes it.
 std::string Lister::inFolder(const std::string& folder, const std::string& name) const {
-  std::string full = folder;
-  if (!full.empty() && !full.ends_with('/')) full += '/';
-  full += name;
+  std::string full = textio::joinedName(folder, name, rules);
   if (rules == textio::NameRules::kWindows) std::replace(full.begin(), full.end(), '/', '\\');
   return full;
 }

@@ -71,7 +71,7 @@ OwnFolder ownFolderOf(FileSystem& files, const std::string& found, const std::st
     std::string inside;
     if (!files.fullPath(within, inside))
       textio::fail(textio::kBadFileName, textio::at::kOutputFolder);
-    folder = inside + (inside.ends_with('/') || inside.ends_with('\\') ? "" : "/") + own;
+    folder = textio::joinedName(inside, own, files.nameRules());
   }
   // Entered from where the user stands when it lies below: a folder on the
   // way there may not be searched.

@@ -380,4 +380,29 @@ TEST(Several, DroppedTogetherTheyShareOneKeyWait) {
   EXPECT_TRUE(terminal.shown.substr(0, at + wait.size()).ends_with(outcomes)) << terminal.shown;
 }
 
+// A '\\' ends a folder's name only under Windows' rules: on POSIX "o\\" is
+// a folder of that name, inside which each bound file's own folder goes.
+TEST(Several, ABackslashSeparatesFoldersOnlyOnWindows) {
+  const struct {
+    textio::NameRules rules;
+    const char* made;  // the procedure's file, from the root
+  } cases[] = {
+      {textio::NameRules::kPosix, "o\\/SALES/A"},
+      {textio::NameRules::kWindows, "o/SALES/A"},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    files.rules = c.rules;
+    files.plant("SALES.PRG", testing_support::bindProcedures({"pre"}, {{"A", {"a"}}}));
+    split::SplitOptions options;
+    options.directory = "o\\";
+    options.ownFolders = true;
+    EXPECT_EQ(testing_support::listingDisagreement(files, {"SALES.PRG"}, options), "") << c.made;
+    ScriptedTerminal terminal;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"SALES.PRG"}, options);
+    EXPECT_EQ(outcome.status, 0) << c.made << terminal.shown;
+    EXPECT_EQ(files.files[c.made], "a\r\n") << c.made;
+  }
+}
+
 }  // namespace

@@ -47,6 +47,12 @@ bool isAbsoluteName(std::string_view name, NameRules rules) {
   return rules == NameRules::kWindows && name.size() >= 2 && name[1] == ':';
 }
 
+std::string joinedName(std::string_view folder, std::string_view name, NameRules rules) {
+  std::string joined(folder);
+  if (!joined.empty() && !isFolderSeparator(joined.back(), rules)) joined += '/';
+  return joined.append(name);
+}
+
 std::string linkFollowed(std::string_view link, std::string_view leadsTo, NameRules rules) {
   if (isAbsoluteName(leadsTo, rules)) return std::string(leadsTo);
   std::size_t cut = link.find_last_of(folderSeparators(rules));

@@ -17,6 +17,10 @@ std::string normalFullName(std::string_view full, NameRules rules);
 // Whether the name starts at a root (or, on Windows, at a drive).
 bool isAbsoluteName(std::string_view name, NameRules rules);
 
+// The name within the folder: joined by '/' unless the folder ends with a
+// separator of the rules (on POSIX, '\\' is a byte of a name), or is empty.
+std::string joinedName(std::string_view folder, std::string_view name, NameRules rules);
+
 // As many links as Linux follows in one name: where a walk of links gives up.
 constexpr int kMostLinksFollowed = 40;
 

@@ -212,6 +212,7 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
 void CommandFiles::noteMade(FileSystem& files, const std::string& name, const FileId& id) {
   std::string here;
   if (!files.fullPath(".", here)) here.clear();
+  madeUnder = files.nameRules();
   if (madeIn.empty() || madeIn.back() != here) madeIn.push_back(here);
   madeNames += name;
   madeEnds.push_back(static_cast<std::uint32_t>(madeNames.size()));
@@ -223,8 +224,7 @@ std::string CommandFiles::madeFile(std::size_t number) const {
   std::size_t start = number == 0 ? 0 : madeEnds[number - 1];
   std::string name = madeNames.substr(start, madeEnds[number] - start);
   const std::string& folder = madeIn[madeWhere[number]];
-  if (folder.empty()) return name;
-  return folder + (folder.ends_with('/') || folder.ends_with('\\') ? "" : "/") + name;
+  return joinedName(folder, name, madeUnder);
 }
 
 std::string fullNameIfAny(FileSystem& files, const std::string& name) {

@@ -97,6 +97,7 @@ struct CommandFiles {
   std::deque<std::uint32_t> madeEnds;   // where each file's name ends in madeNames
   std::deque<std::uint32_t> madeWhere;  // its folder in madeIn
   WrittenSet madeIds;
+  NameRules madeUnder = NameRules::kPosix;  // the rules its names are joined by
   void noteMade(FileSystem& files, const std::string& name, const FileId& id);
   std::size_t madeCount() const { return madeEnds.size(); }
   std::string madeFile(std::size_t number) const;  // its full name
