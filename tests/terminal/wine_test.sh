@@ -165,6 +165,12 @@ $gone: error 53, File not found
 $two: Program end" && echo yes)"
 pressUntilEnded three/home "$scratch/three/home/rc"
 check "three dropped: the status is the failure's" 255 "$(cat "$scratch/three/home/rc")"
+own three/gone "'$gone'"
+waitFor "screen three/gone | grep -q 'Hit any key to return to system'"
+joined=$(screen three/gone | tr -d ' \n')
+check "a missing file dropped: its explanation names it before the key wait" yes \
+  "$(has "quillmar: $gone: error 53, File not found" && echo yes)"
+pressUntilEnded three/gone "$scratch/three/gone/rc"
 check "three dropped: the first and the last split" "MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU MAIN PREFACE QUILLMAR.LST REPORT SHOWMENU" \
   "$(ls "$scratch/three/files/ONE" "$scratch/three/files/TWO" 2>/dev/null | grep -v : | xargs)"
 
