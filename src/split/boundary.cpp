@@ -57,12 +57,7 @@ std::string headingName(std::string_view heading, textio::NameRules rules) {
 
 std::string inUtf8(std::string_view name) {
   std::string utf8;
-  for (unsigned char c : name) {
-    if (c < 0x80)
-      utf8 += static_cast<char>(c);
-    else
-      utf8 += textio::utf8Glyph(c);
-  }
+  for (unsigned char c : name) utf8 += textio::utf8NameCharacter(c);
   return utf8;
 }
 

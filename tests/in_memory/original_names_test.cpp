@@ -13,6 +13,7 @@
 #include "split/listing.h"
 #include "support/binder.h"
 #include "support/run_binary.h"
+#include "textio/rules/glyphs.h"
 #include "textio/run/run_end.h"
 
 using namespace testing_support;
@@ -196,6 +197,11 @@ TEST(Utf8Names, NamesOnDiskAreWhatTheScreenShows) {
       {"\x8E\x99\x9A", "\xC3\x84\xC3\x96\xC3\x9C"},                    // ÄÖÜ
       {"BOX\xC9\xCD\xBB", "BOX\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},  // ╔═╗
       {"PLAIN", "PLAIN"},
+      {"\x80", "\xC3\x87"},  // Ç
+      {"A\xFF"
+       "B",
+       "A\xC2\xA0"
+       "B"},  // the no-break space, not the screen's blank
   };
   for (const auto& c : cases) {
     const std::string bound = separatorBlock("X.PRG") + "PROCEDURE " + c.name + "\r\nbody\r\n";
@@ -210,7 +216,9 @@ TEST(Utf8Names, NamesOnDiskAreWhatTheScreenShows) {
       std::string onDisk = rules == NameRules::kPosix ? c.onDisk : c.name;
       EXPECT_EQ(outcome.status, 0) << c.onDisk;
       EXPECT_EQ(files.files[onDisk], "body\r\n") << c.onDisk;
-      EXPECT_NE(terminal.shown.find("Writing file " + split::inUtf8(c.name)), std::string::npos)
+      std::string glyphs;
+      for (char byte : c.name) glyphs += textio::utf8Glyph(static_cast<unsigned char>(byte));
+      EXPECT_NE(terminal.shown.find("Writing file " + glyphs), std::string::npos)
           << c.onDisk << ": the screen's glyphs";
       EXPECT_EQ(files.files["QUILLMAR.LST"], listFile({c.name})) << c.onDisk;
     }
@@ -225,6 +233,34 @@ TEST(Utf8Names, NamesOnDiskAreWhatTheScreenShows) {
     split::Listing listing =
         split::previewSplit(files, signals, {{"TEST.PRG"}, options}, false, signal);
     EXPECT_NE(listing.table.find("  " + c.onDisk + "\n"), std::string::npos) << listing.table;
+  }
+}
+
+// A name with FFh and one with a blank in its place are two files under
+// --utf8-names, as they are without it; so is a heading's name with FFh,
+// which has no blank.
+TEST(Utf8Names, ByteFFhIsNoBlank) {
+  for (bool original : {false, true}) {
+    const std::string bound = "p\r\n" +
+                              separatorBlock(
+                                  "A\xFF"
+                                  "B.prg") +
+                              "PROCEDURE A\xFF"
+                              "B\r\nfirst\r\n" +
+                              separatorBlock("A B") + "PROCEDURE A B\r\nsecond\r\n";
+    fake::MemoryFiles files;
+    fake::ScriptedTerminal terminal;
+    split::SplitOptions options;
+    options.utf8Names = true;
+    options.originalNames = original;
+    fake::Outcome outcome = splitInMemory(files, terminal, bound, options);
+    EXPECT_EQ(outcome.status, 0) << terminal.shown;
+    std::string first = original ? "A\xC2\xA0"
+                                   "B.prg"
+                                 : "A\xC2\xA0"
+                                   "B";
+    EXPECT_EQ(files.files[first], "first\r\n") << original;
+    EXPECT_EQ(files.files["A B"], "second\r\n") << original;
   }
 }
 
