@@ -223,6 +223,9 @@ void splitInto(SplitRun& run, RunPlace& place, const std::string* answer) {
   std::string hint =
       unblockedHint(accountOf(run), run.options.wholeSources, session.fileSystem.nameRules());
   if (!hint.empty() && session.terminal.consoleOfItsOwn()) textio::printLine(session, {hint});
+  if (session.terminal.consoleOfItsOwn())
+    for (const std::string& fallback : run.account.fallbacks)
+      textio::printLine(session, {fallback});
   textio::endNormally(session);
 }
 
@@ -345,6 +348,9 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     };
     status = textio::runToEnd(files, terminal, signals,
                               {body, request.startFailure, &failure, explain}, signal);
+    if (request.ended != nullptr)
+      for (const std::string& fallback : account.fallbacks)
+        request.ended->hints.push_back(fallback);
     if (std::string said = hint(); request.ended != nullptr && !said.empty())
       request.ended->hints.push_back(said);
     if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure, account);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "split/line_window.h"
 #include "textio/rules/errors.h"
@@ -42,6 +43,9 @@ struct RunAccount {
   std::uint64_t linesLeftOut = 0;    // of separator blocks, and PROCEDURE lines
   std::uint64_t unblocked = 0;       // PROCEDURE lines with no whole separator block ahead
   std::uint64_t firstUnblocked = 0;  // the line of the first of them
+  // Hints, one for each heading's name that -o could not give (the system
+  // refuses it), and the procedure's name the file kept instead.
+  std::vector<std::string> fallbacks;
 };
 
 // Who follows a split as it goes, for a list of what it does (listing.h).

@@ -107,12 +107,12 @@ TEST(OriginalNames, AHeadingNamesItsFileAsAProcedureWould) {
        {{"PREFACE", ""}},
        {},
        "File already open"},
-      {"a heading Windows reads as a device: 64",
+      {"a heading Windows reads as a device: the procedure's name instead",
        block("CON.prg", "C") + "c\r\n",
        NameRules::kWindows,
-       {{"PREFACE", ""}},
-       {},
-       "Bad file name"},
+       {{"PREFACE", ""}, {"C", "c\r\n"}},
+       {"C"},
+       ""},
   };
   for (const auto& c : cases) {
     for (bool whole : {false, true}) {
@@ -261,6 +261,67 @@ TEST(Utf8Names, ByteFFhIsNoBlank) {
                                    "B";
     EXPECT_EQ(files.files[first], "first\r\n") << original;
     EXPECT_EQ(files.files["A B"], "second\r\n") << original;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A heading's name that the system refuses (on Windows a ':', a device, a
+// character no Windows name holds; a component too long anywhere) leaves the
+// file its procedure's name, in the split and in the list alike, and a hint
+// names each such file; the files after it are written as ever.
+TEST(OriginalNames, AHeadingTheSystemRefusesFallsBackToTheProcedure) {
+  const std::string tooLong = std::string(252, 'x') + ".prg";  // 256 bytes
+  const struct {
+    std::string heading;
+    NameRules rules;
+    std::string file;  // the name the file gets
+  } cases[] = {
+      {"A:B.prg", NameRules::kWindows, "P"},
+      {"CON.prg", NameRules::kWindows, "P"},
+      {"com1.txt", NameRules::kWindows, "P"},
+      {"a<b.prg", NameRules::kWindows, "P"},
+      {"a|b.prg", NameRules::kWindows, "P"},
+      {tooLong, NameRules::kWindows, "P"},
+      {tooLong, NameRules::kPosix, "P"},
+      // What Linux takes is the heading's.
+      {"A:B.prg", NameRules::kPosix, "A:B.prg"},
+      {"CON.prg", NameRules::kPosix, "CON.prg"},
+      {"a<b.prg", NameRules::kPosix, "a<b.prg"},
+      {"Fine.prg", NameRules::kWindows, "Fine.prg"},
+  };
+  for (const auto& c : cases) {
+    const std::string bound = "pre\r\n" + separatorBlock(c.heading) + "PROCEDURE P\r\np\r\n" +
+                              separatorBlock("Next.prg") + "PROCEDURE N\r\nn\r\n";
+    split::SplitOptions options;
+    options.originalNames = true;
+    fake::MemoryFiles files;
+    files.rules = c.rules;
+    files.files["TEST.PRG"] = bound;
+    fake::MemoryFiles before = files;
+    fake::ScriptedTerminal terminal;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"TEST.PRG"}, options);
+    EXPECT_EQ(outcome.status, 0) << c.heading << terminal.shown;
+    EXPECT_EQ(files.files[c.file], "p\r\n") << c.heading;
+    EXPECT_EQ(files.files["Next.prg"], "n\r\n") << c.heading;
+    EXPECT_EQ(files.files["QUILLMAR.LST"], listFile({c.file, "Next.prg"})) << c.heading;
+    bool fallsBack = c.file != c.heading;
+    std::vector<std::string> hints;
+    if (fallsBack)
+      hints.push_back("quillmar: TEST.PRG:8: the heading's name \"" + c.heading +
+                      "\" is no file name here; the file is named \"P\" after its procedure");
+    EXPECT_EQ(outcome.ended.hints, hints) << c.heading;
+    // The list names the file the split writes, and says the same hint.
+    fake::ScriptedSignals signals;
+    int signal = 0;
+    static const bool reserved = textio::holdMemoryReserve();
+    ASSERT_TRUE(reserved);
+    split::Listing listing =
+        split::previewSplit(before, signals, {{"TEST.PRG"}, options}, false, signal);
+    EXPECT_NE(listing.table.find("  " + c.file + "\n"), std::string::npos) << listing.table;
+    EXPECT_EQ(listing.ended.hints, hints) << c.heading;
   }
 }
 

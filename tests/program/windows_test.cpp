@@ -136,4 +136,48 @@ TEST(Windows, PatternsOnTheCommandLineExpand) {
   }
 }
 
+// -o gives a file its heading's name where the system takes it: Linux
+// takes these three, Windows refuses each (a stream, a device, a character
+// no name holds), and the file keeps its procedure's name there, the list
+// says so, a hint names it, and the files after it are still written.
+TEST(Windows, OriginalNamesTheSystemRefusesKeepTheProcedures) {
+  const char* headings[] = {"A:B.prg", "CON.prg", "a<b.prg"};
+  const char* procedures[] = {"P1", "P2", "P3"};
+  std::string bound = "pre\r\n";
+  for (int i = 0; i < 3; ++i)
+    bound += separatorBlock(headings[i]) + "PROCEDURE " + procedures[i] + "\r\nline" +
+             std::to_string(i) + "\r\n";
+  bound += separatorBlock("Last.prg") + "PROCEDURE L\r\nlast\r\n";
+  bool windows = testingWindowsProgram();
+  for (bool list : {false, true}) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = {list ? "-lo" : "-o", "TEST.PRG"};
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string hints;
+    for (int i = 0; i < 3; ++i) {
+      std::string file = windows ? procedures[i] : headings[i];
+      std::string out = r.out;
+      std::erase(out, '\r');
+      if (list) {
+        EXPECT_NE(out.find("  " + file + "\n"), std::string::npos) << file << out;
+      } else {
+        EXPECT_EQ(r.files[file], "line" + std::to_string(i) + "\r\n") << file;
+      }
+      if (windows)
+        hints += std::string("quillmar: TEST.PRG:") + std::to_string(8 + 8 * i) +
+                 ": the heading's name \"" + headings[i] +
+                 "\" is no file name here; the file is named \"" + procedures[i] +
+                 "\" after its procedure\n";
+    }
+    std::string err = r.err;
+    std::erase(err, '\r');
+    EXPECT_EQ(err, hints) << list;
+    if (!list) {
+      EXPECT_EQ(r.files["Last.prg"], "last\r\n");
+    }
+  }
+}
+
 }  // namespace
