@@ -230,6 +230,22 @@ TEST(Listing, NamesOfOtherCapitalsAreOneFileOnWindows) {
   EXPECT_EQ(testing_support::listingDisagreement(before, {"TEST.PRG"}, {}), "");
 }
 
+// Windows' capitals are the system's, not code page 437's letters alone:
+// σç and ΣÇ (E5h 87h, E4h 80h) are one name to it, and so to the list,
+// which asks the system.
+TEST(Listing, NamesTheSystemTakesForOneAreOneFile) {
+  MemoryFiles files;
+  files.rules = textio::NameRules::kWindows;
+  files.files["TEST.PRG"] = bindProcedures({}, {{"\xE5\x87", {"a"}}, {"\xE4\x80", {"b"}}});
+  MemoryFiles before = files;
+  split::Listing listing = listInMemory(files, {"TEST.PRG"});
+  EXPECT_NE(listing.table.find("new              1            3  \xE5\x87\n"
+                               "appends          1            3  \xE4\x80\n"),
+            std::string::npos)
+      << listing.table;
+  EXPECT_EQ(testing_support::listingDisagreement(before, {"TEST.PRG"}, {}), "");
+}
+
 // A name Windows may read as the short name of a long one made before it:
 // which short name a volume gives, if any, it says only as it makes the
 // file, so the row says what the split does then instead. Only names of the

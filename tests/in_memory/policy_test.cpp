@@ -569,7 +569,7 @@ TEST(Policies, AMistakenNameMakesNoFolder) {
 
 // Under Windows' rules a -d that names a device, or a drive that is not
 // there, is refused as a name out of the bound file would be, with nothing
-// made: 64 and 76.
+// made: 64, and 68 (Device unavailable) for the drive.
 TEST(Policies, ADirectoryThatCanBeNoFolderIsRefusedFirst) {
   const struct {
     const char* directory;
@@ -578,7 +578,7 @@ TEST(Policies, ADirectoryThatCanBeNoFolderIsRefusedFirst) {
       {"x\\LPT1", "Bad file name"},
       {"x/con.txt/y", "Bad file name"},
       {"x\\a:b", "Bad file name"},
-      {"Q:\\out", "Path not found"},
+      {"Q:\\out", "Device unavailable"},
   };
   for (const auto& c : cases) {
     MemoryFiles files;

@@ -89,6 +89,11 @@ class FileSystem {
   // every character, by its own table (of which code page 437's letters,
   // findingSpelling, are a part).
   virtual bool sameName(const std::string& a, const std::string& b) = 0;
+  // The name with each character as the system's case-blind comparison
+  // takes it, so that two names it takes for one are one string: the name
+  // itself on POSIX; on Windows each character in the system's own capitals
+  // (σ as Σ, which code page 437's letters alone do not say).
+  virtual std::string inSystemCapitals(const std::string& name) = 0;
   virtual HostAnswer makeFolder(const std::string& name) = 0;
   // Takes a file, or an empty folder, away: the undoing of a split that
   // --no-clobber stopped.

@@ -74,9 +74,9 @@ void enterOutputFolder(FileSystem& files, const std::string& folder, CommandFile
     std::size_t cut = step.find_last_of(separators);
     step = cut == std::string::npos || cut == 0 ? std::string() : step.substr(0, cut);
   }
-  // A drive that is not there is no folder to make.
+  // A drive that is not there is no folder to make: the device is unavailable.
   if (windows && !missing.empty() && missing.back().size() == 2 && missing.back()[1] == ':')
-    fail(kPathNotFound, at::kOutputFolder);
+    fail(kDeviceUnavailable, at::kOutputFolder);
   // A run that cannot enter its folder writes nothing there: the folders
   // made for it are taken back, newest first, so that none is left empty.
   std::vector<std::string> madeHere;

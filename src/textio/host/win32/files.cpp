@@ -82,6 +82,17 @@ bool mayAddFileIn(const std::wstring& wide) {
   return may;
 }
 
+// A name on a drive that is not there (Q:x with no Q:) is error 68 at
+// every step, whatever else the call would answer.
+HostAnswer driveAnswer(const std::string& name) {
+  std::string_view rest = std::string_view(name).substr(windows::lengthOfPrefix(name));
+  bool drive = rest.size() >= 2 && rest[1] == ':' &&
+               ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  if (!drive) return kDone;
+  const wchar_t root[] = {static_cast<wchar_t>(rest[0]), L':', L'\\', L'\0'};
+  return ::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR ? kDeviceUnavailable : kDone;
+}
+
 // A folder on the way that is a link or a junction may lead anywhere.
 bool passesThroughLink(const std::string& name) {
   for (std::size_t end = 0; end < name.size(); ++end) {
@@ -176,7 +187,9 @@ class Win32Files final : public FileSystem {
     return ::CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
                                   static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
   }
+  std::string inSystemCapitals(const std::string& name) override;
   HostAnswer makeFolder(const std::string& name) override {
+    if (HostAnswer missing = driveAnswer(name)) return missing;
     return ::CreateDirectoryW(wideName(name).c_str(), nullptr) ? kDone : lastError();
   }
   HostAnswer removeFile(const std::string& name) override {
@@ -268,6 +281,7 @@ HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Directi
                                 Reach reach, Creation creation, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && passesThroughLink(name)) return kBadFileName;
+  if (HostAnswer missing = driveAnswer(name)) return missing;
   bool made = false;
   if (HostAnswer answer = openOrMake(file, name, direction, reach, creation, made)) return answer;
   return describeOpened(file, name, confined, made, info);
@@ -293,11 +307,34 @@ HostAnswer Win32Files::describeOpened(HostFile& file, const std::string& name, b
   return kDone;
 }
 
-// A file missing from a folder that is there could be made: whether this
-// process may make it there is not asked.
+// A file missing from a folder that is there could be made where the
+// folder's rights let this process add a file.
+namespace {
+
+// What the split's open for writing meets at a disk file that is there,
+// found by that open itself, with the same sharing and without truncating,
+// closed at once: the read-only attribute, the file's own rights (75), and
+// another program that holds it open without write sharing (70). A folder,
+// a device or a pipe is not opened: a pipe's server would see a client.
+HostAnswer writeOpenMeets(const std::string& name, HANDLE asked) {
+  FILE_BASIC_INFO basic;
+  if (::GetFileType(asked) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandleEx(asked, FileBasicInfo, &basic, sizeof basic) ||
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return kDone;
+  if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kPathFileAccessError;
+  HANDLE writing = createFile(wideName(name), GENERIC_WRITE, OPEN_EXISTING);
+  if (writing == INVALID_HANDLE_VALUE) return lastError();
+  ::CloseHandle(writing);
+  return kDone;
+}
+
+}  // namespace
+
 HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && passesThroughLink(name)) return kBadFileName;
+  if (HostAnswer missing = driveAnswer(name)) return missing;
   // Opened to be asked of only (no access), never for writing; a read-only
   // file is refused as the open for writing would refuse it.
   HANDLE opened = createFile(wideName(name), 0, OPEN_EXISTING);
@@ -316,12 +353,22 @@ HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, Hos
   HostFile file;
   file.handle = reinterpret_cast<std::intptr_t>(opened);
   file.owner = this;
-  FILE_BASIC_INFO basic;
-  if (::GetFileInformationByHandleEx(opened, FileBasicInfo, &basic, sizeof basic) &&
-      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    return kPathFileAccessError;
+  if (HostAnswer meets = writeOpenMeets(name, opened)) return meets;
   return describeOpened(file, name, confined, false, info);
+}
+
+// Each unit in the capitals of the invariant locale's simple case mapping,
+// the table of the ordinal case-blind comparison (CompareStringOrdinal) by
+// which the file system finds names; units are mapped one for one.
+std::string Win32Files::inSystemCapitals(const std::string& name) {
+  std::wstring wide = wideName(name);
+  if (wide.empty()) return name;
+  std::wstring upper(wide.size(), L'\0');
+  int size = static_cast<int>(wide.size());
+  if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, upper.data(), size,
+                      nullptr, nullptr, 0) != size)
+    return name;
+  return narrowName(upper);
 }
 
 bool Win32Files::identityOf(const std::string& name, FileId& id) {
@@ -367,6 +414,7 @@ bool Win32Files::fullPath(const std::string& name, std::string& full) {
 }
 
 HostAnswer Win32Files::changeFolder(const std::string& name) {
+  if (HostAnswer missing = driveAnswer(name)) return missing;
   if (!::SetCurrentDirectoryW(wideName(name).c_str())) return lastError();
   workingFolder.clear();
   volumes.clear();
