@@ -25,7 +25,10 @@ static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_DISK_FULL == 112 && ERROR_CANNO
 
 HostAnswer lastError() { return windowsErrorNumber(::GetLastError()); }
 
-HANDLE handleOf(const HostFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
+// The port holds a handle as the integer the system gave out.
+HANDLE handleOf(const HostFile& file) {
+  return reinterpret_cast<HANDLE>(file.handle);  // NOLINT(performance-no-int-to-ptr)
+}
 
 bool isSeparator(char c) { return isFolderSeparator(c, NameRules::kWindows); }
 
@@ -208,7 +211,8 @@ class Win32Files final : public FileSystem {
                        std::size_t& done) override;
   HostAnswer closeFile(HostFile& file) override;
   void releaseHandle(std::intptr_t handle) noexcept override {
-    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+    ::CloseHandle(
+        reinterpret_cast<HANDLE>(handle));  // NOLINT(performance-no-int-to-ptr): as handleOf
   }
 
  private:
