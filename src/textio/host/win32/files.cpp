@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winternl.h>  // after windows.h, which it needs
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -26,9 +27,11 @@ static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_DISK_FULL == 112 && ERROR_CANNO
 HostAnswer lastError() { return windowsErrorNumber(::GetLastError()); }
 
 // The port holds a handle as the integer the system gave out.
-HANDLE handleOf(const HostFile& file) {
-  return reinterpret_cast<HANDLE>(file.handle);  // NOLINT(performance-no-int-to-ptr)
+HANDLE asHandle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
+
+HANDLE handleOf(const HostFile& file) { return asHandle(file.handle); }
 
 bool isSeparator(char c) { return isFolderSeparator(c, NameRules::kWindows); }
 
@@ -210,10 +213,7 @@ class Win32Files final : public FileSystem {
   HostAnswer writeFile(HostFile& file, const char* bytes, std::size_t size,
                        std::size_t& done) override;
   HostAnswer closeFile(HostFile& file) override;
-  void releaseHandle(std::intptr_t handle) noexcept override {
-    ::CloseHandle(
-        reinterpret_cast<HANDLE>(handle));  // NOLINT(performance-no-int-to-ptr): as handleOf
-  }
+  void releaseHandle(std::intptr_t handle) noexcept override { ::CloseHandle(asHandle(handle)); }
 
  private:
   HostAnswer openOrMake(HostFile& file, const std::string& name, Direction direction, Reach reach,
@@ -311,8 +311,6 @@ HostAnswer Win32Files::describeOpened(HostFile& file, const std::string& name, b
   return kDone;
 }
 
-// A file missing from a folder that is there could be made where the
-// folder's rights let this process add a file.
 namespace {
 
 // What the split's open for writing meets at a disk file that is there,
@@ -335,12 +333,14 @@ HostAnswer writeOpenMeets(const std::string& name, HANDLE asked) {
 
 }  // namespace
 
+// A file missing from a folder that is there could be made where the
+// folder's rights let this process add a file.
 HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && passesThroughLink(name)) return kBadFileName;
   if (HostAnswer missing = driveAnswer(name)) return missing;
-  // Opened to be asked of only (no access), never for writing; a read-only
-  // file is refused as the open for writing would refuse it.
+  // Opened first to be asked of only (no access): what it is decides
+  // whether it may be opened for writing to see what that meets.
   HANDLE opened = createFile(wideName(name), 0, OPEN_EXISTING);
   if (opened == INVALID_HANDLE_VALUE) {
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return lastError();
