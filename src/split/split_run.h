@@ -80,7 +80,7 @@ struct SplitOptions {
   // plain file name (boundary.h: headingName); else by the procedure.
   bool originalNames = false;
   // Names from the bound file opened with each byte of 80h and above as the
-  // UTF-8 of the glyph the screen shows for it (POSIX; Windows names go
+  // UTF-8 of its character in code page 437 (POSIX; Windows names go
   // through code page 437 already). The screen and the list file keep the
   // bytes.
   bool utf8Names = false;

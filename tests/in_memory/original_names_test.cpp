@@ -323,6 +323,21 @@ TEST(OriginalNames, AHeadingTheSystemRefusesFallsBackToTheProcedure) {
     EXPECT_NE(listing.table.find("  " + c.file + "\n"), std::string::npos) << listing.table;
     EXPECT_EQ(listing.ended.hints, hints) << c.heading;
   }
+  // The name's length on disk is what counts: 130 letters é are 134 bytes
+  // with ".prg", and 264 in UTF-8.
+  const std::string accents = std::string(130, '\x82') + ".prg";
+  for (bool utf8 : {false, true}) {
+    split::SplitOptions options;
+    options.originalNames = true;
+    options.utf8Names = utf8;
+    fake::MemoryFiles files;
+    files.files["TEST.PRG"] = "pre\r\n" + separatorBlock(accents) + "PROCEDURE P\r\np\r\n";
+    fake::ScriptedTerminal terminal;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"TEST.PRG"}, options);
+    EXPECT_EQ(outcome.status, 0) << utf8;
+    EXPECT_EQ(files.files.count(utf8 ? "P" : accents), 1U) << utf8;
+    EXPECT_EQ(outcome.ended.hints.size(), utf8 ? 1U : 0U) << utf8;
+  }
 }
 
 }  // namespace
