@@ -36,8 +36,22 @@ cmake --build build-posix -j "$jobs"
 suite build-posix POSIX
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $werror >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $werror -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-windows -j "$jobs"
+# The same checks on the Windows host, from the cross-build's own compile
+# commands: clang-tidy takes the MinGW target, and the C++ headers of the
+# MinGW compiler, which clang does not find by itself.
+mingwHeaders=()
+for folder in $(x86_64-w64-mingw32-g++-posix -E -x c++ -v - < /dev/null 2>&1 |
+  sed -n '/#include <...> search starts here:/,/End of search list./p' | grep '/include/c++'); do
+  mingwHeaders+=("-extra-arg=-isystem$folder")
+done
+if ! run-clang-tidy -p build-windows -j "$jobs" -quiet -extra-arg=--target=x86_64-w64-mingw32 \
+  "${mingwHeaders[@]}" "$(pwd)/src/textio/host/win32/" > build-windows/clang-tidy.log 2>&1; then
+  grep -E "warning:|error:" build-windows/clang-tidy.log
+  exit 1
+fi
+echo "clang-tidy (Windows host): no warning"
 bash tests/install/zip_test.sh build-windows
 prefix=$(mktemp -d)
 export WINEPREFIX=$prefix WINEDEBUG=-all

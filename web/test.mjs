@@ -32,11 +32,13 @@ const inputs = {
   "OUT.PRG": Buffer.from("p\r\n" + block("X.PRG") + "PROCEDURE X\r\nx\r\nPROCEDURE ../UP\r\nup\r\n", "latin1"),
   "LONG.PRG": Buffer.from("p\r\nPROCEDURE A\r\n" + "y".repeat(32767) + "\r\n", "latin1"),
   // A DOS letter in a name: byte 82h, the screen's é.
-  "NAMES.PRG": Buffer.from("p\r\n" + block("CAF.PRG") + "PROCEDURE CAF\x82\r\nc\r\n", "latin1"),
+  // FFh is the no-break space in a name, not the screen's blank: two files.
+  "NAMES.PRG": Buffer.from("p\r\n" + block("CAF.PRG") + "PROCEDURE CAF\x82\r\nc\r\n" +
+      block("A.PRG") + "PROCEDURE A\xFFB\r\nf\r\n" + block("B.PRG") + "PROCEDURE A B\r\ns\r\n", "latin1"),
 };
 // The page shows and names files with DOS letters as the screen shows them,
 // as --utf8-names writes them.
-const dosLetters = (text) => text.replaceAll("\x82", "é");
+const dosLetters = (text) => text.replaceAll("\x82", "é").replaceAll("\xFF", "\u00A0");
 
 // What the command line gives in a folder that holds only the bound file.
 function commandLine(name) {

@@ -3,7 +3,10 @@
 #include <string_view>
 
 #include "split/driver.h"
+#include "split/listing.h"
+#include "textio/rules/confinement.h"
 #include "textio/rules/glyphs.h"
+#include "textio/rules/new_names.h"
 #include "textio/run/console_io.h"
 
 namespace split {
@@ -18,13 +21,16 @@ bool isStarRow(const std::string& line) {
 }
 
 // The name opened is the name shown, but under --utf8-names on POSIX.
+std::string nameOnDisk(const SplitRun& run, const std::string& name) {
+  bool utf8 =
+      run.options.utf8Names && run.session.fileSystem.nameRules() == textio::NameRules::kPosix;
+  return utf8 ? inUtf8(name) : name;
+}
+
 void switchOutput(SplitRun& run) {
   textio::close(*run.outputFile);
   run.outputFile = nullptr;
-  bool utf8 =
-      run.options.utf8Names && run.session.fileSystem.nameRules() == textio::NameRules::kPosix;
-  run.outputFile =
-      &openOutput(run, utf8 ? inUtf8(run.outputName) : run.outputName, kOpenProcedureFile);
+  run.outputFile = &openOutput(run, nameOnDisk(run, run.outputName), kOpenProcedureFile);
   textio::printLine(run.session, {"Writing file ", run.outputName});
   textio::writeLine(*run.listFile, {"Procedure file: ", run.outputName});
   run.account.linesLeftOut += static_cast<std::uint64_t>(pendingLines(run.window));
@@ -57,12 +63,7 @@ std::string headingName(std::string_view heading, textio::NameRules rules) {
 
 std::string inUtf8(std::string_view name) {
   std::string utf8;
-  for (unsigned char c : name) {
-    if (c < 0x80)
-      utf8 += static_cast<char>(c);
-    else
-      utf8 += textio::utf8Glyph(c);
-  }
+  for (unsigned char c : name) utf8 += textio::utf8NameCharacter(c);
   return utf8;
 }
 
@@ -87,6 +88,25 @@ int matchedBlockLines(const SplitRun& run, int& broken) {
     }
   }
   return kBlockLines;
+}
+
+// A heading's name that the system refuses by its letters alone (on
+// Windows a device, a ':' or a character it takes in no name; anywhere a
+// name too long): the file keeps its procedure's name instead.
+bool refusedBySystem(const SplitRun& run, const std::string& named) {
+  if (named.empty()) return false;
+  textio::NameRules rules = run.session.fileSystem.nameRules();
+  std::string opened = nameOnDisk(run, named);
+  return textio::leavesFolderByName(opened, rules) || textio::refusalOfNewName(opened, rules) != 0;
+}
+
+void noteFallback(SplitRun& run, const std::string& named) {
+  textio::NameRules rules = run.session.fileSystem.nameRules();
+  run.account.fallbacks.push_back(
+      "quillmar: " + escapedName(run.boundFile->name, rules) + ":" +
+      std::to_string(run.boundFile->lines) + ": the heading's name \"" + escapedName(named, rules) +
+      "\" is no file name here; the file is named \"" +
+      escapedName(nameOnDisk(run, run.outputName), rules) + "\" after its procedure");
 }
 
 // The whole block, or as much of it as follows the bound file's start.
@@ -115,7 +135,10 @@ void handleBoundary(SplitRun& run) {
   if (run.options.originalNames && matched >= kHeadingDepth) {
     std::string named = headingName(line(run.window, before(before(before(procedure)))),
                                     run.session.fileSystem.nameRules());
-    if (!named.empty()) run.outputName = named;
+    if (refusedBySystem(run, named))
+      noteFallback(run, named);
+    else if (!named.empty())
+      run.outputName = named;
   }
   switchOutput(run);
 }

@@ -25,8 +25,8 @@ bool fitsSeparator(int position, const std::string& line);
 // dot); else empty.
 std::string headingName(std::string_view heading, textio::NameRules rules);
 
-// A name with each byte of 80h and above as the UTF-8 of its glyph in code
-// page 437; the other bytes as they are.
+// A name with each byte of 80h and above as the UTF-8 of its character in
+// code page 437 (textio::utf8NameCharacter); the other bytes as they are.
 std::string inUtf8(std::string_view name);
 
 }  // namespace split

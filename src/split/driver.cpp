@@ -219,6 +219,9 @@ void splitInto(SplitRun& run, RunPlace& place, const std::string* answer) {
   std::string hint =
       unblockedHint(accountOf(run), run.options.wholeSources, session.fileSystem.nameRules());
   if (!hint.empty() && session.terminal.consoleOfItsOwn()) textio::printLine(session, {hint});
+  if (session.terminal.consoleOfItsOwn())
+    for (const std::string& fallback : run.account.fallbacks)
+      textio::printLine(session, {fallback});
   textio::endNormally(session);
 }
 
@@ -405,6 +408,7 @@ int splitOne(Command& command, const std::string* answer, int& signal) {
   };
   int ran = textio::runToEnd(command.files, command.terminal, command.signals,
                              {body, command.request.startFailure, &failure, explain}, signal);
+  for (const std::string& fallback : account.fallbacks) command.ended.hints.push_back(fallback);
   if (std::string said = hint(); !said.empty()) command.ended.hints.push_back(said);
   if (options.watch != nullptr && signal == 0) options.watch->runEnded(ran, failure, account);
   if (showsOutcomes) command.outcomes.push_back(outcomeOf(answer, failedAt, failure, rules));

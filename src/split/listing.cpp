@@ -37,17 +37,49 @@ std::vector<std::string> FullNames::all() const {
 }
 
 std::string escapedName(std::string_view name, textio::NameRules rules) {
+  bool posix = rules == textio::NameRules::kPosix;
+  std::string shown = posix ? std::string(name) : textio::windows::shownName(name);
+  // The length of the well-formed UTF-8 character of U+00A0 or above at
+  // `at`, else 0: its bytes of 80h-9Fh are no C1 controls to a terminal.
+  auto printableCharacter = [&shown](std::size_t at) -> std::size_t {
+    auto byte = [&shown](std::size_t i) { return static_cast<unsigned char>(shown[i]); };
+    unsigned char lead = byte(at);
+    std::size_t size = lead >= 0xC2 && lead < 0xE0   ? 2
+                       : lead >= 0xE0 && lead < 0xF0 ? 3
+                       : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                     : 0;
+    if (size == 0 || at + size > shown.size()) return 0;
+    for (std::size_t i = at + 1; i < at + size; ++i)
+      if ((byte(i) & 0xC0) != 0x80) return 0;
+    unsigned char second = byte(at + 1);
+    bool shortest = (lead != 0xE0 || second >= 0xA0) && (lead != 0xF0 || second >= 0x90);
+    bool scalar = (lead != 0xED || second < 0xA0) && (lead != 0xF4 || second < 0x90);
+    bool c1 = lead == 0xC2 && second < 0xA0;
+    return shortest && scalar && !c1 ? size : 0;
+  };
   std::string out;
-  std::string shown =
-      rules == textio::NameRules::kWindows ? textio::windows::shownName(name) : std::string(name);
-  for (unsigned char c : shown) {
-    if (c < 0x20 || c == 0x7F || (c == '\\' && rules == textio::NameRules::kPosix)) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
+  for (std::size_t at = 0; at < shown.size();) {
+    auto c = static_cast<unsigned char>(shown[at]);
+    // On Windows the high bytes are code page 437's letters, never controls.
+    std::size_t character = posix && c >= 0x80 ? printableCharacter(at) : 0;
+    if (character > 0) {
+      out.append(shown, at, character);
+      at += character;
+      continue;
+    }
+    // A C1 control in UTF-8 (C2h 80h-9Fh) is escaped whole.
+    bool c1 = posix && c == 0xC2 && at + 1 < shown.size() &&
+              (static_cast<unsigned char>(shown[at + 1]) & 0xE0) == 0x80;
+    bool escaped =
+        c < 0x20 || c == 0x7F || (posix && c >= 0x80 && c <= 0x9F) || c1 || (c == '\\' && posix);
+    if (escaped) {
+      char text[5];
+      std::snprintf(text, sizeof text, "\\x%02X", c);
+      out += text;
     } else {
       out += static_cast<char>(c);
     }
+    ++at;
   }
   return out;
 }

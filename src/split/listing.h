@@ -65,10 +65,12 @@ struct Listing {
   CommandEnd ended;  // the command's own refusals
 };
 
-// A name as it is shown outside the 80x25 screen: the control bytes and DEL
-// as \xHH, so that none reaches the user's terminal, and so is a '\' where
-// it is no folder separator, so that the name reads one way only; under
-// Windows' rules a wide mark is '?'.
+// A name as it is shown outside the 80x25 screen: the control bytes, DEL
+// and under POSIX rules the C1 controls (80h-9Fh, but inside a character of
+// UTF-8 past U+009F) as \xHH, so that none reaches the user's terminal, and
+// so is a '\' where it is no folder separator, so that the name reads one way
+// only; under Windows' rules, whose high bytes are code page 437's letters,
+// a wide mark is '?'.
 std::string escapedName(std::string_view name, textio::NameRules rules);
 
 // The table for people, aligned, with the folders, each run's outcome and

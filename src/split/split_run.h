@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "split/line_window.h"
 #include "textio/rules/errors.h"
@@ -43,6 +44,9 @@ struct RunAccount {
   std::uint64_t linesLeftOut = 0;    // of separator blocks, and PROCEDURE lines
   std::uint64_t unblocked = 0;       // PROCEDURE lines with no whole separator block ahead
   std::uint64_t firstUnblocked = 0;  // the line of the first of them
+  // Hints, one for each heading's name that -o could not give (the system
+  // refuses it), and the procedure's name the file kept instead.
+  std::vector<std::string> fallbacks;
 };
 
 // Who follows a split as it goes, for a list of what it does (listing.h).
@@ -77,7 +81,7 @@ struct SplitOptions {
   // plain file name (boundary.h: headingName); else by the procedure.
   bool originalNames = false;
   // Names from the bound file opened with each byte of 80h and above as the
-  // UTF-8 of the glyph the screen shows for it (POSIX; Windows names go
+  // UTF-8 of its character in code page 437 (POSIX; Windows names go
   // through code page 437 already). The screen and the list file keep the
   // bytes.
   bool utf8Names = false;

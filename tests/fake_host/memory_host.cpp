@@ -47,33 +47,51 @@ std::string MemoryFiles::pathOf(const std::string& given) const {
   return path;
 }
 
+namespace {
+
+// Windows' capitals as the in-memory host holds them: ASCII's and code page
+// 437's letters that have their capitals there (σ's Σ among them), and
+// Cyrillic's, which the host keeps as wide marks.
+std::string windowsCapitals(const std::string& name) {
+  static constexpr unsigned char kPairs[][2] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80},
+      {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8}};
+  std::string out;
+  for (std::size_t at = 0; at < name.size();) {
+    std::optional<std::uint16_t> unit = windows::wideMarkAt(std::string_view(name).substr(at));
+    if (!unit) {
+      char c = inCapitals(std::string_view(name).substr(at++, 1))[0];
+      for (const auto& pair : kPairs)
+        if (static_cast<unsigned char>(c) == pair[0]) c = static_cast<char>(pair[1]);
+      out += c;
+      continue;
+    }
+    bool small = *unit >= 0x430 && *unit <= 0x44F;
+    out += windows::wideMarkOf(small ? static_cast<std::uint16_t>(*unit - 0x20) : *unit);
+    at += windows::kWideMarkSize;
+  }
+  return out;
+}
+
+}  // namespace
+
 // Windows keeps one spelling of each name and finds it whatever the capitals.
 std::string MemoryFiles::spellingOf(const std::string& path) const {
-  std::string capitals = inCapitals(path);
+  std::string capitals = windowsCapitals(path);
   for (const std::string& folder : folders)
-    if (inCapitals(folder) == capitals) return folder;
+    if (windowsCapitals(folder) == capitals) return folder;
   for (const auto& [file, bytes] : files)
-    if (inCapitals(file) == capitals) return file;
+    if (windowsCapitals(file) == capitals) return file;
   return path;
 }
 
 bool MemoryFiles::sameName(const std::string& a, const std::string& b) {
   if (rules == NameRules::kPosix) return a == b;
-  auto folded = [](const std::string& name) {
-    std::string out;
-    for (std::size_t at = 0; at < name.size();) {
-      std::optional<std::uint16_t> unit = windows::wideMarkAt(std::string_view(name).substr(at));
-      if (!unit) {
-        out += name[at++];
-        continue;
-      }
-      bool small = *unit >= 0x430 && *unit <= 0x44F;
-      out += windows::wideMarkOf(small ? static_cast<std::uint16_t>(*unit - 0x20) : *unit);
-      at += windows::kWideMarkSize;
-    }
-    return inCapitals(out);
-  };
-  return folded(a) == folded(b);
+  return windowsCapitals(a) == windowsCapitals(b);
+}
+
+std::string MemoryFiles::inSystemCapitals(const std::string& name) {
+  return rules == NameRules::kPosix ? name : windowsCapitals(name);
 }
 
 void MemoryFiles::plant(const std::string& path, const std::string& bytes) {

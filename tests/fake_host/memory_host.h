@@ -69,6 +69,7 @@ class MemoryFiles final : public textio::FileSystem {
   // Under Windows' rules, Cyrillic letters (wide marks) whatever their case,
   // as an example of the system's own table.
   bool sameName(const std::string& a, const std::string& b) override;
+  std::string inSystemCapitals(const std::string& name) override;
   textio::HostAnswer makeFolder(const std::string& name) override;
   textio::HostAnswer removeFile(const std::string& name) override;
   textio::HostAnswer removeFolder(const std::string& name) override;

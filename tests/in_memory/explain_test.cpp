@@ -55,6 +55,13 @@ TEST(Explanation, NamesWhereTheRunFailed) {
        {},
        "",
        "quillmar: TEST.PRG:1: procedure file \"X\\x1B]2;T\\x07/y\": error 76, Path not found"},
+      {"a name with the 8-bit CSI, in a folder that is missing",
+       "TEST.PRG",
+       "PROCEDURE X\x9b"
+       "2J/y\r\n",
+       {},
+       "",
+       "quillmar: TEST.PRG:1: procedure file \"X\\x9B2J/y\": error 76, Path not found"},
       {"an empty name",
        "TEST.PRG",
        "PROCEDURE \r\n",

@@ -155,8 +155,9 @@ TEST(Listing, ShowsEachOutputAndTheOutcomeAndTouchesNothing) {
   }
 }
 
-// What could steer a terminal is shown as \xHH; so is a backslash where it
-// is a name's byte, so that the escape reads back one way.
+// What could steer a terminal is shown as \xHH, the C1 controls too; so is
+// a backslash where it is a name's byte, so that the escape reads back one
+// way.
 TEST(Listing, NamesAreShownWithControlsEscaped) {
   using textio::NameRules;
   const struct {
@@ -174,7 +175,21 @@ TEST(Listing, NamesAreShownWithControlsEscaped) {
       {"A\\B", NameRules::kPosix, "A\\x5CB"},
       {"A\\B", NameRules::kWindows, "A\\B"},
       {"A\x7f", NameRules::kWindows, "A\\x7F"},
-      {"\x80\xe9\xff", NameRules::kPosix, "\x80\xe9\xff"},
+      // 80h-9Fh are the C1 controls (9Bh the 8-bit CSI), but inside a
+      // character of UTF-8; so is that character's C1 control whole.
+      {"\x80\xe9\xff", NameRules::kPosix, "\\x80\xe9\xff"},
+      {"A\x9b"
+       "31m",
+       NameRules::kPosix, "A\\x9B31m"},
+      {"CAF\x82", NameRules::kPosix, "CAF\\x82"},
+      {"\xC3\x84rger \xE2\x95\x94 \xF0\x9F\x98\x80", NameRules::kPosix,
+       "\xC3\x84rger \xE2\x95\x94 \xF0\x9F\x98\x80"},
+      {"\xC2\x9b"
+       "1",
+       NameRules::kPosix, "\\xC2\\x9B1"},
+      {"\xE2\x95x\xC3", NameRules::kPosix, "\xE2\\x95x\xC3"},
+      {"\xE0\x80\x80", NameRules::kPosix, "\xE0\\x80\\x80"},  // no shortest form
+      {"CAF\x82\x9b", NameRules::kWindows, "CAF\x82\x9b"},    // é¢ in code page 437
       // A character code page 437 lacks, as the Windows host keeps it.
       {std::string("\0"
                    "65E5.PRG",
@@ -212,6 +227,22 @@ TEST(Listing, NamesOfOtherCapitalsAreOneFileOnWindows) {
                                "appends          1            3  main\n"
                                "replaces         1            3  Sub\n"
                                "Program end\n");
+  EXPECT_EQ(testing_support::listingDisagreement(before, {"TEST.PRG"}, {}), "");
+}
+
+// Windows' capitals are the system's, not code page 437's letters alone:
+// σç and ΣÇ (E5h 87h, E4h 80h) are one name to it, and so to the list,
+// which asks the system.
+TEST(Listing, NamesTheSystemTakesForOneAreOneFile) {
+  MemoryFiles files;
+  files.rules = textio::NameRules::kWindows;
+  files.files["TEST.PRG"] = bindProcedures({}, {{"\xE5\x87", {"a"}}, {"\xE4\x80", {"b"}}});
+  MemoryFiles before = files;
+  split::Listing listing = listInMemory(files, {"TEST.PRG"});
+  EXPECT_NE(listing.table.find("new              1            3  \xE5\x87\n"
+                               "appends          1            3  \xE4\x80\n"),
+            std::string::npos)
+      << listing.table;
   EXPECT_EQ(testing_support::listingDisagreement(before, {"TEST.PRG"}, {}), "");
 }
 

@@ -13,6 +13,7 @@
 #include "split/listing.h"
 #include "support/binder.h"
 #include "support/run_binary.h"
+#include "textio/rules/glyphs.h"
 #include "textio/run/run_end.h"
 
 using namespace testing_support;
@@ -106,12 +107,12 @@ TEST(OriginalNames, AHeadingNamesItsFileAsAProcedureWould) {
        {{"PREFACE", ""}},
        {},
        "File already open"},
-      {"a heading Windows reads as a device: 64",
+      {"a heading Windows reads as a device: the procedure's name instead",
        block("CON.prg", "C") + "c\r\n",
        NameRules::kWindows,
-       {{"PREFACE", ""}},
-       {},
-       "Bad file name"},
+       {{"PREFACE", ""}, {"C", "c\r\n"}},
+       {"C"},
+       ""},
   };
   for (const auto& c : cases) {
     for (bool whole : {false, true}) {
@@ -196,6 +197,11 @@ TEST(Utf8Names, NamesOnDiskAreWhatTheScreenShows) {
       {"\x8E\x99\x9A", "\xC3\x84\xC3\x96\xC3\x9C"},                    // ÄÖÜ
       {"BOX\xC9\xCD\xBB", "BOX\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},  // ╔═╗
       {"PLAIN", "PLAIN"},
+      {"\x80", "\xC3\x87"},  // Ç
+      {"A\xFF"
+       "B",
+       "A\xC2\xA0"
+       "B"},  // the no-break space, not the screen's blank
   };
   for (const auto& c : cases) {
     const std::string bound = separatorBlock("X.PRG") + "PROCEDURE " + c.name + "\r\nbody\r\n";
@@ -210,7 +216,9 @@ TEST(Utf8Names, NamesOnDiskAreWhatTheScreenShows) {
       std::string onDisk = rules == NameRules::kPosix ? c.onDisk : c.name;
       EXPECT_EQ(outcome.status, 0) << c.onDisk;
       EXPECT_EQ(files.files[onDisk], "body\r\n") << c.onDisk;
-      EXPECT_NE(terminal.shown.find("Writing file " + split::inUtf8(c.name)), std::string::npos)
+      std::string glyphs;
+      for (char byte : c.name) glyphs += textio::utf8Glyph(static_cast<unsigned char>(byte));
+      EXPECT_NE(terminal.shown.find("Writing file " + glyphs), std::string::npos)
           << c.onDisk << ": the screen's glyphs";
       EXPECT_EQ(files.files["QUILLMAR.LST"], listFile({c.name})) << c.onDisk;
     }
@@ -225,6 +233,110 @@ TEST(Utf8Names, NamesOnDiskAreWhatTheScreenShows) {
     split::Listing listing =
         split::previewSplit(files, signals, {{"TEST.PRG"}, options}, false, signal);
     EXPECT_NE(listing.table.find("  " + c.onDisk + "\n"), std::string::npos) << listing.table;
+  }
+}
+
+// A name with FFh and one with a blank in its place are two files under
+// --utf8-names, as they are without it; so is a heading's name with FFh,
+// which has no blank.
+TEST(Utf8Names, ByteFFhIsNoBlank) {
+  for (bool original : {false, true}) {
+    const std::string bound = "p\r\n" +
+                              separatorBlock(
+                                  "A\xFF"
+                                  "B.prg") +
+                              "PROCEDURE A\xFF"
+                              "B\r\nfirst\r\n" +
+                              separatorBlock("A B") + "PROCEDURE A B\r\nsecond\r\n";
+    fake::MemoryFiles files;
+    fake::ScriptedTerminal terminal;
+    split::SplitOptions options;
+    options.utf8Names = true;
+    options.originalNames = original;
+    fake::Outcome outcome = splitInMemory(files, terminal, bound, options);
+    EXPECT_EQ(outcome.status, 0) << terminal.shown;
+    std::string first = original ? "A\xC2\xA0"
+                                   "B.prg"
+                                 : "A\xC2\xA0"
+                                   "B";
+    EXPECT_EQ(files.files[first], "first\r\n") << original;
+    EXPECT_EQ(files.files["A B"], "second\r\n") << original;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A heading's name that the system refuses (on Windows a ':', a device, a
+// character no Windows name holds; a component too long anywhere) leaves the
+// file its procedure's name, in the split and in the list alike, and a hint
+// names each such file; the files after it are written as ever.
+TEST(OriginalNames, AHeadingTheSystemRefusesFallsBackToTheProcedure) {
+  const std::string tooLong = std::string(252, 'x') + ".prg";  // 256 bytes
+  const struct {
+    std::string heading;
+    NameRules rules;
+    std::string file;  // the name the file gets
+  } cases[] = {
+      {"A:B.prg", NameRules::kWindows, "P"},
+      {"CON.prg", NameRules::kWindows, "P"},
+      {"com1.txt", NameRules::kWindows, "P"},
+      {"a<b.prg", NameRules::kWindows, "P"},
+      {"a|b.prg", NameRules::kWindows, "P"},
+      {tooLong, NameRules::kWindows, "P"},
+      {tooLong, NameRules::kPosix, "P"},
+      // What Linux takes is the heading's.
+      {"A:B.prg", NameRules::kPosix, "A:B.prg"},
+      {"CON.prg", NameRules::kPosix, "CON.prg"},
+      {"a<b.prg", NameRules::kPosix, "a<b.prg"},
+      {"Fine.prg", NameRules::kWindows, "Fine.prg"},
+  };
+  for (const auto& c : cases) {
+    const std::string bound = "pre\r\n" + separatorBlock(c.heading) + "PROCEDURE P\r\np\r\n" +
+                              separatorBlock("Next.prg") + "PROCEDURE N\r\nn\r\n";
+    split::SplitOptions options;
+    options.originalNames = true;
+    fake::MemoryFiles files;
+    files.rules = c.rules;
+    files.files["TEST.PRG"] = bound;
+    fake::MemoryFiles before = files;
+    fake::ScriptedTerminal terminal;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"TEST.PRG"}, options);
+    EXPECT_EQ(outcome.status, 0) << c.heading << terminal.shown;
+    EXPECT_EQ(files.files[c.file], "p\r\n") << c.heading;
+    EXPECT_EQ(files.files["Next.prg"], "n\r\n") << c.heading;
+    EXPECT_EQ(files.files["QUILLMAR.LST"], listFile({c.file, "Next.prg"})) << c.heading;
+    bool fallsBack = c.file != c.heading;
+    std::vector<std::string> hints;
+    if (fallsBack)
+      hints.push_back("quillmar: TEST.PRG:8: the heading's name \"" + c.heading +
+                      "\" is no file name here; the file is named \"P\" after its procedure");
+    EXPECT_EQ(outcome.ended.hints, hints) << c.heading;
+    // The list names the file the split writes, and says the same hint.
+    fake::ScriptedSignals signals;
+    int signal = 0;
+    static const bool reserved = textio::holdMemoryReserve();
+    ASSERT_TRUE(reserved);
+    split::Listing listing =
+        split::previewSplit(before, signals, {{"TEST.PRG"}, options}, false, signal);
+    EXPECT_NE(listing.table.find("  " + c.file + "\n"), std::string::npos) << listing.table;
+    EXPECT_EQ(listing.ended.hints, hints) << c.heading;
+  }
+  // The name's length on disk is what counts: 130 letters é are 134 bytes
+  // with ".prg", and 264 in UTF-8.
+  const std::string accents = std::string(130, '\x82') + ".prg";
+  for (bool utf8 : {false, true}) {
+    split::SplitOptions options;
+    options.originalNames = true;
+    options.utf8Names = utf8;
+    fake::MemoryFiles files;
+    files.files["TEST.PRG"] = "pre\r\n" + separatorBlock(accents) + "PROCEDURE P\r\np\r\n";
+    fake::ScriptedTerminal terminal;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"TEST.PRG"}, options);
+    EXPECT_EQ(outcome.status, 0) << utf8;
+    EXPECT_EQ(files.files.count(utf8 ? "P" : accents), 1U) << utf8;
+    EXPECT_EQ(outcome.ended.hints.size(), utf8 ? 1U : 0U) << utf8;
   }
 }
 

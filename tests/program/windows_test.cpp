@@ -136,4 +136,113 @@ TEST(Windows, PatternsOnTheCommandLineExpand) {
   }
 }
 
+// -o gives a file its heading's name where the system takes it: Linux
+// takes these three, Windows refuses each (a stream, a device, a character
+// no name holds), and the file keeps its procedure's name there, the list
+// says so, a hint names it, and the files after it are still written.
+TEST(Windows, OriginalNamesTheSystemRefusesKeepTheProcedures) {
+  const char* headings[] = {"A:B.prg", "CON.prg", "a<b.prg"};
+  const char* procedures[] = {"P1", "P2", "P3"};
+  std::string bound = "pre\r\n";
+  for (int i = 0; i < 3; ++i)
+    bound += separatorBlock(headings[i]) + "PROCEDURE " + procedures[i] + "\r\nline" +
+             std::to_string(i) + "\r\n";
+  bound += separatorBlock("Last.prg") + "PROCEDURE L\r\nlast\r\n";
+  bool windows = testingWindowsProgram();
+  for (bool list : {false, true}) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = {list ? "-lo" : "-o", "TEST.PRG"};
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string hints;
+    for (int i = 0; i < 3; ++i) {
+      std::string file = windows ? procedures[i] : headings[i];
+      std::string out = r.out;
+      std::erase(out, '\r');
+      if (list) {
+        EXPECT_NE(out.find("  " + file + "\n"), std::string::npos) << file << out;
+      } else {
+        EXPECT_EQ(r.files[file], "line" + std::to_string(i) + "\r\n") << file;
+      }
+      if (windows)
+        hints += std::string("quillmar: TEST.PRG:") + std::to_string(8 + 8 * i) +
+                 ": the heading's name \"" + headings[i] +
+                 "\" is no file name here; the file is named \"" + procedures[i] +
+                 "\" after its procedure\n";
+    }
+    std::string err = r.err;
+    std::erase(err, '\r');
+    EXPECT_EQ(err, hints) << list;
+    if (!list) {
+      EXPECT_EQ(r.files["Last.prg"], "last\r\n");
+    }
+  }
+}
+
+// A pattern matches by the long names alone: an editor's backup and a
+// longer extension beside SALES.PRG, whose 8.3 short names end in .PRG, are
+// no bound files of *.PRG, so the run is SALES.PRG's alone.
+TEST(Windows, PatternsMatchLongNamesOnly) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
+  const std::string bound = bindProcedures({"pre"}, {{"A", {"a"}}});
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = {"-l", "*.PRG"};
+  RunResult r = runBinary(
+      dir, "", {{"SALES.PRG", bound}, {"SALES.PRG~", bound}, {"OLD.PRGX", bound}}, options);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find("SALES.PRG~"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("new              1            3  A\r\n"), std::string::npos) << r.out;
+}
+
+// A -d on a drive that is not there is error 68, Device unavailable, in the
+// list as in the split, with or without a separator after the drive.
+TEST(Windows, AFolderOnAMissingDriveIsADeviceUnavailable) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
+  const std::string bound = bindProcedures({"pre"}, {{"A", {"a"}}});
+  // Wine's prefix has C: and Z: alone; Q: is no drive.
+  for (const char* folder : {"q:y", "Q:\\out"}) {
+    for (bool list : {true, false}) {
+      ScratchDir dir;
+      RunOptions options;
+      options.arguments = {list ? "-ld" : "-d", folder, "TEST.PRG"};
+      RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
+      EXPECT_EQ(r.status, 255) << folder << list << r.out;
+      std::string err = r.err;
+      std::erase(err, '\r');
+      EXPECT_EQ(err, "quillmar: TEST.PRG: output folder \"" + std::string(folder) +
+                         "\": error 68, Device unavailable\n")
+          << folder << list;
+      EXPECT_TRUE(r.files.empty()) << folder << list << ": nothing made";
+    }
+  }
+}
+
+// The list takes names for one by the system's case rule: code page 437's
+// σç and ΣÇ (E5h 87h, E4h 80h) are one file, as the split appends to it.
+TEST(Windows, NamesOneToTheSystemAreOneInTheList) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "for the Windows program (QUILLMAR_PROGRAM)";
+  const std::string bound = bindProcedures({}, {{"\xE5\x87", {"a"}}, {"\xE4\x80", {"b"}}});
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = {"-l", "TEST.PRG"};
+  RunResult list = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("new              1            3  \xE5\x87\r\n"
+                          "appends          1            3  \xE4\x80\r\n"),
+            std::string::npos)
+      << list.out;
+  ScratchDir splitDir;
+  options.arguments = {"TEST.PRG"};
+  RunResult split = runBinary(splitDir, "", {{"TEST.PRG", bound}}, options);
+  EXPECT_EQ(split.status, 0);
+  ASSERT_EQ(split.files.size(), 3U) << "PREFACE, QUILLMAR.LST and one file";
+  split.files.erase("PREFACE");
+  split.files.erase("QUILLMAR.LST");
+  ASSERT_EQ(split.files.size(), 1U);
+  EXPECT_EQ(split.files.begin()->second, "a\r\nb\r\n");
+}
+
 }  // namespace

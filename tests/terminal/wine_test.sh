@@ -339,6 +339,30 @@ check "alone: a mistake in the arguments waits" "" "$(cat "$scratch/mistake/rc" 
 pressUntilEnded mistake "$scratch/mistake/rc"
 check "alone: a mistake's status" 2 "$(cat "$scratch/mistake/rc")"
 
+# An output another program holds open without write sharing: the list
+# meets the sharing conflict the split meets (70), and the file is kept.
+held=$scratch/held
+mkdir -p "$held"
+cp "$examples/SAMPLE.PRG" "$held/"
+printf 'old\r\n' > "$held/REPORT"
+x86_64-w64-mingw32-gcc -Wall -Wextra -Werror -static -o "$scratch/hold_open.exe" \
+  "$(dirname "$(realpath "$0")")/hold_open.c"
+mkfifo "$held/release"
+(cd "$held" && $wine "$scratch/hold_open.exe" REPORT < release > holding 2> /dev/null &)
+exec 7> "$held/release"
+waitFor "grep -q held '$held/holding'"
+(cd "$held" && $wine "$exe" -l SAMPLE.PRG < /dev/null > list 2> /dev/null)
+check "a file held open: listed refused" \
+  "refused          -            -  REPORT  (error 70: Permission denied)" \
+  "$(tr -d '\r' < "$held/list" | grep REPORT)"
+(cd "$held" && $wine "$exe" SAMPLE.PRG < /dev/null > split 2> /dev/null)
+check "a file held open: the split refuses it" 255 "$?"
+check "a file held open: the list's outcome is the split's" \
+  "$(tr -d '\r' < "$held/list" | grep -v '^Total: ' | tail -n 1)" \
+  "$(tr -d '\r' < "$held/split" | tail -n 1)"
+exec 7>&-
+check "a file held open: left as it was" "old" "$(tr -d '\r' < "$held/REPORT")"
+
 # A read-only output, and a new one in a read-only folder, for a user who
 # may not write them: --list refuses each as the split does, and the split
 # leaves them as they were. (Wine run by root opens any file for writing, so
@@ -351,7 +375,14 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
   chmod a-w "$user/files/MAIN"
   mkdir -p "$user/files/ROD"
   printf 'p\r\nPROCEDURE ROD\\NEW\r\nnew\r\n' > "$user/files/ROD.PRG"
+  # An output the user may not write whose mode has write bits (root's, 0644):
+  # no read-only attribute, only the file's rights.
+  mkdir -p "$user/owned"
+  cp "$examples/SAMPLE.PRG" "$user/owned/"
+  printf 'old\r\n' > "$user/owned/REPORT"
+  chmod 0644 "$user/owned/REPORT"
   chown -R nobody "$user"
+  chown root "$user/owned/REPORT"
   chmod a-w "$user/files/ROD"
   chmod o+x "$scratch"  # the way to it
 fi
@@ -378,6 +409,21 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   asUser ROD.PRG > "$scratch/user-split" 2> /dev/null
   check "a new file in a read-only folder: the split's status, and nothing made there" "255 " \
     "$? $(ls "$user/files/ROD" | xargs)"
+  asOwned() {
+    (cd "$user/owned" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+      env HOME="$user" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" < /dev/null)
+  }
+  asOwned -l SAMPLE.PRG > "$scratch/owned-list" 2> /dev/null
+  check "a file the user has no right to write: listed refused" \
+    "refused          -            -  REPORT  (error 75: Path/File access error)" \
+    "$(tr -d '\r' < "$scratch/owned-list" | grep REPORT)"
+  asOwned SAMPLE.PRG > "$scratch/owned-split" 2> /dev/null
+  check "a file the user has no right to write: the split refuses it" 255 "$?"
+  check "a file the user has no right to write: the list's outcome is the split's" \
+    "$(tr -d '\r' < "$scratch/owned-list" | grep -v '^Total: ' | tail -n 1)" \
+    "$(tr -d '\r' < "$scratch/owned-split" | tail -n 1)"
+  check "a file the user has no right to write: left as it was" "old" \
+    "$(tr -d '\r' < "$user/owned/REPORT")"
   setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env WINEPREFIX="$user/prefix" \
     wineserver -k 2> /dev/null
 fi

@@ -256,4 +256,40 @@ bool isFilePattern(std::wstring_view argument) {
   return argument.find_first_of(L"*?") != std::wstring_view::npos;
 }
 
+namespace {
+
+// '*' any run of units, '?' one, any other unit one that `same` takes for it.
+bool wildcardsMatch(std::wstring_view name, std::wstring_view pattern,
+                    bool (*same)(wchar_t, wchar_t)) {
+  std::size_t at = 0, from = 0;
+  std::size_t star = std::wstring_view::npos, starAt = 0;
+  while (at < name.size()) {
+    if (from < pattern.size() && pattern[from] == L'*') {
+      star = from++;
+      starAt = at;
+    } else if (from < pattern.size() && (pattern[from] == L'?' || same(pattern[from], name[at]))) {
+      ++from;
+      ++at;
+    } else if (star != std::wstring_view::npos) {
+      from = star + 1;
+      at = ++starAt;
+    } else {
+      return false;
+    }
+  }
+  while (from < pattern.size() && pattern[from] == L'*') ++from;
+  return from == pattern.size();
+}
+
+}  // namespace
+
+bool matchesPattern(std::wstring_view name, std::wstring_view pattern,
+                    bool (*same)(wchar_t, wchar_t)) {
+  if (wildcardsMatch(name, pattern, same)) return true;
+  if (name.find(L'.') != std::wstring_view::npos) return false;
+  std::wstring dotted(name);
+  dotted += L'.';
+  return wildcardsMatch(dotted, pattern, same);
+}
+
 }  // namespace textio::windows

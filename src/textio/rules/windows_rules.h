@@ -93,6 +93,14 @@ std::vector<bool> quotedArguments(std::wstring_view commandLine);
 // leading '-', no "/x").
 bool isFilePattern(std::wstring_view argument);
 
+// Whether a folder's entry, by its long name, matches a pattern's last
+// component: '*' any run of characters, '?' one, any other character one
+// that `same` takes for it (the system's case-blind comparison); a name
+// without a dot matches as if it ended in one, as Windows matches README by
+// "*.*". A short name is never matched: "*.PRG" takes no "SALES.PRG~".
+bool matchesPattern(std::wstring_view name, std::wstring_view pattern,
+                    bool (*same)(wchar_t, wchar_t));
+
 // One console key event: its character (UTF-16, 0 for none), its virtual-key
 // code, and whether the key went down. None for an event that is no key of
 // its own: a key going up, or Shift, Ctrl, Alt, the Windows keys and the lock

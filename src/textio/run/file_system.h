@@ -71,11 +71,13 @@ class FileSystem {
   virtual HostAnswer openFile(HostFile& file, const std::string& name, Direction direction,
                               Reach reach, Creation creation, HostFileInfo& info) = 0;
   // What an open for writing would meet, found out with nothing created,
-  // emptied, written or opened for writing: kDone with the file's facts when
-  // it exists, kFileNotFound when it does not but could be made there,
-  // kLeadsOn for a link to nothing yet (which the asker follows, since it may
-  // lead to a file the asker knows of), else the open's own answer. Only a
-  // preview of the run asks (preview_files.h).
+  // emptied or written: kDone with the file's facts when it exists,
+  // kFileNotFound when it does not but could be made there, kLeadsOn for a
+  // link to nothing yet (which the asker follows, since it may lead to a
+  // file the asker knows of), else the open's own answer. Only a preview of
+  // the run asks (preview_files.h). On Windows only an open shows another
+  // program's hold on a file: a disk file that is there is opened for
+  // writing, with nothing truncated, and closed at once.
   virtual HostAnswer probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) = 0;
   // The file a name leads to, if any; nothing is opened.
   virtual bool identityOf(const std::string& name, FileId& id) = 0;
@@ -92,6 +94,11 @@ class FileSystem {
   // every character, by its own table (of which code page 437's letters,
   // findingSpelling, are a part).
   virtual bool sameName(const std::string& a, const std::string& b) = 0;
+  // The name with each character as the system's case-blind comparison
+  // takes it, so that two names it takes for one are one string: the name
+  // itself on POSIX; on Windows each character in the system's own capitals
+  // (σ as Σ, which code page 437's letters alone do not say).
+  virtual std::string inSystemCapitals(const std::string& name) = 0;
   virtual HostAnswer makeFolder(const std::string& name) = 0;
   // Takes a file, or an empty folder, away: the undoing of a split that
   // --no-clobber stopped.

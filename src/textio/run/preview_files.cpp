@@ -39,8 +39,11 @@ std::string PreviewFiles::normalized(std::string_view full) const {
   return normalFullName(full, real.nameRules());
 }
 
+// Windows finds a name by its own case rule, of which code page 437's
+// letters (findingSpelling) are only a part.
 std::string PreviewFiles::keyOf(const std::string& full) const {
-  return findingSpelling(full, real.nameRules());
+  std::string spelling = findingSpelling(full, real.nameRules());
+  return real.nameRules() == NameRules::kWindows ? real.inSystemCapitals(spelling) : spelling;
 }
 
 std::string PreviewFiles::parentKeyOf(const std::string& key) const {

@@ -65,6 +65,9 @@ class PreviewFiles final : public FileSystem {
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;
   bool sameName(const std::string& a, const std::string& b) override { return real.sameName(a, b); }
+  std::string inSystemCapitals(const std::string& name) override {
+    return real.inSystemCapitals(name);
+  }
   HostAnswer makeFolder(const std::string& name) override;
   HostAnswer removeFile(const std::string& name) override;
   HostAnswer removeFolder(const std::string& name) override;

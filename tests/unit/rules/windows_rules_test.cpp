@@ -219,4 +219,43 @@ TEST(WindowsRules, QuotedArgumentsOfACommandLine) {
   EXPECT_TRUE(isFilePattern(L"\\\\server\\?.PRG")) << "a share's name is no prefix";
 }
 
+// A pattern takes long names alone, case-blind by the comparison it is
+// given: an editor's backup or a longer extension, whose short names would
+// match, are left out.
+TEST(WindowsRules, PatternsMatchLongNamesOnly) {
+  auto caseBlind = [](wchar_t a, wchar_t b) {
+    auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; };
+    return upper(a) == upper(b);
+  };
+  const struct {
+    const wchar_t* name;
+    const wchar_t* pattern;
+    bool matches;
+  } cases[] = {
+      {L"SALES.PRG", L"*.PRG", true},
+      {L"sales.prg", L"*.PRG", true},
+      {L"SALES.PRG~", L"*.PRG", false},
+      {L"OLD.PRGX", L"*.PRG", false},
+      {L"a.b.PRG", L"*.PRG", true},
+      {L".PRG", L"*.PRG", true},
+      {L"SALES.PRG", L"S?LES.*", true},
+      {L"SALES.PRG", L"S?.*", false},
+      {L"SALES.PRG", L"*", true},
+      {L"README", L"*.*", true},  // a name without a dot, as Windows matches it
+      {L"README", L"README.*", true},
+      {L"README", L"*.", true},
+      {L"README.TXT", L"*.", false},
+      {L"README", L"*.PRG", false},
+      {L"AB", L"A*B*", true},
+      {L"AXBYB", L"A*B", true},
+      {L"AXBYC", L"A*B", false},
+      {L"A", L"A?", true},  // as "A.", as Windows lists A for A?
+      {L"AB.C", L"A?", false},
+      {L"", L"*", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(textio::windows::matchesPattern(c.name, c.pattern, caseBlind), c.matches)
+        << static_cast<int>(c.matches) << " " << std::wstring(c.name).size();
+}
+
 }  // namespace

@@ -115,6 +115,7 @@ class PosixFiles final : public FileSystem {
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
   bool fullPath(const std::string& name, std::string& full) override;
   bool sameName(const std::string& a, const std::string& b) override { return a == b; }
+  std::string inSystemCapitals(const std::string& name) override { return name; }
   HostAnswer makeFolder(const std::string& name) override {
     return ::mkdir(name.c_str(), 0777) == 0 ? kDone : openError(errno);
   }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winternl.h>  // after windows.h, which it needs
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -25,7 +26,12 @@ static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_DISK_FULL == 112 && ERROR_CANNO
 
 HostAnswer lastError() { return windowsErrorNumber(::GetLastError()); }
 
-HANDLE handleOf(const HostFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
+// The port holds a handle as the integer the system gave out.
+HANDLE asHandle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+HANDLE handleOf(const HostFile& file) { return asHandle(file.handle); }
 
 bool isSeparator(char c) { return isFolderSeparator(c, NameRules::kWindows); }
 
@@ -80,6 +86,17 @@ bool mayAddFileIn(const std::wstring& wide) {
   if (token != nullptr) ::CloseHandle(token);
   if (process != nullptr) ::CloseHandle(process);
   return may;
+}
+
+// A name on a drive that is not there (Q:x with no Q:) is error 68 at
+// every step, whatever else the call would answer.
+HostAnswer driveAnswer(const std::string& name) {
+  std::string_view rest = std::string_view(name).substr(windows::lengthOfPrefix(name));
+  bool drive = rest.size() >= 2 && rest[1] == ':' &&
+               ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  if (!drive) return kDone;
+  const wchar_t root[] = {static_cast<wchar_t>(rest[0]), L':', L'\\', L'\0'};
+  return ::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR ? kDeviceUnavailable : kDone;
 }
 
 // A folder on the way that is a link or a junction may lead anywhere.
@@ -177,7 +194,9 @@ class Win32Files final : public FileSystem {
     return ::CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
                                   static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
   }
+  std::string inSystemCapitals(const std::string& name) override;
   HostAnswer makeFolder(const std::string& name) override {
+    if (HostAnswer missing = driveAnswer(name)) return missing;
     return ::CreateDirectoryW(wideName(name).c_str(), nullptr) ? kDone : lastError();
   }
   HostAnswer removeFile(const std::string& name) override {
@@ -195,9 +214,7 @@ class Win32Files final : public FileSystem {
   HostAnswer writeFile(HostFile& file, const char* bytes, std::size_t size,
                        std::size_t& done) override;
   HostAnswer closeFile(HostFile& file) override;
-  void releaseHandle(std::intptr_t handle) noexcept override {
-    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
-  }
+  void releaseHandle(std::intptr_t handle) noexcept override { ::CloseHandle(asHandle(handle)); }
 
  private:
   HostAnswer openOrMake(HostFile& file, const std::string& name, Direction direction, Reach reach,
@@ -269,6 +286,7 @@ HostAnswer Win32Files::openFile(HostFile& file, const std::string& name, Directi
                                 Reach reach, Creation creation, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && passesThroughLink(name)) return kBadFileName;
+  if (HostAnswer missing = driveAnswer(name)) return missing;
   bool made = false;
   if (HostAnswer answer = openOrMake(file, name, direction, reach, creation, made)) return answer;
   return describeOpened(file, name, confined, made, info);
@@ -294,13 +312,36 @@ HostAnswer Win32Files::describeOpened(HostFile& file, const std::string& name, b
   return kDone;
 }
 
-// A file missing from a folder that is there could be made: whether this
-// process may make it there is not asked.
+namespace {
+
+// What the split's open for writing meets at a disk file that is there,
+// found by that open itself, with the same sharing and without truncating,
+// closed at once: the read-only attribute, the file's own rights (75), and
+// another program that holds it open without write sharing (70). A folder,
+// a device or a pipe is not opened: a pipe's server would see a client.
+HostAnswer writeOpenMeets(const std::string& name, HANDLE asked) {
+  FILE_BASIC_INFO basic;
+  if (::GetFileType(asked) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandleEx(asked, FileBasicInfo, &basic, sizeof basic) ||
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return kDone;
+  if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kPathFileAccessError;
+  HANDLE writing = createFile(wideName(name), GENERIC_WRITE, OPEN_EXISTING);
+  if (writing == INVALID_HANDLE_VALUE) return lastError();
+  ::CloseHandle(writing);
+  return kDone;
+}
+
+}  // namespace
+
+// A file missing from a folder that is there could be made where the
+// folder's rights let this process add a file.
 HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, HostFileInfo& info) {
   bool confined = reach == Reach::kBeneathWorkingFolder;
   if (confined && passesThroughLink(name)) return kBadFileName;
-  // Opened to be asked of only (no access), never for writing; a read-only
-  // file is refused as the open for writing would refuse it.
+  if (HostAnswer missing = driveAnswer(name)) return missing;
+  // Opened first to be asked of only (no access): what it is decides
+  // whether it may be opened for writing to see what that meets.
   HANDLE opened = createFile(wideName(name), 0, OPEN_EXISTING);
   if (opened == INVALID_HANDLE_VALUE) {
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return lastError();
@@ -317,12 +358,22 @@ HostAnswer Win32Files::probeForWriting(const std::string& name, Reach reach, Hos
   HostFile file;
   file.handle = reinterpret_cast<std::intptr_t>(opened);
   file.owner = this;
-  FILE_BASIC_INFO basic;
-  if (::GetFileInformationByHandleEx(opened, FileBasicInfo, &basic, sizeof basic) &&
-      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    return kPathFileAccessError;
+  if (HostAnswer meets = writeOpenMeets(name, opened)) return meets;
   return describeOpened(file, name, confined, false, info);
+}
+
+// Each unit in the capitals of the invariant locale's simple case mapping,
+// the table of the ordinal case-blind comparison (CompareStringOrdinal) by
+// which the file system finds names; units are mapped one for one.
+std::string Win32Files::inSystemCapitals(const std::string& name) {
+  std::wstring wide = wideName(name);
+  if (wide.empty()) return name;
+  std::wstring upper(wide.size(), L'\0');
+  int size = static_cast<int>(wide.size());
+  if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size, upper.data(), size,
+                      nullptr, nullptr, 0) != size)
+    return name;
+  return narrowName(upper);
 }
 
 bool Win32Files::identityOf(const std::string& name, FileId& id) {
@@ -390,6 +441,7 @@ bool Win32Files::fullPath(const std::string& name, std::string& full) {
 }
 
 HostAnswer Win32Files::changeFolder(const std::string& name) {
+  if (HostAnswer missing = driveAnswer(name)) return missing;
   if (!::SetCurrentDirectoryW(wideName(name).c_str())) return lastError();
   workingFolder.clear();
   volumes.clear();

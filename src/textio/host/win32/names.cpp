@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "textio/rules/windows_rules.h"
@@ -79,18 +80,27 @@ std::vector<std::wstring> givenArguments() {
   return arguments;
 }
 
-// The files a pattern matches, case-blind as Windows matches, with the
-// pattern's folder ahead of each, in name order; folders are no bound files.
+// Two units alike to the file system's own ordinal case-blind comparison.
+bool sameUnit(wchar_t a, wchar_t b) {
+  return ::CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
+}
+
+// The files a pattern matches by their long names, case-blind as Windows
+// matches, with the pattern's folder ahead of each, in name order; folders
+// are no bound files. The search also finds names whose short names match
+// ("SALES.PRG~" as "SALES~1.PRG"), which are left out.
 std::vector<std::wstring> filesMatching(const std::wstring& pattern) {
   std::size_t cut = pattern.find_last_of(L"\\/:");
   std::wstring folder = cut == std::wstring::npos ? std::wstring() : pattern.substr(0, cut + 1);
+  std::wstring_view last = std::wstring_view(pattern).substr(folder.size());
   std::vector<std::wstring> found;
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                      FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return found;
   do {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        windows::matchesPattern(entry.cFileName, last, sameUnit))
       found.push_back(folder + entry.cFileName);
   } while (::FindNextFileW(search, &entry));
   ::FindClose(search);

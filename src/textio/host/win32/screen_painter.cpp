@@ -1,5 +1,6 @@
 #include "textio/host/win32/screen_painter.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "textio/rules/console.h"
@@ -36,7 +37,7 @@ void ScreenPainter::clear(int paintedRows, bool colour) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ::GetConsoleScreenBufferInfo(output, &info);
   DWORD width = static_cast<DWORD>(info.dwSize.X);
-  DWORD rows = static_cast<DWORD>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  DWORD rows = static_cast<DWORD>(info.srWindow.Bottom) - static_cast<DWORD>(info.srWindow.Top) + 1;
   COORD from{0, info.srWindow.Top};
   DWORD done;
   ::FillConsoleOutputCharacterW(output, L' ', rows * width, from, &done);
@@ -53,7 +54,7 @@ void ScreenPainter::clear(int paintedRows, bool colour) {
 }
 
 void ScreenPainter::scrollUp() {
-  std::move(cells.begin() + kWidth, cells.begin() + 24 * kWidth, cells.begin());
+  std::move(cells.begin() + kWidth, cells.begin() + std::ptrdiff_t{24} * kWidth, cells.begin());
   blankRows(24, 24, attribute);
   touch(1, 24);
   column = 1;
@@ -82,7 +83,8 @@ void ScreenPainter::leave(int lastRow) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ::GetConsoleScreenBufferInfo(output, &info);
   DWORD width = static_cast<DWORD>(info.dwSize.X);
-  DWORD rows = static_cast<DWORD>(info.srWindow.Bottom - info.dwCursorPosition.Y + 1);
+  DWORD rows =
+      static_cast<DWORD>(info.srWindow.Bottom) - static_cast<DWORD>(info.dwCursorPosition.Y) + 1;
   ::FillConsoleOutputCharacterW(output, L' ', rows * width, info.dwCursorPosition, &done);
   ::FillConsoleOutputAttribute(output, own, rows * width, info.dwCursorPosition, &done);
   cursorShown = true;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "textio/rules/screen.h"
@@ -47,7 +48,7 @@ class ScreenPainter {
   WORD own;
   WORD attribute;
   std::array<wchar_t, 256> glyphs = wideGlyphs();
-  std::array<CHAR_INFO, kWidth * kHeight> cells{};
+  std::array<CHAR_INFO, std::size_t{kWidth} * kHeight> cells{};
   int top = 0;  // the window's first row in the buffer
   int row = 1, column = 1;
   int dirtyTop = kHeight + 1, dirtyBottom = 0;

@@ -112,7 +112,9 @@ Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal
                ? Waited::kInterrupted
                : Waited::kTimedOut;
   }
-  HANDLE handles[] = {reinterpret_cast<HANDLE>(handle), attention};
+  // The port holds a handle as the integer the system gave out.
+  HANDLE handles[] = {reinterpret_cast<HANDLE>(handle),  // NOLINT(performance-no-int-to-ptr)
+                      attention};
   DWORD count = wakeOnSignal && attention != nullptr ? 2 : 1;
   DWORD woke = ::WaitForMultipleObjects(count, handles, FALSE, limit);
   if (woke == WAIT_OBJECT_0 + 1) return Waited::kInterrupted;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -128,8 +129,8 @@ Win32Terminal::Win32Terminal() {
   takeConsoleInput();
   if (traits.addressable && displayFor(traits) == Display::kScreen)
     screen.emplace(output, ownAttribute);
-  unwritten.reserve(128 * 1024);
-  wide.reserve(64 * 1024);
+  unwritten.reserve(std::size_t{128} * 1024);
+  wide.reserve(std::size_t{64} * 1024);
 }
 
 Win32Terminal::~Win32Terminal() {
