@@ -2,6 +2,8 @@
 // open and has written, and its console. Nothing of a run outlives it.
 #pragma once
 
+#include <cstdint>
+
 #include "textio/rules/console.h"
 #include "textio/run/file_system.h"
 #include "textio/run/signals.h"
@@ -16,6 +18,8 @@ struct Session {
   Signals& signals;
   ConsoleModel console;
   FileTable files;
+  // When the console last showed its rows (Terminal::milliseconds).
+  std::int64_t consoleShownAt = INT64_MIN;
 };
 
 }  // namespace textio
