@@ -125,10 +125,11 @@ Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal
 bool attentionPending() { return endingEvent != 0 || resized; }
 
 // The C library keeps the system's code of the failed write: a pipe whose
-// reader went away, or is going.
+// reader is going, went away, or is not there (as wine answers).
 int standardOutputError(int) {
   auto code = static_cast<DWORD>(_doserrno);
-  if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE) return kOutputClosed;
+  if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED)
+    return kOutputClosed;
   return windowsErrorNumber(code);
 }
 
