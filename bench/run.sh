@@ -9,33 +9,38 @@
 # gives, and prints each target as met or not met. With BEFORE=COMMIT, that
 # commit's quillmar is timed beside the current one, in the same rounds. Where
 # strace is installed, it counts the system calls per procedure file with
-# standard output to a file and to /dev/null.
+# standard output to a file, to /dev/null and to a terminal. Where script(1)
+# is installed, the many procedures are split in a terminal too (a pty made
+# by `script -qc`, TERM=xterm: the 80x25 screen), beside the floor run the
+# same way.
 # INPUTS chooses among the inputs, WINE=no leaves wine out. The peak memory
 # of --list and --no-clobber is measured beside the split's on T200K.PRG,
 # and --list over the files the split wrote beside --list in an empty folder.
+# JOBS sets the cores the builds use.
 #   RUNS=9 SIZE_MIB=60 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 BEFORE=HEAD~1 bash bench/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-/tmp/quillmar-bench}
 runs=${RUNS:-9}
+jobs=${JOBS:-$(nproc)}  # cores for the builds
 reference=${REFERENCE:-a95e651}
 size=$((${SIZE_MIB:-60} * 1024 * 1024))
 mkdir -p "$work"
 cd "$work"
 
 cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$root/build-release" -j "$(nproc)" >/dev/null
+cmake --build "$root/build-release" -j "$jobs" >/dev/null
 quillmar=$root/build-release/quillmar
 rm -rf reference-src && mkdir reference-src
 git -C "$root" archive "$reference" | tar -x -C reference-src
 cmake -S reference-src -B reference-build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build reference-build -j "$(nproc)" >/dev/null
+cmake --build reference-build -j "$jobs" >/dev/null
 before=
 if [ -n "${BEFORE:-}" ]; then
   rm -rf before-src && mkdir before-src
   git -C "$root" archive "$BEFORE" | tar -x -C before-src
   cmake -S before-src -B before-build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build before-build -j "$(nproc)" >/dev/null
+  cmake --build before-build -j "$jobs" >/dev/null
   before=$work/before-build/quillmar
 fi
 windows=
@@ -43,7 +48,7 @@ if [ "${WINE:-yes}" != no ] && command -v wine > /dev/null &&
   command -v x86_64-w64-mingw32-g++-posix > /dev/null; then
   cmake -S "$root" -B "$root/build-windows-release" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$root/build-windows-release" -j "$(nproc)" >/dev/null
+  cmake --build "$root/build-windows-release" -j "$jobs" >/dev/null
   windows=$root/build-windows-release/quillmar.exe
   x86_64-w64-mingw32-g++-posix -O2 -std=c++20 -static -o floor_windows.exe \
     "$root/bench/floor_windows.cpp"
@@ -89,6 +94,13 @@ run_relist() {
 run_null() {
   echo "../$1" > typed && timed sh -c "exec '$quillmar' < ../typed > /dev/null"
 }
+# Standard output a terminal: a pty that script(1) makes and copies out.
+in_pty() { TERM=xterm timed sh -c 'exec script -qec "$1" /dev/null > /dev/null' sh "$1"; }
+run_pty() { echo "../$1" > typed && in_pty "exec '$quillmar' < ../typed"; }
+run_before_pty() { echo "../$1" > typed && in_pty "exec '$before' < ../typed"; }
+run_floor_pty() { in_pty "exec ../floor '../$1'"; }
+pty=
+command -v script > /dev/null && pty=yes
 run_csplit() { timed csplit -s -z -f part -n 6 "../$1" '/^PROCEDURE /' '{*}'; }
 run_awk() {
   timed awk 'BEGIN { out = "PREFACE" }
@@ -126,6 +138,8 @@ toolsFor() {
     *) echo "quillmar null csplit awk cp floor" ;;
   esac
   if [ -n "$before" ] && [ "${1#T}" = "$1" ]; then echo before before_null; fi
+  if [ "$1" = MANY.PRG ] && [ -n "$pty" ]; then echo pty floor_pty; fi
+  if [ "$1" = MANY.PRG ] && [ -n "$pty" ] && [ -n "$before" ]; then echo before_pty; fi
   if [ "$1" = ONE.PRG ] && [ -n "$windows" ]; then echo wine; fi
   if [ "$1" = MANY.PRG ] && [ -n "$windows" ]; then echo wine wine_floor; fi
 }
@@ -165,24 +179,48 @@ for input in $inputs; do
     echo "$input: $BEFORE/floor $(ratio "${seconds[$input,before]}" "${seconds[$input,floor]}")," \
       "to /dev/null $(ratio "${seconds[$input,before_null]}" "${seconds[$input,floor]}")"
   fi
+  if [ -n "${seconds[$input,pty]:-}" ]; then
+    echo "$input in a terminal: quillmar/floor $(ratio "${seconds[$input,pty]}" "${seconds[$input,floor_pty]}")," \
+      "quillmar in a terminal / to a file $(ratio "${seconds[$input,pty]}" "$q")"
+    if [ -n "$before" ]; then
+      echo "$input in a terminal: $BEFORE/floor $(ratio "${seconds[$input,before_pty]}" "${seconds[$input,floor_pty]}")," \
+        "$BEFORE in a terminal / to a file $(ratio "${seconds[$input,before_pty]}" "${seconds[$input,before]}")"
+    fi
+  fi
 done
 
 # System calls per procedure file: every call of a split of MANY.PRG, less
 # those of a split of a bound file with no procedure, over the procedures.
 if command -v strace > /dev/null; then
   : > EMPTY.PRG
-  calls() {  # bound file, standard output
+  calls() {  # program, bound file, standard output (pty: a terminal of script(1))
     rm -rf out && mkdir out && cd out
-    echo "../$1" | strace -f -c -o ../strace.txt "$quillmar" > "$2"
+    echo "../$2" > ../typed
+    if [ "$3" = pty ]; then
+      TERM=xterm script -qec "strace -f -c -o ../strace.txt '$1' < ../typed" /dev/null > /dev/null
+    else
+      strace -f -c -o ../strace.txt "$1" < ../typed > "$3"
+    fi
     cd .. && awk '$NF == "total" { print $4 }' strace.txt
   }
   procedures=$(grep -c '^PROCEDURE ' MANY.PRG)
-  for out in file /dev/null; do
-    target=$out
-    [ "$out" = file ] && target=../quillmar.out
-    per=$(awk -v m="$(calls MANY.PRG "$target")" -v e="$(calls EMPTY.PRG "$target")" \
-      -v p="$procedures" 'BEGIN { printf "%.2f", (m - e) / p }')
-    echo "MANY.PRG system calls per procedure file, standard output to $out: $per"
+  outs="file /dev/null"
+  [ -n "$pty" ] && outs="$outs pty"
+  declare -A perFile
+  for program in quillmar ${before:+before}; do
+    binary=$quillmar
+    [ "$program" = before ] && binary=$before
+    for out in $outs; do
+      target=$out
+      [ "$out" = file ] && target=../quillmar.out
+      perFile[$program,$out]=$(awk -v m="$(calls "$binary" MANY.PRG "$target")" \
+        -v e="$(calls "$binary" EMPTY.PRG "$target")" -v p="$procedures" \
+        'BEGIN { printf "%.2f", (m - e) / p }')
+      name=quillmar
+      [ "$program" = before ] && name=$BEFORE
+      echo "MANY.PRG system calls per procedure file, $name, standard output to $out:" \
+        "${perFile[$program,$out]}"
+    done
   done
   rm -rf out strace.txt
 fi
@@ -216,6 +254,13 @@ echo "ONE.PRG quillmar <= 1.3 x floor: $(at_most "$o" "${seconds[ONE.PRG,floor]}
 echo "ONE.PRG quillmar <= 0.5 x awk: $(at_most "$o" "${seconds[ONE.PRG,awk]}" 0.5)"
 echo "ONE.PRG quillmar <= 0.5 x csplit: $(at_most "$o" "${seconds[ONE.PRG,csplit]}" 0.5)"
 echo "T1M.PRG quillmar <= 1.1 x floor: $(at_most "$t" "${seconds[T1M.PRG,floor]}" 1.1)"
+if [ -n "${seconds[MANY.PRG,pty]:-}" ]; then
+  echo "MANY.PRG quillmar in a terminal <= 1.10 x to a file: $(at_most "${seconds[MANY.PRG,pty]}" "$m" 1.10)"
+fi
+if [ -n "${perFile[quillmar,pty]:-}" ]; then
+  echo "MANY.PRG in a terminal <= 4.1 system calls per procedure file:" \
+    "$(verdict "$(awk -v c="${perFile[quillmar,pty]}" 'BEGIN { print (c <= 4.1) }')")"
+fi
 if [ -n "$windows" ]; then
   echo "ONE.PRG quillmar.exe under wine <= 10 x quillmar: $(at_most "${seconds[ONE.PRG,wine]}" "$o" 10)" \
     "($(ratio "${seconds[ONE.PRG,wine]}" "$o") x)"

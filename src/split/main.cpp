@@ -1,7 +1,9 @@
 // quillmar: splits a bound file of procedures back into one file each.
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "split/listing.h"
 #include "split/split_run.h"
 #include "textio/host/process.h"
+#include "textio/run/progress_terminal.h"
 #include "textio/run/run_end.h"
 
 namespace {
@@ -47,6 +50,8 @@ constexpr char kUsage[] =
     "  -o, --original-names\n"
     "                   name each procedure file after its block's heading\n"
     "                   (*    About.prg), where that is one file name\n"
+    "  -q, --quiet      show no screen on standard output: only the explanation\n"
+    "                   of a failure and the hints, on standard error\n"
     "  --utf8-names     write the names from the bound file in UTF-8, as the\n"
     "                   screen shows them (code page 437); Windows does so\n"
     "                   always\n"
@@ -60,6 +65,7 @@ struct Request {
   enum Kind { kRun, kHelp, kVersion, kMistake } kind = kRun;
   bool list = false;  // show what the split would do, and do nothing
   split::ListForm listForm = split::ListForm::kTable;
+  bool quiet = false;  // no screen on standard output
   static Request only(Kind kind) {
     Request request;
     request.kind = kind;
@@ -79,7 +85,7 @@ int mistake(const char* what, const std::string& argument) {
   return 2;
 }
 
-constexpr char kShortOptions[] = ":hd:elno";
+constexpr char kShortOptions[] = ":hd:elnoq";
 constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258;
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'd'},
@@ -87,6 +93,7 @@ constexpr option kLongOptions[] = {
     {"list", optional_argument, nullptr, 'l'},
     {"no-clobber", no_argument, nullptr, 'n'},
     {"original-names", no_argument, nullptr, 'o'},
+    {"quiet", no_argument, nullptr, 'q'},
     {"whole-sources", no_argument, nullptr, kWholeSources},
     {"utf8-names", no_argument, nullptr, kUtf8Names},
     {"help", no_argument, nullptr, 'h'},
@@ -155,6 +162,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       case 'n': request.split.noClobber = true; break;
       case 'e': request.split.ownFolders = true; break;
       case 'o': request.split.originalNames = true; break;
+      case 'q': request.quiet = true; break;
       case kWholeSources: request.split.wholeSources = true; break;
       case kUtf8Names: request.split.utf8Names = true; break;
       case 'd':
@@ -182,19 +190,43 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
   return request;
 }
 
+// Standard output carrying the work itself (a list, an answer), checked
+// after each write: a reader that went away ends the program at once, with
+// no word, as SIGPIPE ends `ls | head`; any other failure is named, and
+// ends it with status 255.
+void endUnlessWritten() {
+  if (!std::ferror(stdout)) return;
+  int error = textio::standardOutputError(errno);
+  if (error == textio::kOutputClosed) textio::endForClosedOutput();
+  std::string_view message = textio::errorMessage(error);
+  std::fprintf(stderr, "quillmar: standard output: error %d, %.*s\n", error,
+               static_cast<int>(message.size()), message.data());
+  std::exit(textio::kFailureStatus);
+}
+
+void writeWork(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  endUnlessWritten();
+}
+
+void flushWork() {
+  std::fflush(stdout);
+  endUnlessWritten();
+}
+
 // The questions about the program touch no file and leave the terminal
 // alone (but for the key wait in a console of its own, which would vanish
-// with the answer); a standard output that cannot take the answer is status 1.
+// with the answer).
 int answer(Request::Kind question) {
   if (question == Request::kHelp) {
-    std::fputs(kUsage, stdout);
-    std::fwrite(textio::manualPointer().data(), 1, textio::manualPointer().size(), stdout);
+    writeWork(kUsage);
+    writeWork(textio::manualPointer());
   } else {
-    std::fputs("quillmar " QUILLMAR_VERSION "\n", stdout);
+    writeWork("quillmar " QUILLMAR_VERSION "\n");
   }
-  int status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  flushWork();
   textio::awaitKeyInOwnConsole();
-  return status;
+  return 0;
 }
 
 // The bound files given twice, and the lines that explain each failed run.
@@ -207,13 +239,12 @@ void explainTheEnd(const split::CommandEnd& ended, textio::NameRules rules) {
   for (const std::string& hint : ended.hints) std::fprintf(stderr, "%s\n", hint.c_str());
 }
 
-// The list goes to standard output; a standard output that cannot take it
-// is status 1, as for the questions.
+// The list goes to standard output, as the questions' answers do.
 int showListing(const split::Listing& listing, textio::NameRules rules) {
-  bool shown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  flushWork();
   explainTheEnd(listing.ended, rules);
   textio::awaitKeyInOwnConsole();
-  return shown ? listing.status : 1;
+  return listing.status;
 }
 
 // Names from a bound file may hold any byte: escaped, as the list shows them.
@@ -266,7 +297,7 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
     // The list's rows go out as they are made; the look ahead of
     // --no-clobber shows none.
     auto show = [&](std::string_view text) {
-      if (request.list) std::fwrite(text.data(), 1, text.size(), stdout);
+      if (request.list) writeWork(text);
     };
     split::Listing listing = split::previewSplit(*files, *signals, split, textio::consoleOfItsOwn(),
                                                  signal, show, request.listForm);
@@ -285,8 +316,16 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
     }
   }
   std::unique_ptr<textio::Terminal> terminal = textio::systemTerminal();
-  int status = split::splitEach(*files, *terminal, *signals, split, signal);
+  textio::ProgressTerminal progress(*terminal, request.quiet);
+  int status = split::splitEach(*files, progress, *signals, split, signal);
   terminal.reset();  // the screen given back before any line on standard error
+  if (progress.lost() != textio::kDone) {
+    std::string_view message = textio::errorMessage(progress.lost());
+    std::fprintf(stderr,
+                 "quillmar: standard output: error %d, %.*s: the split went on without showing "
+                 "its progress\n",
+                 progress.lost(), static_cast<int>(message.size()), message.data());
+  }
   if (status == split::kWouldReplaceStatus) {
     split::FullNames clash;
     if (ended.rewritten.empty()) clash.add({}, ended.clash);

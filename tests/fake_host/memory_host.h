@@ -123,12 +123,16 @@ class MemoryFiles final : public textio::FileSystem {
 class ScriptedSignals final : public textio::Signals {
  public:
   textio::PendingSignals pending;
-  int stops = 0;              // the times the process was stopped
-  bool goneIsHangup = false;  // a terminal that goes away ends the run as a hangup
+  int stops = 0;                 // the times the process was stopped
+  bool goneIsHangup = false;     // a terminal that goes away ends the run as a hangup
+  std::function<void()> onStop;  // runs as the process stops
 
   bool attentionPending() override;
   textio::PendingSignals take() override;
-  void stopProcess(int) override { ++stops; }
+  void stopProcess(int) override {
+    ++stops;
+    if (onStop) onStop();
+  }
   bool takeGoneTerminalAsHangup(bool wasInForeground) override;
 };
 
@@ -142,6 +146,7 @@ class ScriptedTerminal final : public textio::Terminal {
   bool ownConsole = false;
   std::string input;  // the keys, or the redirected input's bytes
   std::string shown;  // everything shown, as a terminal's bytes (UTF-8 glyphs)
+  int shows = 0;      // the calls of show
   ScriptedSignals signals;
   int releases = 0;  // the times the keyboard was given back
   int retakes = 0;   // the times the keyboard was taken again
@@ -149,6 +154,10 @@ class ScriptedTerminal final : public textio::Terminal {
   // Before the key at this index (0 the first) is read, `beforeKey` runs.
   std::size_t keyIndex = 0;
   std::function<void(std::size_t)> beforeKey;
+  // The clock: it moves on by `tick` at each reading, a frame and more by
+  // default, so that every row is shown as it comes; 0 stops it.
+  std::int64_t now = 0;
+  std::int64_t tick = 1000;
 
   bool inputIsTerminal() override { return keyboard; }
   textio::OutputTraits outputTraits() override { return traits; }
@@ -158,6 +167,7 @@ class ScriptedTerminal final : public textio::Terminal {
   void showIfPossible(textio::Frame& frame) noexcept override;
   void writeBare(std::string_view bytes) noexcept override;
   bool wasInForeground() override { return false; }
+  std::int64_t milliseconds() override { return now += tick; }
   textio::HostAnswer readInputByte(int waitMs, int& byte) override;
   textio::HostAnswer readKey(textio::Key& key) override;
   void discardTypeahead() override {}
@@ -170,7 +180,6 @@ class ScriptedTerminal final : public textio::Terminal {
 
  private:
   textio::HostAnswer nextByte(int& byte);
-  int shows = 0;
 };
 
 // A whole run of the program on the host: its exit status and the signal

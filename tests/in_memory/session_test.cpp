@@ -442,3 +442,149 @@ TEST(SpecialLines, KeepTheirRulesAmongRunsOfPlainLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// `count` procedures P1, P2... of one line each, with no block.
+std::string procedures(int count) {
+  std::string bound;
+  for (int i = 1; i <= count; ++i) bound += "PROCEDURE P" + std::to_string(i) + "\r\nx\r\n";
+  return bound;
+}
+
+int rowsShown(const std::string& shown) {
+  int rows = 0;
+  for (std::size_t at = shown.find("Writing file "); at != std::string::npos;
+       at = shown.find("Writing file ", at + 1))
+    ++rows;
+  return rows;
+}
+
+enum class Shown { kScreen, kLines, kPipe };
+
+void showAs(ScriptedTerminal& terminal, Shown as) {
+  if (as == Shown::kScreen) terminal.beScreen();
+  if (as == Shown::kLines) terminal.traits = {true, false, true, true, 25, 80};
+}
+
+}  // namespace
+
+// Rows that come faster than a frame of the screen go out together, and the
+// terminal is left with the bytes it gets when each row goes out as it
+// comes: on the screen, in plain lines and into a pipe.
+TEST(GatheredRows, LeaveTheBytesOfRowsShownOneByOne) {
+  for (Shown as : {Shown::kScreen, Shown::kLines, Shown::kPipe}) {
+    std::string alone[2];
+    int shows[2];
+    for (int stopped : {0, 1}) {
+      MemoryFiles files;
+      files.files["TEST.PRG"] = procedures(100);
+      ScriptedTerminal terminal;
+      showAs(terminal, as);
+      terminal.input = "test\r";
+      if (stopped) terminal.tick = 0;
+      EXPECT_EQ(fake::runInMemory(files, terminal).status, 0);
+      alone[stopped] = terminal.shown;
+      shows[stopped] = terminal.shows;
+    }
+    EXPECT_EQ(alone[1], alone[0]) << static_cast<int>(as);
+    EXPECT_EQ(rowsShown(alone[0]), 101);  // PREFACE and the procedures
+    // Each row on its own: one show a row at least. In one frame: the banner,
+    // the typing, at most two batches of half the frame's room (a row's two
+    // or three operations) and the end.
+    EXPECT_GE(shows[0], 101);
+    EXPECT_LE(shows[1], 8) << static_cast<int>(as);
+  }
+}
+
+// Whatever must be seen goes out at once, though the frame's time is not up:
+// the prompt before its key, the rows before the process stops, before a
+// device is read or written, and before a long procedure's blocks are done.
+TEST(GatheredRows, AreShownWhereTheyMustBeSeen) {
+  struct Seen {
+    std::string shown;
+    bool taken = false;
+  };
+  {  // the prompt, as the first key is read
+    MemoryFiles files;
+    files.files["TEST.PRG"] = procedures(3);
+    ScriptedTerminal terminal;
+    terminal.input = "test\r";
+    terminal.tick = 0;
+    Seen seen;
+    terminal.beforeKey = [&](std::size_t key) {
+      if (key == 0) seen.shown = terminal.shown;
+    };
+    fake::runInMemory(files, terminal);
+    EXPECT_TRUE(seen.shown.ends_with("Ornavel file name: ")) << seen.shown;
+  }
+  {  // a stop halfway through the bound file
+    MemoryFiles files;
+    files.files["TEST.PRG"] = procedures(100);
+    files.readLimit = 64;
+    ScriptedTerminal terminal;
+    showAs(terminal, Shown::kLines);
+    terminal.input = "test\r";
+    terminal.tick = 0;
+    Seen seen;
+    files.onRead = [&](const std::string& name, std::size_t at, std::size_t size) {
+      if (name == "TEST.PRG" && at >= size / 2 && terminal.signals.stops == 0)
+        terminal.signals.pending.stopping = 20;  // SIGTSTP
+    };
+    terminal.signals.onStop = [&] { seen.shown = terminal.shown; };
+    EXPECT_EQ(fake::runInMemory(files, terminal).status, 0);
+    EXPECT_EQ(terminal.signals.stops, 1);
+    EXPECT_GE(rowsShown(seen.shown), 40);  // about half of them, all shown before the stop
+    EXPECT_TRUE(terminal.shown.starts_with(seen.shown));
+    EXPECT_EQ(rowsShown(terminal.shown), 101);
+  }
+  // A procedure file that is a device, and a bound file that is one: the
+  // rows before the device's bytes are on the screen when they go.
+  for (const char* device : {"P2", "TEST.PRG"}) {
+    MemoryFiles files;
+    files.files["TEST.PRG"] = procedures(3);
+    for (int line = 0; line < 20; ++line) files.files["TEST.PRG"] += std::string(100, 'y') + "\r\n";
+    files.files["P2"] = "";
+    files.devices = {device};
+    ScriptedTerminal terminal;
+    terminal.input = "test\r";
+    terminal.tick = 0;
+    Seen seen;
+    if (device == std::string("P2")) {
+      files.steps.push_back({Call::kWrite, 1, 0, "P2", [&] { seen.shown = terminal.shown; }});
+    } else {  // at its last read, long after P3's line
+      files.onRead = [&](const std::string& name, std::size_t at, std::size_t size) {
+        if (name == "TEST.PRG" && at == size && !seen.taken) seen.shown = terminal.shown;
+        seen.taken = seen.taken || (name == "TEST.PRG" && at == size);
+      };
+    }
+    EXPECT_EQ(fake::runInMemory(files, terminal).status, 0);
+    // PREFACE, P1, P2 (and P3, when the bound file is the device)
+    EXPECT_EQ(rowsShown(seen.shown), device == std::string("P2") ? 3 : 4) << device << "\n"
+                                                                          << seen.shown;
+  }
+  {  // a long procedure: its row is shown once a frame has passed
+    MemoryFiles files;
+    files.files["TEST.PRG"] = "PROCEDURE A\r\na\r\nPROCEDURE B\r\n";
+    for (int line = 0; line < 3000; ++line)
+      files.files["TEST.PRG"] += std::string(100, 'b') + "\r\n";
+    ScriptedTerminal terminal;
+    terminal.input = "test\r";
+    terminal.tick = 0;
+    int reads = 0;
+    int shownAtRead = 0;
+    files.onRead = [&](const std::string& name, std::size_t, std::size_t) {
+      if (name != "TEST.PRG") return;
+      ++reads;
+      if (shownAtRead == 0 && terminal.shown.find("Writing file B") != std::string::npos)
+        shownAtRead = reads;
+      terminal.now += 20;  // more than a frame between two blocks
+    };
+    EXPECT_EQ(fake::runInMemory(files, terminal).status, 0);
+    EXPECT_GE(reads, 5);
+    // PREFACE's row goes out after the first block, a frame after the
+    // prompt; A's and B's rows, made from that block too, are gathered and
+    // go out once the clock has passed another frame, after the second.
+    EXPECT_EQ(shownAtRead, 3);
+  }
+}

@@ -90,24 +90,42 @@ TEST(Faults, FileSizeLimitIsADiskFull) {
   }
 }
 
+// Standard output is a copy of the screen, not the work: a full device or a
+// pipe with no reader takes the progress away from the first row, and the
+// split still writes every file, says so once and ends with its own status.
 TEST(Faults, StandardOutputOnAFullDiskOrAClosedPipe) {
-  ScratchDir full;
-  RunOptions toFullDisk;
-  toFullDisk.output = "/dev/full";
-  RunResult r = runBinary(full, "test\r", {{"TEST.PRG", "x\r\n"}}, toFullDisk);
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(r.files.empty());  // the banner failed before anything was opened
-
-  ScratchDir pipe;
-  RunOptions toClosedPipe;
-  toClosedPipe.closedPipe = true;
-  r = runBinary(pipe, "test\r", {{"TEST.PRG", "x\r\n"}}, toClosedPipe);
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(r.files.empty());
+  const std::string bound = "p\r\nPROCEDURE A\r\na\r\nPROCEDURE B\r\nb\r\n";
+  const std::string closing = ": the split went on without showing its progress\n";
+  const struct {
+    const char* what;
+    const char* device;  // standard output, or a pipe with no reader
+    const char* error;
+  } cases[] = {
+      {"a full device", "/dev/full", "error 61, Disk full"},
+      {"a pipe with no reader", nullptr, "error 57, Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunOptions options;
+    if (c.device != nullptr) options.output = c.device;
+    options.closedPipe = c.device == nullptr;
+    RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", bound}}, options);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.files["PREFACE"], "p\r\n") << c.what;
+    EXPECT_EQ(r.files["A"], "a\r\n") << c.what;
+    EXPECT_EQ(r.files["B"], "b\r\n") << c.what;
+    EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A", "B"})) << c.what;
+    EXPECT_TRUE(r.err.starts_with(std::string("quillmar: standard output: ") + c.error + closing))
+        << c.what << "\n"
+        << r.err;
+    EXPECT_EQ(r.err.find("standard output", r.err.find("standard output") + 1), std::string::npos)
+        << c.what;  // once
+  }
 }
 
-// A closed standard stream fails as a stream that cannot be used fails, and
-// only when it is used: the program's own descriptors never stand in for it.
+// A closed standard stream answers as a stream that cannot be used answers
+// (standard output's progress is dropped, standard input fails), and only
+// when it is used: the program's own descriptors never stand in for it.
 TEST(Faults, ClosedStandardStreams) {
   if (testingWindowsProgram()) GTEST_SKIP() << "descriptors are POSIX's";
   const struct {
@@ -116,7 +134,7 @@ TEST(Faults, ClosedStandardStreams) {
     int status;
     const char* report;  // ends the output, when it has one
   } cases[] = {
-      {"output closed", false, true, true, 255, nullptr},
+      {"output closed", false, true, true, 0, nullptr},
       {"input closed, the name typed", true, false, false, 255, "Device I/O error"},
       {"input closed, the name given", true, false, true, 0, nullptr},
   };
@@ -134,7 +152,12 @@ TEST(Faults, ClosedStandardStreams) {
     }
     if (c.status == 0) {
       EXPECT_EQ(r.files["A"], "a\r\n") << c.what;
-      EXPECT_TRUE(r.out.ends_with("Program end\r\n")) << c.what;
+      // A closed standard output takes only the progress away.
+      if (!c.closedOutput) {
+        EXPECT_TRUE(r.out.ends_with("Program end\r\n")) << c.what;
+      } else {
+        EXPECT_TRUE(r.err.starts_with("quillmar: standard output: error ")) << r.err;
+      }
     } else {
       EXPECT_FALSE(r.files.contains("A")) << c.what;
       EXPECT_EQ(r.files["PREFACE"], "") << c.what;

@@ -146,15 +146,6 @@ std::vector<FaultCase> faultCases() {
        "reading a block",
        1,
        {{"PREFACE", ""}, {"QUILLMAR.LST", listFile()}}},
-      {"standard output fails",
-       {{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}},
-       "test\r",
-       preface,
-       "Device I/O error",
-       "1C2A:0112",
-       "writing the console",
-       1,
-       {}},
       {"a file that cannot be closed",
        {{"FAULT_CALL", "close"}},
        "test\r",
@@ -276,29 +267,40 @@ TEST(Injected, EachFaultEndsAsTheTableSaysAtItsOwnLocation) {
   for (const auto& [step, locations] : locationsOf) EXPECT_EQ(locations.size(), 1u) << step;
 }
 
-TEST(Injected, StandardOutputFailingFirstLeavesOnlyTheReport) {
+// Standard output (a regular file) that fails at its first write, or takes
+// the first block and then no more: the progress stops there, and the split
+// writes every file, says so once on standard error and succeeds.
+TEST(Injected, StandardOutputThatFailsTakesOnlyTheProgressAway) {
   if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
-  ScratchDir dir;
-  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "x\r\n"}},
-                          withFaults({{"FAULT_CALL", "write"}, {"FAULT_FD", "1"}}));
-  EXPECT_EQ(r.out, reportLine("Device I/O error", "1C2A:0112"));
-}
-
-// Standard output a regular file that takes the first block and then no
-// more: the rows gathered for the end are lost, so the run is no success.
-TEST(Injected, ConsoleRowsLostAtTheEndAreAFailure) {
-  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
-  ScratchDir dir;
-  RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
-                          withFaults({{"FAULT_CALL", "write"},
-                                      {"FAULT_FD", "1"},
-                                      {"FAULT_NTH", "2"},
-                                      {"FAULT_ERRNO", "ENOSPC"}}));
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(r.out.ends_with("Ornavel file name: " + reportLine("Disk full", "1C2A:0112")))
-      << r.out;
-  EXPECT_EQ(r.files["A"], "a\r\n");
-  EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A"}));
+  const struct {
+    const char* nth;
+    const char* errnoName;
+    std::string shown;  // standard output as it ends
+    const char* error;
+  } cases[] = {
+      {"1", "EIO", "", "error 57, Device I/O error"},
+      {"2", "ENOSPC", "Ornavel file name: ", "error 61, Disk full"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}},
+                            withFaults({{"FAULT_CALL", "write"},
+                                        {"FAULT_FD", "1"},
+                                        {"FAULT_NTH", c.nth},
+                                        {"FAULT_ERRNO", c.errnoName}}));
+    EXPECT_EQ(r.status, 0) << c.nth;
+    EXPECT_TRUE(r.out.ends_with(c.shown)) << c.nth << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Writing file A"), std::string::npos) << c.nth;
+    EXPECT_EQ(r.files["PREFACE"], "p\r\n");
+    EXPECT_EQ(r.files["A"], "a\r\n");
+    EXPECT_EQ(r.files["QUILLMAR.LST"], listFile({"A"}));
+    // Once, ahead of the hint for A's line without a block.
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              std::string("quillmar: standard output: ") + c.error +
+                  ": the split went on without showing its progress\n")
+        << c.nth;
+    EXPECT_EQ(r.err.find("standard output", r.err.find("standard output") + 1), std::string::npos);
+  }
 }
 
 // A real fault in the middle of a split (an access to no memory, in the

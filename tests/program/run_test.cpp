@@ -126,6 +126,28 @@ TEST(Run, AFailureIsExplainedOnStandardError) {
   EXPECT_EQ(programsErrors(r.err), "");
 }
 
+// Quiet, a failure still says where it stopped, and only there: standard
+// output stays empty, the status and the files are the same as without it.
+TEST(Run, QuietKeepsTheExplanationTheStatusAndTheFiles) {
+  const std::string bound =
+      testing_support::bindProcedures({"pre"}, {{"A", {"a"}}, {"nodir/X", {"x"}}});
+  RunResult runs[2];
+  for (bool quiet : {false, true}) {
+    ScratchDir dir;
+    RunOptions options;
+    options.arguments = {"ALL"};
+    if (quiet) options.arguments.insert(options.arguments.begin(), "-q");
+    runs[quiet] = runBinary(dir, "", {{"ALL.PRG", bound}}, options);
+  }
+  EXPECT_EQ(runs[1].status, 255);
+  EXPECT_EQ(runs[1].out, "");
+  EXPECT_FALSE(runs[0].out.empty());
+  EXPECT_EQ(programsErrors(runs[1].err),
+            "quillmar: ALL.PRG:16: procedure file \"nodir/X\": error 76, Path not found\n");
+  EXPECT_EQ(runs[1].err, runs[0].err);
+  EXPECT_EQ(runs[1].files, runs[0].files);
+}
+
 // The forms getopt users type: bundled flags, attached values, a long
 // option's value after it or after '=', unambiguous prefixes, options after
 // the file, and "--" before a file that starts with '-'.
@@ -137,6 +159,7 @@ TEST(Run, OptionsInTheirUsualForms) {
     std::vector<std::string> made;  // files the run leaves, besides the bound files
     bool listed;                    // standard output starts with the list's heading
     bool whole;                     // B stayed in A
+    bool quiet = false;             // nothing on standard output
   } cases[] = {
       {{"-ln", "test"}, {}, true, false},
       {{"test", "-l"}, {}, true, false},
@@ -149,6 +172,9 @@ TEST(Run, OptionsInTheirUsualForms) {
       {{"--whole", "test"}, {"A", "PREFACE", "QUILLMAR.LST"}, false, true},
       {{"--", "-x.prg"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false},
       {{"-e", "test"}, {"TEST/A", "TEST/B", "TEST/PREFACE", "TEST/QUILLMAR.LST"}, false, false},
+      {{"-q", "test"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false, true},
+      {{"test", "--quiet"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false, true},
+      {{"-qlnd", "out", "test"}, {}, true, false},  // the list is the work: shown
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -159,6 +185,7 @@ TEST(Run, OptionsInTheirUsualForms) {
     for (const std::string& a : c.arguments) joined += a + " ";
     EXPECT_EQ(r.status, 0) << joined << r.err;
     EXPECT_EQ(r.out.starts_with("What         Lines        Bytes  Name"), c.listed) << joined;
+    EXPECT_EQ(r.out.empty(), c.quiet) << joined;
     std::vector<std::string> made;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path / "work"))
       if (entry.is_regular_file()) {
@@ -256,15 +283,26 @@ TEST(Run, SlashArgumentsAsEachSystemReadsThem) {
   }
 }
 
-// An answer that cannot be written is no success.
-TEST(Run, QuestionsOnAFullStandardOutputFail) {
-  if (testingWindowsProgram()) GTEST_SKIP() << "no /dev/full on Windows";
-  for (const char* question : {"--help", "--version"}) {
-    ScratchDir dir;
-    RunOptions options;
-    options.arguments = {question};
-    options.output = "/dev/full";
-    EXPECT_EQ(runBinary(dir, "", {}, options).status, 1) << question;
+// A list and an answer are the work itself: into a pipe with no reader they
+// end as SIGPIPE ends a program, with no word; into a full device they say
+// so and fail. Nothing is written either way.
+TEST(Run, ListsAndAnswersThatStandardOutputCannotTake) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"}, {"--version"}, {"-l", "TEST.PRG"}, {"--list=tsv", "TEST.PRG"}};
+  for (const auto& arguments : commands) {
+    for (bool full : {false, true}) {
+      if (full && testingWindowsProgram()) continue;  // no /dev/full on Windows
+      ScratchDir dir;
+      RunOptions options;
+      options.arguments = arguments;
+      if (full) options.output = "/dev/full";
+      options.closedPipe = !full;
+      RunResult r = runBinary(dir, "", {{"TEST.PRG", "p\r\nPROCEDURE A\r\na\r\n"}}, options);
+      EXPECT_EQ(r.status, full ? 255 : 141) << arguments[0] << full;
+      EXPECT_EQ(r.err, full ? "quillmar: standard output: error 61, Disk full\n" : "")
+          << arguments[0];
+      EXPECT_TRUE(r.files.empty()) << arguments[0];
+    }
   }
 }
 

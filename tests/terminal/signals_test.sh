@@ -226,11 +226,40 @@ mkfifo "$scratch/rows/SLOW.PRG"
 check "rows reach a pipe as the run goes" "0 1" \
   "$(cat "$scratch/rows/rc") $(grep -c 'Writing file TWO' "$scratch/rows/seen")"
 
-# A reader that quits ends the run with a failure, not a success.
+# A reader that quits (head -3) takes the progress away, not the split: the
+# bound file comes through a FIFO, and its procedures follow only once the
+# reader is gone, so that rows are written after it for certain. Every file
+# is written, standard error says so once, and the status is the split's.
 mkdir -p "$scratch/quits"
-for i in $(seq 20000); do printf 'PROCEDURE P%s\r\n' "$i"; done > "$scratch/quits/MANY.PRG"
-(cd "$scratch/quits" && printf 'many\r' | "$binary" | head -c 100 > /dev/null; echo "${PIPESTATUS[1]}" > rc)
-check "a reader that quits: the run fails" 255 "$(cat "$scratch/quits/rc")"
+mkfifo "$scratch/quits/MANY.PRG"
+(cd "$scratch/quits" && { "$binary" MANY.PRG 2> err; echo $? > rc; } |
+  { head -3 > seen; exec 0<&-; touch closed; })  &
+exec 3> "$scratch/quits/MANY.PRG"
+waitFor "[ -e '$scratch/quits/closed' ]"
+# In a subshell of its own: a run that ended would end it by SIGPIPE.
+(for i in $(seq 2000); do printf 'PROCEDURE P%s\r\nx\r\n' "$i"; done >&3)
+exec 3>&-
+waitFor "[ -s '$scratch/quits/rc' ]"
+check "a reader that quits: the split's own status" 0 "$(cat "$scratch/quits/rc")"
+check "a reader that quits: every procedure file" "2000 x" \
+  "$(cd "$scratch/quits" && ls P[0-9]* | wc -l) $(tr -d '\r' < "$scratch/quits/P2000")"
+check "a reader that quits: the list file whole" 2000 \
+  "$(grep -c '^Procedure file: ' "$scratch/quits/QUILLMAR.LST")"
+check "a reader that quits: said once, beside the hint" \
+  "quillmar: standard output: error 57, Device I/O error: the split went on without showing its progress" \
+  "$(grep -v 'have no separator block' "$scratch/quits/err")"
+
+# A list into a reader that quits ends at once, as `ls | head` does: the
+# reader's three lines, no word, and the status of SIGPIPE. The list is more
+# than a pipe holds, so it meets the reader gone.
+mkdir -p "$scratch/listquits"
+for i in $(seq 20000); do printf 'PROCEDURE P%s\r\nx\r\n' "$i"; done > "$scratch/listquits/MANY.PRG"
+for list in -l --list=tsv; do
+  (cd "$scratch/listquits" && "$binary" "$list" MANY.PRG 2> err | head -3 > seen
+   echo "${PIPESTATUS[0]}" > rc)
+  check "$list into a reader that quits: ended by SIGPIPE, no word, nothing written" "141 3 0 MANY.PRG" \
+    "$(cat "$scratch/listquits/rc") $(wc -l < "$scratch/listquits/seen") $(wc -c < "$scratch/listquits/err") $(ls "$scratch/listquits" | grep -v -e err -e seen -e rc | xargs)"
+done
 
 # A FIFO in the way of a procedure file, with a reader slower than the run:
 # it gets every byte.

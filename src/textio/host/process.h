@@ -67,4 +67,13 @@ void writeBareOutput(std::string_view bytes) noexcept;
 // Ends the process by the signal, once everything else is undone.
 [[noreturn]] void endBySignal(int signal);
 
+// Standard output carrying the work itself (a list, an answer), written by
+// the C library: after a write of it failed with `err` (errno as the write
+// left it), kOutputClosed when its reader went away, else the error number.
+constexpr int kOutputClosed = -1;
+int standardOutputError(int err);
+// Ends the process as a program whose reader went away ends: on POSIX by
+// SIGPIPE, which a shell shows as status 141; on Windows with status 141.
+[[noreturn]] void endForClosedOutput();
+
 }  // namespace textio

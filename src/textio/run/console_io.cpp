@@ -1,6 +1,7 @@
 #include "textio/run/console_io.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "textio/rules/windows_rules.h"
 #include "textio/run/interrupts.h"
@@ -12,6 +13,24 @@ namespace {
 // Room for a whole redraw or a gathered block: no allocation while reporting.
 constexpr std::size_t kFrameBytes = kLargeBlock + std::size_t{16} * 1024;
 constexpr std::size_t kFrameOps = 512;
+// Rows for a terminal, a pipe or a device are gathered while they come
+// faster than a screen of 60 Hz shows them, so that one write carries a
+// frame's rows: the first row after a pause goes out at once, and none waits
+// longer than a frame, or past half the room set aside (the rest is a
+// redraw's).
+constexpr std::int64_t kFrameMs = 16;
+constexpr std::size_t kGatheredOps = kFrameOps / 2;
+
+bool gatheringFull(const ConsoleModel& con) {
+  return con.frame.bytes.size() >= kLargeBlock || con.frame.ops.size() >= kGatheredOps;
+}
+
+// Bytes for a regular file wait for a large block; others for a frame.
+bool mayWait(Session& session) {
+  const ConsoleModel& con = session.console;
+  if (session.terminal.outputIsRegularFile()) return con.frame.bytes.size() < kLargeBlock;
+  return !gatheringFull(con) && session.terminal.milliseconds() - kFrameMs < session.consoleShownAt;
+}
 
 // A key of the keyboard or a byte of the redirected input.
 HostAnswer nextKey(Terminal& terminal, Key& key) {
@@ -45,11 +64,10 @@ ConsoleModel consoleFor(Terminal& terminal) {
 
 void flushConsole(Session& session, bool now) {
   ConsoleModel& con = session.console;
-  if (con.frame.empty()) return;
-  if (!now && session.terminal.outputIsRegularFile() && con.frame.bytes.size() < kLargeBlock)
-    return;
+  if (con.frame.empty() || (!now && mayWait(session))) return;
   while (!settled(session, session.terminal.show(con.frame), at::kConsoleWrite)) {
   }
+  session.consoleShownAt = session.terminal.milliseconds();
 }
 
 void leaveScreen(Session& session) {

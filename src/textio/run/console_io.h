@@ -1,6 +1,7 @@
-// The console operations of a run, on its terminal: each update goes out in
-// one write, except that bytes for a regular file are gathered into large
-// blocks.
+// The console operations of a run, on its terminal. Updates are gathered:
+// for a regular file into large blocks, elsewhere for at most a frame of the
+// screen (console_io.cpp); what must be seen exactly (a prompt, a key wait,
+// a signal, the end) goes out at once.
 #pragma once
 
 #include <initializer_list>
@@ -20,7 +21,9 @@ ConsoleModel consoleFor(Terminal& terminal);
 // taken for a hangup: attended to, and the caller asks again. Any other
 // answer fails at `where`.
 bool settled(Session& session, HostAnswer answer, Location where);
-// Shows what the console holds; gathered bytes wait unless `now`.
+// Shows what the console holds; gathered bytes wait unless `now`, or their
+// time is up. Called before any wait on a device, and once per block read,
+// so that nothing gathered waits on a slow device or a long procedure.
 void flushConsole(Session& session, bool now = false);
 // Gives the terminal back below the last row written; never raises.
 void leaveScreen(Session& session);

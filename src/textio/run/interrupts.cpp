@@ -7,6 +7,17 @@
 
 namespace textio {
 
+namespace {
+
+// The rows gathered are seen while the process is stopped. What a signal
+// cut short is kept and goes out first once it continues.
+void showBeforeStop(Session& session) {
+  HostAnswer answer = session.terminal.show(session.console.frame);
+  if (answer != kCutShort) settled(session, answer, at::kConsoleWrite);
+}
+
+}  // namespace
+
 // What the run does for each kind of signal the host recorded; which kind a
 // signal is, the host's one table says.
 void attendToSignals(Session& session) {
@@ -16,7 +27,10 @@ void attendToSignals(Session& session) {
   if (pending.stopping != 0) {
     // The screen is redrawn whole after the stop; plain lines and a stream
     // keep what is still to be written, and go on with it.
-    if (con.display == Display::kScreen) leaveScreen(session);
+    if (con.display == Display::kScreen)
+      leaveScreen(session);
+    else
+      showBeforeStop(session);
     session.terminal.releaseKeyboard();
     session.signals.stopProcess(pending.stopping);
     pending.resumed = true;

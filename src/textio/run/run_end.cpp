@@ -75,8 +75,8 @@ void stopWithError(Session& session, const Failure& failure, std::string_view ex
     waitForKey(session);
 }
 
-// What the console gathered for a regular file goes out with its errors
-// raised: a run whose last rows are lost is no success.
+// What the console gathered goes out with its errors raised; a stream that
+// no longer takes the progress answers none (progress_terminal.h).
 void endNormally(Session& session) {
   closeAll(session);
   flushConsole(session, true);

@@ -2,6 +2,7 @@
 // open and has written, and its console. Nothing of a run outlives it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "textio/rules/console.h"
@@ -22,6 +23,8 @@ struct Session {
   // runs keeps it for its last, which shows first what the others did.
   bool waitsForKey = true;
   std::function<void(Session&)> beforeKeyWait = {};
+  // When the console last showed its rows (Terminal::milliseconds).
+  std::int64_t consoleShownAt = INT64_MIN;
 };
 
 }  // namespace textio

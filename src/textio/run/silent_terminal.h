@@ -22,6 +22,7 @@ class SilentTerminal final : public Terminal {
   }
   void showIfPossible(Frame& frame) noexcept override { frame.clear(); }
   void writeBare(std::string_view) noexcept override {}
+  std::int64_t milliseconds() override { return 0; }
   bool wasInForeground() override { return false; }
   HostAnswer readInputByte(int, int& byte) override {
     byte = kNoByte;

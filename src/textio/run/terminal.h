@@ -6,6 +6,7 @@
 // (process.h), one per platform; the tests have one in memory.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "textio/rules/console.h"
@@ -41,6 +42,9 @@ class Terminal {
   // Bytes to standard output as they are, when there is not even memory for
   // a console; never raises.
   virtual void writeBare(std::string_view bytes) noexcept = 0;
+  // A clock that only goes forward, in milliseconds: how long rows gathered
+  // for standard output have waited.
+  virtual std::int64_t milliseconds() = 0;
   // Whether the run held the terminal's foreground when it last took the
   // keyboard: a terminal that is gone can no longer be asked.
   virtual bool wasInForeground() = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/run/console_io.h"
 #include "textio/run/interrupts.h"
 #include "textio/run/session.h"
 
@@ -17,6 +18,7 @@ bool fill(TextFile& file) {
   if (file.textEnded) return false;
   Session& session = *file.session;
   if (session.signals.attentionPending()) attendToSignals(session);
+  flushConsole(session, file.host.waits);  // no row gathered waits on the device, or for long
   std::size_t n = 0;
   HostAnswer answer;
   while ((answer = session.fileSystem.readFile(file.host, file.buffer.get(), file.capacity, n)) ==
@@ -36,6 +38,9 @@ void writeBuffer(TextFile& file) {
     file.end -= done;  // what is left to write out again
   };
   Session& session = *file.session;
+  // No row gathered waits on the device; at an end a signal asked for, the
+  // files go first, and the screen is shown as the run leaves it.
+  if (file.host.waits && !session.signals.attentionPending()) flushConsole(session, true);
   try {
     HostAnswer answer;
     while ((answer = session.fileSystem.writeFile(file.host, file.buffer.get(), file.end, done)) ==

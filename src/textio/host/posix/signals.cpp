@@ -323,6 +323,14 @@ class PosixSignals final : public Signals {
 
 std::unique_ptr<Signals> systemSignals() { return std::make_unique<PosixSignals>(); }
 
+int standardOutputError(int err) {
+  return err == EPIPE ? kOutputClosed : posix::errorNumber(HostCall::kWrite, err);
+}
+
+// By the signal itself, as `ls | head` ends: a parent that looks at how its
+// child ended (not only a shell's 141) sees what it sees of any other tool.
+void endForClosedOutput() { endBySignal(SIGPIPE); }
+
 void endBySignal(int signal) {
   ::signal(signal, SIG_DFL);
   sigset_t only;

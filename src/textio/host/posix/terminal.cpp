@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -92,6 +93,12 @@ struct OutputKind {
   // A regular file, or the null device: a write there never waits, so none
   // is waited for.
   bool neverWaits = false;
+  // A terminal: written whole without a wait first. A write that blocks
+  // there is cut short by a signal's handler (no restart), and the flag is
+  // asked just before, so a signal is heard either way; the descriptor is
+  // the shell's too, so it keeps its mode (and is waited on only when the
+  // shell left it non-blocking).
+  bool terminal = false;
 };
 
 OutputKind outputKind() {
@@ -101,26 +108,28 @@ OutputKind outputKind() {
   kind.regular = S_ISREG(out.st_mode);
   kind.neverWaits = kind.regular || (S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 &&
                                      S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev);
+  kind.terminal = !kind.neverWaits && ::isatty(STDOUT_FILENO);
   return kind;
 }
 
 // Writes some of the bytes.
-HostAnswer writeSome(std::string_view bytes, std::size_t& done, bool neverWaits,
-                     bool outputTerminal) {
-  if (!neverWaits) {
-    Waited waited = waitFor(STDOUT_FILENO, true, -1);
-    if (waited == Waited::kInterrupted) return kCutShort;
-  }
+HostAnswer writeSome(std::string_view bytes, std::size_t& done, const OutputKind& kind) {
+  bool waitFirst = !kind.neverWaits && !kind.terminal;
+  if (kind.terminal && attentionPending()) return kCutShort;
+  if (waitFirst && waitFor(STDOUT_FILENO, true, -1) == Waited::kInterrupted) return kCutShort;
   std::size_t size = bytes.size() - done;
-  if (!neverWaits) size = std::min(size, kAtOnce);
+  if (waitFirst) size = std::min(size, kAtOnce);
   ssize_t n = posix::restartable([&] { return ::write(STDOUT_FILENO, bytes.data() + done, size); });
   if (n > 0) {
     done += static_cast<std::size_t>(n);
     return kDone;
   }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kDone;  // wait again
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // wait again
+    if (kind.terminal && waitFor(STDOUT_FILENO, true, -1) == Waited::kInterrupted) return kCutShort;
+    return kDone;
+  }
   if (n < 0 && errno == EINTR) return kCutShort;
-  if (n < 0 && errno == EIO && outputTerminal) return kTerminalGone;
+  if (n < 0 && errno == EIO && kind.terminal) return kTerminalGone;
   return n == 0 ? kDiskFull : writeError(errno);
 }
 
@@ -223,6 +232,11 @@ class PosixTerminal final : public Terminal {
   void retakeKeyboard() override;
 
   bool wasInForeground() override { return inForeground; }
+  std::int64_t milliseconds() override {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+  }
 
  private:
   bool inForeground = false;  // the run held the terminal when it last looked
@@ -270,7 +284,7 @@ HostAnswer PosixTerminal::show(Frame& frame) {
   render(frame);
   std::size_t done = 0;
   while (done < unwritten.size()) {
-    HostAnswer answer = writeSome(unwritten, done, output.neverWaits, traits.terminal);
+    HostAnswer answer = writeSome(unwritten, done, output);
     if (answer == kCutShort) {
       unwritten.erase(0, done);
       return answer;

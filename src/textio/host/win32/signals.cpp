@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "textio/host/process.h"
@@ -124,6 +125,18 @@ Waited waitFor(std::intptr_t handle, bool writing, int waitMs, bool wakeOnSignal
 
 // Ctrl-Break matters only at the prompt, where the key read takes it.
 bool attentionPending() { return endingEvent != 0 || resized; }
+
+// The C library keeps the system's code of the failed write: a pipe whose
+// reader is going, went away, or is not there (as wine answers).
+int standardOutputError(int) {
+  auto code = static_cast<DWORD>(_doserrno);
+  if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED)
+    return kOutputClosed;
+  return windowsErrorNumber(code);
+}
+
+// No signal on Windows: the status a shell gives a program SIGPIPE ended.
+void endForClosedOutput() { ::ExitProcess(128 + 13); }
 
 void endBySignal(int) {
   ::SetEvent(runEnded);

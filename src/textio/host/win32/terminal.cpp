@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -49,6 +50,7 @@ class Win32Terminal final : public Terminal {
   void showIfPossible(Frame& frame) noexcept override;
   void writeBare(std::string_view bytes) noexcept override { writeBareOutput(bytes); }
   bool wasInForeground() override { return true; }  // a console has no background
+  std::int64_t milliseconds() override { return static_cast<std::int64_t>(::GetTickCount64()); }
   HostAnswer readInputByte(int waitMs, int& byte) override;
   HostAnswer readKey(Key& key) override;
   void discardTypeahead() override;
