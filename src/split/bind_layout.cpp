@@ -116,7 +116,9 @@ void SourceScan::byte(char c) {
   if (pendingCr) {
     pendingCr = false;
     if (c == '\n') return;
-    return flawAt(Flaw::kLoneCr, at - 1);
+    flawAt(Flaw::kLoneCr, at - 1);
+    flawLine = lines;  // the CR ended its line
+    return;
   }
   if (c == '\0') return flawAt(Flaw::kNul, at);
   if (c == kCtrlZ) {
@@ -167,7 +169,11 @@ void SourceScan::feed(std::string_view bytesRead) {
 
 void SourceScan::finish() {
   if (flaw != Flaw::kNone) return;
-  if (pendingCr) return flawAt(Flaw::kLoneCr, bytes - 1);
+  if (pendingCr) {
+    flawAt(Flaw::kLoneCr, bytes - 1);
+    flawLine = lines;
+    return;
+  }
   ctrlZLast = pendingCtrlZ;
   if (!inLine) return;
   if (afterLineFeed) return flawAt(Flaw::kLastLineFeed, bytes - (ctrlZLast ? 2 : 1));
