@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "split/bind.h"
+#include "split/check.h"
 #include "split/driver.h"
 #include "split/listing.h"
 #include "split/split_run.h"
@@ -337,7 +338,9 @@ int bindOrCheckAsAsked(const Request& request) {
     std::unique_ptr<textio::Signals> signals = textio::systemSignals();
     split::BindRequest bind{request.bindTo, request.boundFiles, options.noClobber, request.list,
                             request.listForm};
-    status = split::bindSources(*files, *signals, bind, end, guard.failure(), signal);
+    status = request.bind ? split::bindSources(*files, *signals, bind, end, guard.failure(), signal)
+                          : split::checkBoundFiles(*files, *signals, request.boundFiles, end,
+                                                   guard.failure(), signal);
     if (signal != 0) textio::endBySignal(signal);
   }
   return showBindEnd(end, status);
