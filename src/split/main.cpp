@@ -52,6 +52,12 @@ constexpr char kUsage[] =
     "  --utf8-names     write the names from the bound file in UTF-8, as the\n"
     "                   screen shows them (code page 437); Windows does so\n"
     "                   always\n"
+    "  --bind OUT       bind: write the bound file OUT from the FILEs, which are\n"
+    "                   sources (a QUILLMAR.LST: the files it names), PREFACE\n"
+    "                   first, each other behind its block; with -n and -l alone\n"
+    "  --check          say whether each bound FILE comes back byte for byte\n"
+    "                   through the split (--whole-sources -o) and --bind, and\n"
+    "                   where not, its first line and why; status 0 or 1\n"
     "  --help, -h       show this text\n"
     "  --version        show the version\n"
     "  --               end of the options: a FILE that starts with - follows it\n"
@@ -180,6 +186,10 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       case ':':  // MinGW's answer for a value given to an option that takes none too
         if (optopt == 'd') {
           status = mistake(optionWritten(argv.data()).c_str(), " needs a directory");
+          break;
+        }
+        if (optopt == kBind) {
+          status = mistake("--bind", " needs the bound file to write");
           break;
         }
         [[fallthrough]];

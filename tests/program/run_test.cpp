@@ -149,6 +149,9 @@ TEST(Run, OptionsInTheirUsualForms) {
       {{"--whole", "test"}, {"A", "PREFACE", "QUILLMAR.LST"}, false, true},
       {{"--", "-x.prg"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false},
       {{"-e", "test"}, {"TEST/A", "TEST/B", "TEST/PREFACE", "TEST/QUILLMAR.LST"}, false, false},
+      {{"--bind", "OUT.PRG", "TEST.PRG"}, {"OUT.PRG"}, false, false},
+      {{"--bind=OUT.PRG", "-n", "TEST.PRG"}, {"OUT.PRG"}, false, false},
+      {{"TEST.PRG", "-l", "--bi", "OUT.PRG"}, {}, true, false},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
