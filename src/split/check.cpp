@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -137,8 +138,7 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     std::size_t before = done;
     textio::HostAnswer answer = inner.writeFile(file, bytes, size, done);
     if (file.handle == outputHandle && !found.found && done > before) {
-      again.add({bytes + before, done - before});
-      compare();
+      takeAgain({bytes + before, done - before});
     }
     return answer;
   }
@@ -168,15 +168,34 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     again.add(block);
     compare();
   }
+  static bool same(std::string_view a, std::string_view b, std::size_t n) {
+    return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+  }
   void compare() {
     std::string_view a = bound.view(), b = again.view();
     std::size_t n = std::min(a.size(), b.size());
-    auto [x, y] = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
-    auto same = static_cast<std::size_t>(x - a.begin());
-    if (same < n) return differAt(same);
+    if (!same(a, b, n)) {
+      auto [x, y] = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+      return differAt(static_cast<std::size_t>(x - a.begin()));
+    }
     bound.drop(n);
     again.drop(n);
     compared += n;
+  }
+  // The bound file is read ahead of what is bound again: the bytes are
+  // compared where they are, and only those it has not reached yet wait.
+  void takeAgain(std::string_view bytes) {
+    std::string_view a = bound.view();
+    std::size_t n = std::min(a.size(), bytes.size());
+    if (again.view().empty() && same(a, bytes, n)) {
+      bound.drop(n);
+      compared += n;
+      bytes.remove_prefix(n);
+      if (!bytes.empty()) again.add(bytes);
+      return;
+    }
+    again.add(bytes);
+    compare();
   }
   void differAt(std::size_t offset) {
     std::string_view b = again.view();
