@@ -136,6 +136,10 @@ void Binding::scan(Source& source, const textio::FileId* outId) {
     session.files.tried = textio::FileTable::Tried{request.out, kBoundOut};
     textio::fail(textio::kFileAlreadyOpen, textio::at::kOpenSameFile);
   }
+  // A FIFO or a device could be read only once: the bind reads twice.
+  if (file.capacity != textio::kLargeBlock)
+    throw Refusal{"quillmar: " + shown(source.name) +
+                  ": no regular file, which the bind would read twice: nothing written"};
   source.scan = SourceScan(source.preface);
   for (std::string_view bytes = textio::takeBytes(file); !bytes.empty();
        bytes = textio::takeBytes(file)) {
@@ -203,6 +207,11 @@ void Binding::write() {
       std::size_t taken = std::min<std::uint64_t>(bytes.size(), left);
       textio::writeLines(out, bytes.substr(0, taken));
       left -= taken;
+    }
+    // A source cut short since it was read: what is missing is not made up.
+    if (left != 0) {
+      session.files.tried = textio::FileTable::Tried{source.name, kSourceFile};
+      textio::fail(textio::kInputPastEnd, textio::at::kReadPastEnd);
     }
     if (source.scan.lineEndAdded) textio::writeLines(out, kCrLf);
     textio::close(file);

@@ -365,6 +365,11 @@ TEST(Bind, RefusalsAndFailuresWriteNothing) {
        split::kRefusedStatus,
        {"quillmar: d/A.PRG: a second source named A.PRG, which the split would append to the "
         "first: nothing written"}},
+      {"a device, which could be read only once",
+       {"A.PRG", "DEV"},
+       false,
+       split::kRefusedStatus,
+       {"quillmar: DEV: no regular file, which the bind would read twice: nothing written"}},
       {"a list file that is no list",
        {"d/QUILLMAR.LST"},
        false,
@@ -379,6 +384,8 @@ TEST(Bind, RefusalsAndFailuresWriteNothing) {
     files.plant("d/A.PRG", "a\r\n");
     files.plant("d/QUILLMAR.LST", "A.PRG\r\n");
     files.plant("OUT.PRG", "before\r\n");
+    files.plant("DEV", "d\r\n");
+    files.devices.push_back("DEV");
     Files before = files.files;
     Bound bound = bindInMemory(files, "OUT.PRG", c.sources, c.noClobber);
     EXPECT_EQ(bound.status, c.status) << c.what;
@@ -434,6 +441,22 @@ TEST(Bind, TheSampleComesBackFromItsListFile) {
   EXPECT_EQ(bound.status, 0);
   EXPECT_EQ(bound.said, std::vector<std::string>{});
   EXPECT_EQ(files.files["NEW.PRG"], bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// A source cut short between the bind's two readings is a failure naming
+// it, not a bound file with its end missing.
+TEST(Bind, ASourceCutShortBetweenItsTwoReadingsFails) {
+  fake::MemoryFiles files;
+  files.plant("A.PRG", "a\r\nb\r\n");
+  files.steps.push_back({fake::Call::kOpen, 2, 0, "A.PRG", [&] { files.files["A.PRG"] = "a"; }});
+  Bound bound = bindInMemory(files, "OUT.PRG", {"A.PRG"});
+  EXPECT_EQ(bound.status, 255);
+  EXPECT_EQ(bound.said, std::vector<std::string>{
+                            "quillmar: source \"A.PRG\": error 62, Input past end of file"});
 }
 
 }  // namespace
