@@ -460,3 +460,65 @@ TEST(Bind, ASourceCutShortBetweenItsTwoReadingsFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over short sources of any of the bytes that matter to the line rules, the
+// bind takes exactly what the split gives back: a source it takes comes
+// back byte for byte, but for the changes its hints name; one it refuses
+// comes back changed (or stops the split) when bound as it is.
+TEST(Bind, ItTakesExactlyWhatTheSplitGivesBack) {
+  const char alphabet[] = {'a', '\r', '\n', '\0', '\x1A', '*', ' ', 'P'};
+  int taken = 0;
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 random(seed);
+    std::string source;
+    for (std::size_t n = random() % 12; n-- > 0;) source += alphabet[random() % sizeof alphabet];
+    fake::MemoryFiles files;
+    files.plant("src/A.PRG", source);
+    files.plant("src/Z.PRG", "z\r\n");
+    Bound bound = bindInMemory(files, "B.PRG", {"src/A.PRG", "src/Z.PRG"});
+    ASSERT_NE(bound.status, 255) << seed;
+    if (bound.status == 0) {
+      ++taken;
+      std::string back = source;
+      bool ctrlZ = false, added = false;
+      for (const std::string& hint : bound.said) {
+        ctrlZ = ctrlZ || hint.find("a Ctrl-Z, left out") != std::string::npos;
+        added = added || hint.find("CR LF added") != std::string::npos;
+      }
+      if (ctrlZ) {
+        ASSERT_TRUE(back.ends_with('\x1A')) << seed;
+        back.pop_back();
+      }
+      // A source it takes that ends in CR LF ends its last line: the CR
+      // follows no LF, or its last line would end in an LF alone.
+      EXPECT_EQ(added, !(back.empty() || back.ends_with("\r\n"))) << seed;
+      if (added) back += "\r\n";
+      ASSERT_EQ(splitBack(files, "B.PRG").status, 0) << seed;
+      EXPECT_EQ(files.files["A.PRG"], back) << "seed " << seed << testing::PrintToString(source);
+      EXPECT_EQ(files.files["Z.PRG"], "z\r\n") << seed;
+      continue;
+    }
+    // Bound as it is, with the line end a last line needs: it, or the
+    // source after it, comes back changed.
+    std::string as = source + "\r\n";
+    std::string bytes;
+    split::appendBlock(bytes, "A.PRG");
+    bytes += as;
+    split::appendBlock(bytes, "Z.PRG");
+    bytes += "z\r\n";
+    files.plant("B.PRG", bytes);
+    if (splitBack(files, "B.PRG").status != 0) continue;
+    std::string back = files.files["A.PRG"];
+    std::string withoutCtrlZ =
+        source.ends_with('\x1A') ? source.substr(0, source.size() - 1) : source;
+    bool nextBack = files.files["Z.PRG"] == "z\r\n";
+    for (const std::string& same : {source, as, withoutCtrlZ, withoutCtrlZ + "\r\n"})
+      EXPECT_FALSE(back == same && nextBack)
+          << "seed " << seed << ": " << testing::PrintToString(source) << " refused but comes back";
+  }
+  EXPECT_GT(taken, 100);
+}
+
+}  // namespace
