@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,7 +14,6 @@
 #include "split/driver.h"
 #include "split/listing.h"
 #include "textio/rules/dos_names.h"
-#include "textio/run/preview_files.h"
 #include "textio/run/run_end.h"
 #include "textio/run/session.h"
 #include "textio/run/silent_terminal.h"
@@ -55,13 +55,14 @@ struct Difference {
   bool namedBefore = false;  // which the split had written before: it appends
 };
 
-// The file system of the check's split: a preview, whose every write to an
-// output but the list file is compared, as it is made, with the bound file
-// as it is read, with the block the bind would write ahead of each
-// procedure file.
+// The file system of the check's split: the bound file is read from the
+// real one; every output is made in memory, whatever the working folder
+// allows, and what is written to it but the list file is compared, as it
+// is made, with the bound file as it is read, with the block the bind would
+// write ahead of each procedure file.
 class CheckFiles final : public textio::FileSystem, public SplitWatch {
  public:
-  explicit CheckFiles(textio::PreviewFiles& inner) : inner(inner) {}
+  explicit CheckFiles(textio::FileSystem& real) : real(real) {}
   const Difference& difference() const { return found; }
   const std::string& boundFile() const { return boundName; }
   // At the split's end: bytes of one side with none on the other differ.
@@ -76,57 +77,60 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   }
   void runEnded(int, const textio::Failure&, const RunAccount&) override {}
 
-  textio::NameRules nameRules() override { return inner.nameRules(); }
+  textio::NameRules nameRules() override { return real.nameRules(); }
   textio::HostAnswer openFile(textio::HostFile& file, const std::string& name,
                               textio::Direction direction, textio::Reach reach,
                               textio::Creation creation, textio::HostFileInfo& info) override {
-    textio::HostAnswer answer = inner.openFile(file, name, direction, reach, creation, info);
-    if (answer != textio::kDone) return answer;
-    if (direction == textio::Direction::kReading && boundHandle == -1) {
+    if (direction == textio::Direction::kWriting) return openOutput(file, name, reach, info);
+    textio::HostAnswer answer = real.openFile(file, name, direction, reach, creation, info);
+    if (answer == textio::kDone && boundHandle == -1) {
       boundHandle = file.handle;
       boundName = name;
-    } else if (direction == textio::Direction::kWriting && askedKind != kListFile) {
-      outputHandle = file.handle;
-      startOutput();
     }
     return answer;
   }
   textio::HostAnswer probeForWriting(const std::string& name, textio::Reach reach,
                                      textio::HostFileInfo& info) override {
-    return inner.probeForWriting(name, reach, info);
+    return real.probeForWriting(name, reach, info);
   }
   bool identityOf(const std::string& name, textio::FileId& id) override {
-    return inner.identityOf(name, id);
+    auto made = outputs.find(keyOf(name));
+    if (made == outputs.end()) return real.identityOf(name, id);
+    id = made->second;
+    return true;
   }
-  textio::Entry entryAt(const std::string& name) override { return inner.entryAt(name); }
+  textio::Entry entryAt(const std::string& name) override {
+    return outputs.contains(keyOf(name)) ? textio::Entry::kFile : real.entryAt(name);
+  }
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
-    return inner.listFolder(folder, names);
+    return real.listFolder(folder, names);
   }
   bool fullPath(const std::string& name, std::string& full) override {
-    return inner.fullPath(name, full);
+    return real.fullPath(name, full);
   }
-  bool sameName(const std::string& a, const std::string& b) override {
-    return inner.sameName(a, b);
-  }
-  textio::HostAnswer makeFolder(const std::string& name) override { return inner.makeFolder(name); }
-  textio::HostAnswer removeFile(const std::string& name) override { return inner.removeFile(name); }
-  textio::HostAnswer removeFolder(const std::string& name) override {
-    return inner.removeFolder(name);
-  }
+  bool sameName(const std::string& a, const std::string& b) override { return real.sameName(a, b); }
+  // The check makes, removes and enters nothing of the real file system.
+  textio::HostAnswer makeFolder(const std::string&) override { return textio::kPermissionDenied; }
+  textio::HostAnswer removeFile(const std::string&) override { return textio::kPermissionDenied; }
+  textio::HostAnswer removeFolder(const std::string&) override { return textio::kPermissionDenied; }
   textio::HostAnswer changeFolder(const std::string& name) override {
-    return inner.changeFolder(name);
+    return real.changeFolder(name);
   }
   textio::HostAnswer holdWorkingFolder(textio::HostFile& folder) override {
-    return inner.holdWorkingFolder(folder);
+    return real.holdWorkingFolder(folder);
   }
   textio::HostAnswer returnToFolder(const textio::HostFile& folder) override {
-    return inner.returnToFolder(folder);
+    return real.returnToFolder(folder);
   }
-  textio::HostAnswer emptyFile(textio::HostFile& file) override { return inner.emptyFile(file); }
-  textio::HostAnswer seekToEnd(textio::HostFile& file) override { return inner.seekToEnd(file); }
+  textio::HostAnswer emptyFile(textio::HostFile& file) override {
+    return isOutput(file) ? textio::kDone : real.emptyFile(file);
+  }
+  textio::HostAnswer seekToEnd(textio::HostFile& file) override {
+    return isOutput(file) ? textio::kDone : real.seekToEnd(file);
+  }
   textio::HostAnswer readFile(textio::HostFile& file, char* into, std::size_t size,
                               std::size_t& got) override {
-    textio::HostAnswer answer = inner.readFile(file, into, size, got);
+    textio::HostAnswer answer = real.readFile(file, into, size, got);
     if (answer == textio::kDone && file.handle == boundHandle && !found.found) {
       bound.add({into, got});
       compare();
@@ -135,21 +139,55 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   }
   textio::HostAnswer writeFile(textio::HostFile& file, const char* bytes, std::size_t size,
                                std::size_t& done) override {
-    std::size_t before = done;
-    textio::HostAnswer answer = inner.writeFile(file, bytes, size, done);
-    if (file.handle == outputHandle && !found.found && done > before) {
-      takeAgain({bytes + before, done - before});
-    }
-    return answer;
+    if (!isOutput(file)) return real.writeFile(file, bytes, size, done);
+    if (file.handle == outputHandle && !found.found && done < size)
+      takeAgain({bytes + done, size - done});
+    done = size;
+    return textio::kDone;
   }
   textio::HostAnswer closeFile(textio::HostFile& file) override {
-    if (file.handle == outputHandle) outputHandle = -1;
     if (file.handle == boundHandle) boundHandle = -2;  // read: no other file is the bound file
-    return inner.closeFile(file);
+    if (!isOutput(file)) return real.closeFile(file);
+    if (file.handle == outputHandle) outputHandle = -1;
+    file.handle = -1;
+    return textio::kDone;
   }
-  void releaseHandle(std::intptr_t handle) noexcept override { inner.releaseHandle(handle); }
+  void releaseHandle(std::intptr_t handle) noexcept override {
+    if (handle < kFirstOutput) real.releaseHandle(handle);
+  }
 
  private:
+  // The handles of outputs lie above any the real system gives.
+  static constexpr std::intptr_t kFirstOutput = std::intptr_t{1} << 40;
+  static constexpr std::uint64_t kOutputVolume = ~std::uint64_t{0};
+  bool isOutput(const textio::HostFile& file) const { return file.handle >= kFirstOutput; }
+  std::string keyOf(const std::string& name) const {
+    return real.nameRules() == textio::NameRules::kWindows ? textio::inCapitals(name) : name;
+  }
+  // An output made in memory: a new one, or the one of that name again,
+  // which the split then appends to. A name with a folder on its way is
+  // refused where the real system would refuse it.
+  textio::HostAnswer openOutput(textio::HostFile& file, const std::string& name,
+                                textio::Reach reach, textio::HostFileInfo& info) {
+    if (name.find_first_of(textio::folderSeparators(real.nameRules())) != std::string::npos) {
+      textio::HostFileInfo there;
+      textio::HostAnswer answer = real.probeForWriting(name, reach, there);
+      if (answer == textio::kPathNotFound || answer == textio::kBadFileName) return answer;
+    }
+    auto [made, isNew] = outputs.try_emplace(keyOf(name));
+    if (isNew) made->second = {kOutputVolume, outputs.size(), 0, {}, 0};
+    info = {};
+    info.id = made->second;
+    info.regular = true;
+    info.empty = isNew;
+    file.handle = nextOutput++;
+    file.owner = this;
+    if (askedKind != kListFile) {
+      outputHandle = file.handle;
+      startOutput();
+    }
+    return textio::kDone;
+  }
   // An output's bytes bound again: the preface's alone, a procedure file's
   // behind its block.
   void startOutput() {
@@ -212,7 +250,9 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     found.namedBefore = currentBefore;
   }
 
-  textio::PreviewFiles& inner;
+  textio::FileSystem& real;
+  std::map<std::string, textio::FileId> outputs;  // by name
+  std::intptr_t nextOutput = kFirstOutput;
   std::intptr_t boundHandle = -1, outputHandle = -1;
   std::string boundName;
   std::string askedName;
@@ -326,8 +366,7 @@ int checkBoundFiles(textio::FileSystem& files, textio::Signals& signals,
     Difference difference;
     std::string boundName;
     {
-      textio::PreviewFiles preview(files);
-      CheckFiles checking(preview);
+      CheckFiles checking(files);
       textio::SilentTerminal terminal(false);
       SplitOptions options;
       options.wholeSources = true;

@@ -185,3 +185,22 @@ TEST(Check, ItsVerdictIsTheSplitsAndTheBindsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outputs are made in memory alone: a working folder where no file may
+// be made, or where outputs of an earlier split are, changes nothing.
+TEST(Check, TheWorkingFolderNeedNotTakeAnyFile) {
+  fake::MemoryFiles files;
+  files.plant("B.PRG", block("A.PRG", "A") + "a\r\n");
+  files.plant("A.PRG", "an earlier split's\r\n");
+  for (const char* output : {"PREFACE", "QUILLMAR.LST", "A.PRG"})
+    files.steps.push_back({fake::Call::kOpen, 1, textio::kPermissionDenied, output});
+  std::map<std::string, std::string> before = files.files;
+  Checked checked = checkInMemory(files, {"B.PRG"});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.shown, "B.PRG: comes back byte for byte\n");
+  EXPECT_EQ(files.files, before);
+}
+
+}  // namespace
