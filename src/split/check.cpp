@@ -153,14 +153,15 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     return textio::kDone;
   }
   void releaseHandle(std::intptr_t handle) noexcept override {
-    if (handle < kFirstOutput) real.releaseHandle(handle);
+    if (handle > kFirstOutput) real.releaseHandle(handle);
   }
 
  private:
-  // The handles of outputs lie above any the real system gives.
-  static constexpr std::intptr_t kFirstOutput = std::intptr_t{1} << 40;
+  // The handles of outputs count down from here: every system's handles of
+  // open files are 0 and above (-1 is none), on 32 bits as well as on 64.
+  static constexpr std::intptr_t kFirstOutput = -1000;
   static constexpr std::uint64_t kOutputVolume = ~std::uint64_t{0};
-  bool isOutput(const textio::HostFile& file) const { return file.handle >= kFirstOutput; }
+  bool isOutput(const textio::HostFile& file) const { return file.handle <= kFirstOutput; }
   std::string keyOf(const std::string& name) const {
     return real.nameRules() == textio::NameRules::kWindows ? textio::inCapitals(name) : name;
   }
@@ -180,7 +181,7 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     info.id = made->second;
     info.regular = true;
     info.empty = isNew;
-    file.handle = nextOutput++;
+    file.handle = nextOutput--;
     file.owner = this;
     if (askedKind != kListFile) {
       outputHandle = file.handle;
