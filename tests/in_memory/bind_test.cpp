@@ -522,3 +522,23 @@ TEST(Bind, ItTakesExactlyWhatTheSplitGivesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tests' own binder, which makes every bound file the other tests split,
+// lays its files out as --bind does: its sources bound again give its bytes.
+TEST(Bind, TheTestsBinderIsTheBind) {
+  const std::vector<testing_support::Procedure> procedures = {
+      {"MAIN", {"* main", "DO SHOW", "RETURN"}}, {"SHOW", {}}, {"LAST", {"", "PROCEDURE x"}}};
+  fake::MemoryFiles files;
+  files.plant("PREFACE", testing_support::joinLines({"pre"}));
+  std::vector<std::string> given = {"PREFACE"};
+  for (const auto& procedure : procedures) {
+    files.plant(procedure.name + ".PRG", testing_support::joinLines(procedure.lines));
+    given.push_back(procedure.name + ".PRG");
+  }
+  EXPECT_EQ(bindInMemory(files, "B.PRG", given).status, 0);
+  EXPECT_EQ(files.files["B.PRG"], testing_support::bindProcedures({"pre"}, procedures));
+}
+
+}  // namespace
