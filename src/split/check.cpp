@@ -47,8 +47,7 @@ class Pending {
 struct Difference {
   bool found = false;
   std::uint64_t at = 0;
-  bool againEnded = false;   // the bytes bound again end there
-  char again = 0;            // else their byte there
+  char again = 0;            // the byte bound again there; 0 where those bytes end
   bool inBlock = false;      // a block the bind writes
   int blockLine = 0;         // its line there: 0 the first, 6 the PROCEDURE line
   std::string named;         // the procedure file of that block, or of those bytes
@@ -240,8 +239,7 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     std::string_view b = again.view();
     found.found = true;
     found.at = compared + offset;
-    found.againEnded = offset >= b.size();
-    found.again = found.againEnded ? '\0' : b[offset];
+    found.again = offset < b.size() ? b[offset] : '\0';
     found.inBlock = found.at >= blockFrom && found.at < blockTo && !currentBefore;
     if (found.inBlock) {
       std::string_view ahead = std::string_view(block).substr(0, found.at - blockFrom);
