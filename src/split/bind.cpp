@@ -57,7 +57,9 @@ class Binding {
   void addGiven(const std::string& name);
   void addListed(const std::string& listName);
   void refuseNames();
-  void scan(Source& source, const textio::FileId* outId);
+  void scan(Source& source);
+  // OUT is none of the files it is bound from: error 55, before anything is written.
+  void refuseOut(const textio::TextFile& file);
   void write();
   void listRow(std::string_view what, std::uint64_t lines, std::uint64_t bytes,
                const std::string& name, std::string_view note);
@@ -83,6 +85,7 @@ void Binding::addGiven(const std::string& name) {
 void Binding::addListed(const std::string& listName) {
   std::string folder = listName.substr(0, listName.size() - fileNameOf(listName, rules).size());
   textio::TextFile& list = textio::openForReading(session, listName, kOpenList);
+  refuseOut(list);
   std::string line;
   for (std::uint64_t number = 1; !textio::atEnd(list); ++number) {
     textio::readLine(list, line);
@@ -130,12 +133,16 @@ void Binding::refuseNames() {
   }
 }
 
-void Binding::scan(Source& source, const textio::FileId* outId) {
+void Binding::refuseOut(const textio::TextFile& file) {
+  textio::FileId outId;
+  if (!session.fileSystem.identityOf(request.out, outId) || file.id != outId) return;
+  session.files.tried = textio::FileTable::Tried{request.out, kBoundOut};
+  textio::fail(textio::kFileAlreadyOpen, textio::at::kOpenSameFile);
+}
+
+void Binding::scan(Source& source) {
   textio::TextFile& file = textio::openForReading(session, source.name, kOpenSource);
-  if (outId != nullptr && file.id == *outId) {
-    session.files.tried = textio::FileTable::Tried{request.out, kBoundOut};
-    textio::fail(textio::kFileAlreadyOpen, textio::at::kOpenSameFile);
-  }
+  refuseOut(file);
   // A FIFO or a device could be read only once: the bind reads twice.
   if (file.capacity != textio::kLargeBlock)
     throw Refusal{"quillmar: " + shown(source.name) +
@@ -243,10 +250,8 @@ void Binding::run() {
     clashed = true;
     return;
   }
-  textio::FileId outId;
-  bool outThere = files.identityOf(request.out, outId);
   for (Source& source : sources) {
-    scan(source, outThere ? &outId : nullptr);
+    scan(source);
     std::uint64_t lines = source.scan.lines + (source.preface ? 0 : kBlockLines);
     std::string block;
     if (!source.preface) appendBlock(block, source.fileName);

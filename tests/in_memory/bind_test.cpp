@@ -331,6 +331,7 @@ TEST(Bind, RefusalsAndFailuresWriteNothing) {
     bool noClobber;
     int status;
     std::vector<std::string> said;
+    std::string out = "OUT.PRG";
   } cases[] = {
       {"the bound file is one of its sources",
        {"A.PRG", "OUT.PRG"},
@@ -338,6 +339,13 @@ TEST(Bind, RefusalsAndFailuresWriteNothing) {
        255,
        {"quillmar: bound file \"OUT.PRG\": error 55, File already open: it is one of its own "
         "sources"}},
+      {"the bound file is the list file bound from",
+       {"d/QUILLMAR.LST"},
+       false,
+       255,
+       {"quillmar: bound file \"d/QUILLMAR.LST\": error 55, File already open: it is one of its "
+        "own sources"},
+       "d/QUILLMAR.LST"},
       {"-n with the bound file there",
        {"A.PRG"},
        true,
@@ -387,7 +395,7 @@ TEST(Bind, RefusalsAndFailuresWriteNothing) {
     files.plant("DEV", "d\r\n");
     files.devices.push_back("DEV");
     Files before = files.files;
-    Bound bound = bindInMemory(files, "OUT.PRG", c.sources, c.noClobber);
+    Bound bound = bindInMemory(files, c.out, c.sources, c.noClobber);
     EXPECT_EQ(bound.status, c.status) << c.what;
     EXPECT_EQ(bound.said, c.said) << c.what;
     EXPECT_EQ(files.files, before) << c.what;
