@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "split/bind.h"
+#include "split/check.h"
 #include "split/driver.h"
 #include "split/listing.h"
 #include "split/split_run.h"
@@ -55,6 +57,12 @@ constexpr char kUsage[] =
     "  --utf8-names     write the names from the bound file in UTF-8, as the\n"
     "                   screen shows them (code page 437); Windows does so\n"
     "                   always\n"
+    "  --bind OUT       bind: write the bound file OUT from the FILEs, which are\n"
+    "                   sources (a QUILLMAR.LST: the files it names), PREFACE\n"
+    "                   first, each other behind its block; with -n and -l alone\n"
+    "  --check          say whether each bound FILE comes back byte for byte\n"
+    "                   through the split (--whole-sources -o) and --bind, and\n"
+    "                   where not, its first line and why; status 0 or 1\n"
     "  --help, -h       show this text\n"
     "  --version        show the version\n"
     "  --               end of the options: a FILE that starts with - follows it\n"
@@ -73,6 +81,9 @@ struct Request {
   }
   std::vector<std::string> boundFiles;  // the answer to the prompt, when given; or several
   split::SplitOptions split;
+  bool bind = false;  // --bind: the FILEs are sources, bound into bindTo
+  std::string bindTo;
+  bool check = false;  // --check: each FILE split and bound again in memory
 };
 
 // The argument escaped, as names on standard error are: its control bytes
@@ -86,7 +97,7 @@ int mistake(const char* what, const std::string& argument) {
 }
 
 constexpr char kShortOptions[] = ":hd:elnoq";
-constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258;
+constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258, kBind = 259, kCheck = 260;
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'd'},
     {"each", no_argument, nullptr, 'e'},
@@ -98,6 +109,8 @@ constexpr option kLongOptions[] = {
     {"utf8-names", no_argument, nullptr, kUtf8Names},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"bind", required_argument, nullptr, kBind},
+    {"check", no_argument, nullptr, kCheck},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -165,6 +178,11 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       case 'q': request.quiet = true; break;
       case kWholeSources: request.split.wholeSources = true; break;
       case kUtf8Names: request.split.utf8Names = true; break;
+      case kBind:
+        request.bind = true;
+        request.bindTo = wordFrom(optarg);
+        break;
+      case kCheck: request.check = true; break;
       case 'd':
         request.split.directory = wordFrom(optarg);
         if (request.split.directory.empty()) {
@@ -176,6 +194,10 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       case ':':  // MinGW's answer for a value given to an option that takes none too
         if (optopt == 'd') {
           status = mistake(optionWritten(argv.data()).c_str(), " needs a directory");
+          break;
+        }
+        if (optopt == kBind) {
+          status = mistake("--bind", " needs the bound file to write");
           break;
         }
         [[fallthrough]];
@@ -339,6 +361,46 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
   return status;
 }
 
+// Standard output's text as it is made, and the lines for standard error
+// once it is all out.
+int showBindEnd(const split::BindEnd& end, int status) {
+  bool shown = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  for (const std::string& line : end.said) std::fprintf(stderr, "%s\n", line.c_str());
+  textio::awaitKeyInOwnConsole();
+  return shown ? status : 1;
+}
+
+// --bind and --check write no split: of the split's options they take only
+// their own (-n and -l for --bind).
+int bindOrCheckAsAsked(const Request& request) {
+  const split::SplitOptions& options = request.split;
+  const char* command = request.bind ? "--bind" : "--check";
+  if (request.bind && request.check)
+    return mistake("--bind and --check are two commands, not ", "both");
+  if (!options.directory.empty() || options.ownFolders || options.originalNames ||
+      options.wholeSources || options.utf8Names ||
+      (request.check && (request.list || options.noClobber)))
+    return mistake(command, request.bind ? " takes -n and -l alone" : " takes no option");
+  if (request.boundFiles.empty()) return mistake(command, " needs a FILE");
+  if (request.bind && request.bindTo.empty()) return mistake("an empty bound file for ", command);
+  int signal = 0;
+  int status = 0;
+  split::BindEnd end;
+  end.show = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+  {
+    textio::ProcessGuard guard;
+    std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
+    std::unique_ptr<textio::Signals> signals = textio::systemSignals();
+    split::BindRequest bind{request.bindTo, request.boundFiles, options.noClobber, request.list,
+                            request.listForm};
+    status = request.bind ? split::bindSources(*files, *signals, bind, end, guard.failure(), signal)
+                          : split::checkBoundFiles(*files, *signals, request.boundFiles, end,
+                                                   guard.failure(), signal);
+    if (signal != 0) textio::endBySignal(signal);
+  }
+  return showBindEnd(end, status);
+}
+
 // The run as the arguments ask for it.
 int runAsAsked(const std::vector<std::string>& arguments) {
   int status = 0;
@@ -352,6 +414,7 @@ int runAsAsked(const std::vector<std::string>& arguments) {
     textio::awaitKeyInOwnConsole();
     return 2;
   }
+  if (request.bind || request.check) return bindOrCheckAsAsked(request);
   int signal = 0;
   {
     textio::ProcessGuard guard;

@@ -175,6 +175,10 @@ TEST(Run, OptionsInTheirUsualForms) {
       {{"-q", "test"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false, true},
       {{"test", "--quiet"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false, true},
       {{"-qlnd", "out", "test"}, {}, true, false},  // the list is the work: shown
+      // A bind shows no screen: nothing on standard output.
+      {{"--bind", "OUT.PRG", "TEST.PRG"}, {"OUT.PRG"}, false, false, true},
+      {{"--bind=OUT.PRG", "-n", "TEST.PRG"}, {"OUT.PRG"}, false, false, true},
+      {{"TEST.PRG", "-l", "--bi", "OUT.PRG"}, {}, true, false},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

@@ -1,5 +1,5 @@
 // A text file's buffered blocks, for the run's text files alone (textfile.cpp,
-// text_lines.cpp): filled by reads, written out whole.
+// text_lines.cpp, text_bytes.cpp): filled by reads, written out whole.
 #pragma once
 
 #include <string_view>

@@ -8,6 +8,7 @@
 
 #include "textio/run/session.h"
 #include "textio/run/text_blocks.h"
+#include "textio/run/text_bytes.h"
 #include "textio/run/textfile.h"
 
 namespace textio {
@@ -22,7 +23,8 @@ constexpr bool isSpecial(char c) { return c == '\r' || c == '\n' || c == '\0' ||
 // NEON on ARM, words elsewhere), with no header of any platform.
 using Bytes16 = char __attribute__((vector_size(16)));
 
-// The first CR, LF, NUL or Ctrl-Z.
+}  // namespace
+
 const char* nextSpecial(const char* from, const char* to) {
   while (to - from >= 16) {
     Bytes16 bytes;
@@ -42,6 +44,8 @@ const char* nextSpecial(const char* from, const char* to) {
   while (from != to && !isSpecial(*from)) ++from;
   return from;
 }
+
+namespace {
 
 // The one contract of the line rules: the line at `at` is plain when it is
 // whole in the buffer, ends in CR LF, holds no other CR, LF, NUL or Ctrl-Z,
