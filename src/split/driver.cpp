@@ -100,6 +100,7 @@ void openRunFiles(SplitRun& run, const RunPlace& place) {
   if (here) refuseAnOutput(bound);
   std::string full = here ? bound : textio::fullNameIfAny(files, bound);
   run.boundFile = &textio::openForReading(session, bound, kOpenBoundFile);
+  run.boundFile->lfEnds = run.options.lfEnds;
   if (!here) {
     try {
       textio::enterOutputFolder(files, place.folder, session.files.command);
@@ -127,11 +128,13 @@ namespace {
 // as one block of bytes; the window's lines, which are older, go first.
 void copyPlainLines(SplitRun& run) {
   if (!textio::writesLargeBlocks(*run.outputFile)) return;
-  std::string_view lines = textio::takePlainLines(*run.boundFile, kProcedureKeyword, kSlots - 1);
+  std::uint64_t count = 0;
+  std::string_view lines =
+      textio::takePlainLines(*run.boundFile, kProcedureKeyword, kSlots - 1, count);
   if (lines.empty()) return;
   run.linesRead = kSlots;  // more than the block: the start is behind
   drain(run.window, *run.outputFile);
-  textio::writeLines(*run.outputFile, lines);
+  textio::writeLines(*run.outputFile, lines, count);
 }
 
 }  // namespace
@@ -140,11 +143,13 @@ void copyBoundFile(SplitRun& run) {
   while (!textio::atEnd(*run.boundFile)) {
     copyPlainLines(run);
     textio::readLine(*run.boundFile, vacantSlot(run.window));
+    vacantEnd(run.window) = run.boundFile->ended;
     if (run.linesRead < kSlots) ++run.linesRead;
     pushVacant(run.window, *run.outputFile);
     afterPush(run, line(run.window, newest(run.window)));
   }
   drain(run.window, *run.outputFile);
+  run.account.readToEnd = true;
 }
 
 namespace {
@@ -183,6 +188,7 @@ RunAccount accountOf(const SplitRun& run) {
   if (run.boundFile != nullptr) {
     account.boundFile = run.boundFile->name;
     account.linesRead = run.boundFile->lines;
+    account.reading = run.boundFile->facts;
   }
   return account;
 }
@@ -345,6 +351,9 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
     };
     status = textio::runToEnd(files, terminal, signals,
                               {body, request.startFailure, &failure, explain}, signal);
+    if (request.ended != nullptr)
+      for (std::string& said : readingHints(account, options.lfEnds, files.nameRules()))
+        request.ended->hints.push_back(std::move(said));
     if (std::string said = hint(); request.ended != nullptr && !said.empty())
       request.ended->hints.push_back(said);
     if (options.watch != nullptr && signal == 0) options.watch->runEnded(status, failure, account);

@@ -47,6 +47,8 @@ constexpr char kUsage[] =
     "  -o, --original-names\n"
     "                   name each procedure file after its block's heading\n"
     "                   (*    About.prg), where that is one file name\n"
+    "  --lf             an LF alone ends a line too, as in files from git or\n"
+    "                   FTP; every line is written back with the end it had\n"
     "  --utf8-names     write the names from the bound file in UTF-8, as the\n"
     "                   screen shows them (code page 437); Windows does so\n"
     "                   always\n"
@@ -80,7 +82,7 @@ int mistake(const char* what, const std::string& argument) {
 }
 
 constexpr char kShortOptions[] = ":hd:elno";
-constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258;
+constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258, kLfEnds = 259;
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'd'},
     {"each", no_argument, nullptr, 'e'},
@@ -89,6 +91,7 @@ constexpr option kLongOptions[] = {
     {"original-names", no_argument, nullptr, 'o'},
     {"whole-sources", no_argument, nullptr, kWholeSources},
     {"utf8-names", no_argument, nullptr, kUtf8Names},
+    {"lf", no_argument, nullptr, kLfEnds},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -157,6 +160,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       case 'o': request.split.originalNames = true; break;
       case kWholeSources: request.split.wholeSources = true; break;
       case kUtf8Names: request.split.utf8Names = true; break;
+      case kLfEnds: request.split.lfEnds = true; break;
       case 'd':
         request.split.directory = wordFrom(optarg);
         if (request.split.directory.empty()) {

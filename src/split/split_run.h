@@ -42,6 +42,9 @@ struct RunAccount {
   std::uint64_t linesLeftOut = 0;    // of separator blocks, and PROCEDURE lines
   std::uint64_t unblocked = 0;       // PROCEDURE lines with no whole separator block ahead
   std::uint64_t firstUnblocked = 0;  // the line of the first of them
+  std::uint64_t procedures = 0;      // lines that start with "PROCEDURE "
+  bool readToEnd = false;            // the split took every line there was to read
+  textio::ReadingFacts reading;      // what the bound file's reading met
 };
 
 // Who follows a split as it goes, for a list of what it does (listing.h).
@@ -80,6 +83,10 @@ struct SplitOptions {
   // through code page 437 already). The screen and the list file keep the
   // bytes.
   bool utf8Names = false;
+  // LF alone ends a line too, and every line is written with the end it
+  // had (textfile.h: LineEnd); NUL and Ctrl-Z keep their meaning, and the
+  // list file its CR LF.
+  bool lfEnds = false;
   SplitWatch* watch = nullptr;
   FailurePlace* failedAt = nullptr;  // set when the run fails
   RunAccount* account = nullptr;     // set when the run ends, whichever way
