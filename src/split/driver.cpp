@@ -79,7 +79,8 @@ bool namesAnOutput(const SplitRun& run, const std::string& found) {
 
 textio::TextFile& openOutput(SplitRun& run, const std::string& name, const textio::OpenAs& as) {
   if (run.options.watch != nullptr)
-    run.options.watch->outputAsked(name, static_cast<FileKind>(as.tag));
+    run.options.watch->outputAsked(name, static_cast<FileKind>(as.tag),
+                                   run.linesPassed + run.window.written);
   return textio::openForWriting(run.session, name, as);
 }
 
@@ -135,6 +136,7 @@ void copyPlainLines(SplitRun& run) {
   run.linesRead = kSlots;  // more than the block: the start is behind
   drain(run.window, *run.outputFile);
   textio::writeLines(*run.outputFile, lines, count);
+  run.linesPassed += count;
 }
 
 }  // namespace
@@ -185,6 +187,7 @@ void showWhereTheFilesWent(textio::Session& session) {
 // failure it still is, and a run that ends takes it before it closes it.
 RunAccount accountOf(const SplitRun& run) {
   RunAccount account = run.account;
+  account.linesWritten = run.linesPassed + run.window.written;
   if (run.boundFile != nullptr) {
     account.boundFile = run.boundFile->name;
     account.linesRead = run.boundFile->lines;

@@ -11,6 +11,7 @@ int after(int slot) { return (slot + 1) % kSlots; }
 void writeOldest(LineWindow& window, textio::TextFile& out) {
   textio::writeLine(out, window.slots[window.tail], window.ends[window.tail]);
   window.tail = after(window.tail);
+  ++window.written;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct LineWindow {
   std::array<textio::LineEnd, kSlots> ends{};  // each line's end, written after it
   int head = 0;                           // the slot the next line goes into
   int tail = 0;                           // the oldest pending line
+  std::uint64_t written = 0;              // the lines it wrote out, to every file
 };
 
 // Stores the line, to be written with CR LF; when the window would be full, writes the oldest to `out`.

@@ -40,6 +40,7 @@ struct RunAccount {
   std::string boundFile;             // as opened; empty when none was
   std::uint64_t linesRead = 0;       // begun, the last perhaps cut short by a failure
   std::uint64_t linesLeftOut = 0;    // of separator blocks, and PROCEDURE lines
+  std::uint64_t linesWritten = 0;    // to the preface and the procedure files
   std::uint64_t unblocked = 0;       // PROCEDURE lines with no whole separator block ahead
   std::uint64_t firstUnblocked = 0;  // the line of the first of them
   std::uint64_t procedures = 0;      // lines that start with "PROCEDURE "
@@ -52,8 +53,9 @@ class SplitWatch {
  public:
   virtual ~SplitWatch() = default;
   // Before the output is opened: the split may yet refuse it. The list
-  // file's kind tells it from the files of the bound file's lines.
-  virtual void outputAsked(const std::string& name, FileKind kind) = 0;
+  // file's kind tells it from the files of the bound file's lines; `written`
+  // is the bound file's lines written to outputs before it.
+  virtual void outputAsked(const std::string& name, FileKind kind, std::uint64_t written) = 0;
   // A run of one bound file ended: its status, its failure when it failed,
   // and its account of the lines.
   virtual void runEnded(int status, const textio::Failure& failure, const RunAccount& account) = 0;
@@ -106,6 +108,7 @@ struct SplitRun {
   LineWindow window;
   RunAccount account;
   int linesRead = 0;  // of the bound file, counted up to kSlots: enough to tell its start
+  std::uint64_t linesPassed = 0;  // written past the window, which counts its own
 };
 
 }  // namespace split
