@@ -160,7 +160,7 @@ class Lister final : public SplitWatch {
   std::vector<bool> askedList;  // whether each name asked is a list file's
   // The bound file's lines the split wrote before each name was asked.
   std::deque<std::uint64_t> writtenBefore;
-  std::size_t listed = 0;       // of the preview's outputs
+  std::size_t listed = 0;  // of the preview's outputs
   ListForm form;
   Totals totals;
   bool headed = false;

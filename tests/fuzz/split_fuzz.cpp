@@ -236,10 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake::MemoryFiles listed;
   listed.files["BOUND.PRG"] = bound;
   listed.files["B"] = "there before\r\n";
-  split::SplitOptions wholeSources;
-  wholeSources.wholeSources = size % 2 == 1;
-  std::string disagreement =
-      testing_support::listingDisagreement(listed, {"BOUND.PRG"}, wholeSources);
+  split::SplitOptions asked;
+  asked.wholeSources = size % 2 == 1;
+  asked.lfEnds = size % 4 >= 2;
+  std::string disagreement = testing_support::listingDisagreement(listed, {"BOUND.PRG"}, asked);
   require(disagreement.empty(), ("the list: " + disagreement).c_str());
   return 0;
 }

@@ -52,12 +52,21 @@ std::string unescapedName(const std::string& shown) {
   return name;
 }
 
-std::uint64_t lineEnds(const std::string& bytes) {
-  std::uint64_t n = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
-       at = bytes.find("\r\n", at + 2))
-    ++n;
-  return n;
+std::uint64_t linesAsRead(const std::string& bytes, bool lfEnds) {
+  std::uint64_t lines = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++lines) {
+    bool afterLineFeed = false;  // by default a CR right after an LF is the line's
+    while (at < bytes.size()) {
+      char c = bytes[at++];
+      if (c == '\r' && (lfEnds || !afterLineFeed)) {
+        if (at < bytes.size() && bytes[at] == '\n') ++at;
+        break;
+      }
+      if (c == '\n' && lfEnds) break;
+      afterLineFeed = c == '\n';
+    }
+  }
+  return lines;
 }
 
 std::string listingDisagreement(const fake::MemoryFiles& files,
@@ -126,7 +135,7 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
   for (const auto& [path, e] : expected) {
     auto made = split.files.find(path);
     if (made == split.files.end()) return path + " was not written";
-    if (made->second.size() != e.bytes || lineEnds(made->second) != e.lines)
+    if (made->second.size() != e.bytes || linesAsRead(made->second, options.lfEnds) != e.lines)
       return path + ": its lines or bytes differ";
   }
   for (const auto& [path, bytes] : split.files) {

@@ -49,8 +49,8 @@ std::string_view bytesOf(LineEnd end);
 // What the reading of a file met that the run may hint at afterwards: seen
 // while the lines are read, with no pass of its own.
 struct ReadingFacts {
-  bool crLf = false;    // a line ended in CR LF
-  bool loneLf = false;  // the default reading took an LF into a line
+  bool crLf = false;        // a line ended in CR LF
+  bool loneLf = false;      // the default reading took an LF into a line
   std::uint64_t ctrlZ = 0;  // the Ctrl-Z that ended the reading: its byte, from 1; 0 when none
   // The file's bytes: a regular file's size as it was opened (`exact`);
   // else, once a Ctrl-Z ended the reading, those read so far.
@@ -67,9 +67,9 @@ struct TextFile {
   FileId id;
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
-  std::size_t start = 0;    // reading: the next unread byte in the buffer
-  std::size_t end = 0;      // reading: bytes in the buffer; writing: bytes waiting
-  bool textEnded = false;   // reading: no byte remains, or the Ctrl-Z was reached
+  std::size_t start = 0;   // reading: the next unread byte in the buffer
+  std::size_t end = 0;     // reading: bytes in the buffer; writing: bytes waiting
+  bool textEnded = false;  // reading: no byte remains, or the Ctrl-Z was reached
   // Reading: the lines begun, so the number of the last; writing: the lines
   // written.
   std::uint64_t lines = 0;
