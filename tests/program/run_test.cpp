@@ -137,6 +137,7 @@ TEST(Run, OptionsInTheirUsualForms) {
     std::vector<std::string> made;  // files the run leaves, besides the bound files
     bool listed;                    // standard output starts with the list's heading
     bool whole;                     // B stayed in A
+    std::string lfBound = {};       // TEST.PRG instead, in LF lines
   } cases[] = {
       {{"-ln", "test"}, {}, true, false},
       {{"test", "-l"}, {}, true, false},
@@ -149,12 +150,18 @@ TEST(Run, OptionsInTheirUsualForms) {
       {{"--whole", "test"}, {"A", "PREFACE", "QUILLMAR.LST"}, false, true},
       {{"--", "-x.prg"}, {"A", "B", "PREFACE", "QUILLMAR.LST"}, false, false},
       {{"-e", "test"}, {"TEST/A", "TEST/B", "TEST/PREFACE", "TEST/QUILLMAR.LST"}, false, false},
+      {{"test", "--lf"},
+       {"A", "B", "PREFACE", "QUILLMAR.LST"},
+       false,
+       false,
+       "PROCEDURE A\na\nPROCEDURE B\nb\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     RunOptions options;
     options.arguments = c.arguments;
-    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}, {"-x.prg", bound}}, options);
+    RunResult r = runBinary(
+        dir, "", {{"TEST.PRG", c.lfBound.empty() ? bound : c.lfBound}, {"-x.prg", bound}}, options);
     std::string joined;
     for (const std::string& a : c.arguments) joined += a + " ";
     EXPECT_EQ(r.status, 0) << joined << r.err;
@@ -168,6 +175,9 @@ TEST(Run, OptionsInTheirUsualForms) {
       }
     std::sort(made.begin(), made.end());
     EXPECT_EQ(made, c.made) << joined;
+    if (!c.lfBound.empty()) {
+      EXPECT_EQ(readFile((dir.path / "work" / "A").string()), "a\n");
+    }
     if (c.whole) {
       EXPECT_EQ(readFile((dir.path / "work" / "A").string()), "a\r\nPROCEDURE B\r\nb\r\n");
     }
