@@ -33,7 +33,12 @@ const inputs = {
   "LONG.PRG": Buffer.from("p\r\nPROCEDURE A\r\n" + "y".repeat(32767) + "\r\n", "latin1"),
   // A DOS letter in a name: byte 82h, the screen's é.
   "NAMES.PRG": Buffer.from("p\r\n" + block("CAF.PRG") + "PROCEDURE CAF\x82\r\nc\r\n", "latin1"),
+  // LF line ends, split with --lf and without it (which hints at --lf).
+  "LF.PRG": Buffer.from("p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\r\nb\n", "latin1"),
+  "LFNOT.PRG": Buffer.from("p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\n", "latin1"),
 };
+// The inputs split with the page's --lf, as the command line's.
+const withLf = new Set(["LF.PRG"]);
 // The page shows and names files with DOS letters as the screen shows them,
 // as --utf8-names writes them.
 const dosLetters = (text) => text.replaceAll("\x82", "é");
@@ -42,8 +47,9 @@ const dosLetters = (text) => text.replaceAll("\x82", "é");
 function commandLine(name) {
   const dir = fs.mkdtempSync(path.join(scratch, "cli-"));
   fs.writeFileSync(path.join(dir, name), inputs[name]);
-  const list = spawnSync(quillmar, ["-l", name], { cwd: dir, encoding: "latin1" });
-  const split = spawnSync(quillmar, ["--utf8-names", name], { cwd: dir, input: "", encoding: "latin1" });
+  const lf = withLf.has(name) ? ["--lf"] : [];
+  const list = spawnSync(quillmar, [...lf, "-l", name], { cwd: dir, encoding: "latin1" });
+  const split = spawnSync(quillmar, [...lf, "--utf8-names", name], { cwd: dir, input: "", encoding: "latin1" });
   const files = {};
   for (const f of fs.readdirSync(dir))
     if (f !== name) files[f] = fs.readFileSync(path.join(dir, f)).toString("latin1");
@@ -80,7 +86,10 @@ try {
     const expected = commandLine(name);
     const file = path.join(scratch, name);
     fs.writeFileSync(file, inputs[name]);
-    await page.evaluate(() => { document.getElementById("state").textContent = ""; });
+    await page.evaluate((lf) => {
+      document.getElementById("state").textContent = "";
+      document.getElementById("lf").checked = lf;
+    }, withLf.has(name));
     const pick = await page.$("#pick");
     await pick.uploadFile(file);
     await page.waitForFunction(() => /Program end|failure/.test(document.getElementById("state").textContent),

@@ -83,40 +83,52 @@ const char* lineBefore(const char* at, const char* begin) {
   return from;
 }
 
+// The lanes of sixteen bytes that break a stretch of plain lines: a CR that
+// does not end a line with the LF after it, by default an LF with no CR
+// ahead of it, a NUL, a Ctrl-Z, or a line that starts with `first`. Its LFs
+// in `lf`.
+template <bool kLfEnds>
+Bytes16 breaksAt(const char* at, char first, Bytes16& lf) {
+  Bytes16 bytes;
+  Bytes16 next;  // each lane's next byte
+  std::memcpy(&bytes, at, 16);
+  std::memcpy(&next, at + 1, 16);
+  Bytes16 cr = bytes == '\r';
+  Bytes16 nextLf = next == '\n';
+  lf = bytes == '\n';
+  Bytes16 ends = kLfEnds ? (cr & ~nextLf) : (cr ^ nextLf);
+  return ends | (bytes == '\0') | (bytes == kCtrlZ) | (lf & (next == first));
+}
+
 // From the line start `at`, whose line the caller has found plain and not
-// starting with `first`, the plain lines that follow, sixteen bytes at a
-// time: up to the last line end ahead of the first sixteen that may hold
-// what no plain line holds, or a line that starts with `first`, or a
-// stretch of 4080 bytes with no LF (a line that may be too long). The
-// careful rules take it from there. Adds the lines passed to `lines`.
-const char* plainStretch(const char* at, const char* end, char first, bool lfEnds,
-                         std::uint64_t& lines) {
+// starting with `first`, the plain lines that follow, 64 bytes at a time:
+// up to the last line end ahead of the first 64 that may hold what no plain
+// line holds, or a line that starts with `first`, or a stretch of 4032
+// bytes with no LF (a line that may be too long). The careful rules take it
+// from there. Adds the lines passed to `lines`.
+template <bool kLfEnds>
+const char* plainStretch(const char* at, const char* end, char first, std::uint64_t& lines) {
   // The line starting at `at` is for the caller; so is a default reading's
   // LF at `at`, which has no CR ahead of it.
-  if (*at == first || (!lfEnds && *at == '\n')) return at;
-  constexpr int kChunks = 255;  // so that a lane's count cannot wrap
+  if (*at == first || (!kLfEnds && *at == '\n')) return at;
+  constexpr int kGroups = 63;  // of four lanes' LFs each: so that a lane's count cannot wrap
+  constexpr std::ptrdiff_t kGroup = 64;
   const char* lineStart = at;
   const char* from = at;
-  while (end - from > 16) {
+  while (end - from > kGroup) {
     Bytes16 counts = {};
     const char* segment = from;
     bool broken = false;
-    for (int chunk = 0; chunk < kChunks && end - from > 16; ++chunk, from += 16) {
-      Bytes16 bytes;
-      Bytes16 next;  // each lane's next byte
-      std::memcpy(&bytes, from, 16);
-      std::memcpy(&next, from + 1, 16);
-      Bytes16 cr = bytes == '\r';
-      Bytes16 lf = bytes == '\n';
-      Bytes16 nextLf = next == '\n';
-      // Every CR ends a line with the LF after it; by default every LF
-      // follows a CR too.
-      Bytes16 ends = lfEnds ? (cr & ~nextLf) : (cr ^ nextLf);
-      if (any(ends | (bytes == '\0') | (bytes == kCtrlZ) | (lf & (next == first)))) {
+    for (int group = 0; group < kGroups && end - from > kGroup; ++group, from += kGroup) {
+      Bytes16 lf0, lf1, lf2, lf3;
+      Bytes16 breaks =
+          breaksAt<kLfEnds>(from, first, lf0) | breaksAt<kLfEnds>(from + 16, first, lf1) |
+          breaksAt<kLfEnds>(from + 32, first, lf2) | breaksAt<kLfEnds>(from + 48, first, lf3);
+      if (any(breaks)) {
         broken = true;
         break;
       }
-      counts -= lf;  // a true lane is -1
+      counts -= (lf0 + lf1) + (lf2 + lf3);  // a true lane is -1
     }
     std::uint64_t found = sum(counts);
     if (found != 0) {
@@ -124,7 +136,7 @@ const char* plainStretch(const char* at, const char* end, char first, bool lfEnd
       lineStart = from;
       while (lineStart[-1] != '\n') --lineStart;
     }
-    if (broken || found == 0 || from - segment < 16 * kChunks) break;
+    if (broken || found == 0 || from - segment < kGroup * kGroups) break;
   }
   return lineStart;
 }
@@ -252,7 +264,9 @@ std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep,
     if (text == nullptr) break;
     at = text + endSize;
     ++lines;
-    if (at < end) at = plainStretch(at, end, stop.front(), file.lfEnds, lines);
+    if (at < end)
+      at = file.lfEnds ? plainStretch<true>(at, end, stop.front(), lines)
+                       : plainStretch<false>(at, end, stop.front(), lines);
   }
   if (keep < 0 || lines <= static_cast<std::uint64_t>(keep)) return {};
   const char* kept = at;
