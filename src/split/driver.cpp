@@ -135,7 +135,7 @@ void copyPlainLines(SplitRun& run) {
   if (lines.empty()) return;
   run.linesRead = kSlots;  // more than the block: the start is behind
   drain(run.window, *run.outputFile);
-  textio::writeLines(*run.outputFile, lines, count);
+  textio::writeLines(*run.outputFile, lines);
   run.linesPassed += count;
 }
 

@@ -17,10 +17,6 @@ namespace split {
 std::string explanation(const FailurePlace& place, const textio::Failure& failure,
                         textio::NameRules rules);
 
-// In a plain split, PROCEDURE lines with no separator block ahead of them
-// (a source's own procedures, which the split cuts out as files of their
-// own): their count and the first one's line, and the option that keeps
-// them in place. Empty when there are none, or under --whole-sources.
 // What the reading of the bound file met that says it may be read wrongly,
 // one line each: its lines end in LF alone with no CR LF among them (unless
 // read with --lf); no PROCEDURE line in a file read to its end; a Ctrl-Z
@@ -28,6 +24,10 @@ std::string explanation(const FailurePlace& place, const textio::Failure& failur
 std::vector<std::string> readingHints(const RunAccount& account, bool lfEnds,
                                       textio::NameRules rules);
 
+// In a plain split, PROCEDURE lines with no separator block ahead of them
+// (a source's own procedures, which the split cuts out as files of their
+// own): their count and the first one's line, and the option that keeps
+// them in place. Empty when there are none, or under --whole-sources.
 std::string unblockedHint(const RunAccount& account, bool wholeSources, textio::NameRules rules);
 
 }  // namespace split

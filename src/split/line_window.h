@@ -19,8 +19,8 @@ struct LineWindow {
   std::uint64_t written = 0;                   // the lines it wrote out, to every file
 };
 
-// Stores the line, to be written with CR LF; when the window would be full, writes the oldest to
-// `out`.
+// Stores the line, to be written with CR LF; when the window would be full,
+// writes the oldest to `out`.
 void push(LineWindow& window, std::string&& line, textio::TextFile& out);
 // The slot the next line goes into, which is never pending: a line read
 // straight into it is pushed by pushVacant, without a copy.

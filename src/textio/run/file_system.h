@@ -28,7 +28,7 @@ struct HostFileInfo {
   bool needsReader = false;
   bool empty = true;       // no bytes in it yet
   std::uint64_t size = 0;  // of a regular file: its bytes
-  std::string leadsTo;  // with kLeadsOn: what the link names
+  std::string leadsTo;     // with kLeadsOn: what the link names
 };
 
 class FileSystem;

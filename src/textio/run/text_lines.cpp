@@ -283,14 +283,10 @@ bool writesLargeBlocks(const TextFile& file) {
   return file.direction == Direction::kWriting && file.capacity == kLargeBlock;
 }
 
-void writeLines(TextFile& file, std::string_view lines, std::uint64_t count) {
-  file.lines += count;
-  writeBytes(file, lines);
-}
+void writeLines(TextFile& file, std::string_view lines) { writeBytes(file, lines); }
 
 void writeLine(TextFile& file, std::string_view text, LineEnd end) {
   std::string_view ending = bytesOf(end);
-  ++file.lines;
   if (text.size() + ending.size() <= file.capacity - file.end) {
     char* into = file.buffer.get() + file.end;  // the usual line: one copy into the buffer
     std::memcpy(into, text.data(), text.size());
@@ -303,7 +299,6 @@ void writeLine(TextFile& file, std::string_view text, LineEnd end) {
 }
 
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts) {
-  ++file.lines;
   if (texts.size() == 1 && texts.begin()->size() + 2 <= file.capacity - file.end) {
     char* into = file.buffer.get() + file.end;  // the usual line: one copy into the buffer
     std::memcpy(into, texts.begin()->data(), texts.begin()->size());

@@ -67,12 +67,10 @@ struct TextFile {
   FileId id;
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
-  std::size_t start = 0;   // reading: the next unread byte in the buffer
-  std::size_t end = 0;     // reading: bytes in the buffer; writing: bytes waiting
-  bool textEnded = false;  // reading: no byte remains, or the Ctrl-Z was reached
-  // Reading: the lines begun, so the number of the last; writing: the lines
-  // written.
-  std::uint64_t lines = 0;
+  std::size_t start = 0;    // reading: the next unread byte in the buffer
+  std::size_t end = 0;      // reading: bytes in the buffer; writing: bytes waiting
+  bool textEnded = false;   // reading: no byte remains, or the Ctrl-Z was reached
+  std::uint64_t lines = 0;  // reading: the lines begun, so the number of the last
   // Reading: an LF alone ends a line too, and each line keeps its end
   // (`ended`); NUL and Ctrl-Z keep their meaning.
   bool lfEnds = false;
@@ -161,9 +159,8 @@ void writeLine(TextFile& file, std::string_view text, LineEnd end);
 // plain too: it is written back as it is as well.
 std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep,
                                 std::uint64_t& count);
-// Writes `count` lines whose bytes are already whole lines, as writeLine
-// would have.
-void writeLines(TextFile& file, std::string_view lines, std::uint64_t count);
+// Writes bytes that are already whole lines, as writeLine would have.
+void writeLines(TextFile& file, std::string_view lines);
 // Written in large blocks: a regular file other than the list file, whose
 // blocks cannot be seen.
 bool writesLargeBlocks(const TextFile& file);
