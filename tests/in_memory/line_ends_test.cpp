@@ -12,6 +12,7 @@
 #include "fake_host/memory_host.h"
 #include "split/listing.h"
 #include "support/binder.h"
+#include "support/listing_check.h"
 #include "textio/run/run_end.h"
 
 using fake::MemoryFiles;
@@ -224,6 +225,27 @@ TEST(LineEnds, LinesWrittenAndLeftOutAreTheLinesRead) {
           << "round " << round << (lfEnds ? " with --lf: " : ": ") << listing.totals;
     }
   }
+}
+
+// The list's rows agree with the files the split writes where a line holds
+// CR LF (a procedure's name too, in the list file) or ends in LF alone.
+TEST(LineEnds, TheListAgreesWithTheSplitWhateverTheLineEnds) {
+  const std::string bounds[] = {
+      "a\n\r\nb\r\n",
+      "x\r\nPROCEDURE a\n\r\nb\r\nc\r\n",
+      "p\n" + testing_support::separatorBlock("A.PRG") + "PROCEDURE A\na\rb\nc",
+      "a\n\x1a"
+      "b\r\n",
+  };
+  for (const std::string& bound : bounds)
+    for (bool lfEnds : {false, true}) {
+      MemoryFiles files;
+      files.plant("TEST.PRG", bound);
+      split::SplitOptions options;
+      options.lfEnds = lfEnds;
+      EXPECT_EQ(testing_support::listingDisagreement(files, {"TEST.PRG"}, options), "")
+          << bound << (lfEnds ? " with --lf" : "");
+    }
 }
 
 }  // namespace

@@ -332,7 +332,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
     if (!expected.contains(id)) return name + " was written with no row";
     auto [l, b] = expected[id];
     std::string bytes = readFile((splitWork / name).string());
-    if (bytes.size() != b || linesAsRead(bytes, false) != l)
+    if (bytes.size() != b || listedLines(name, bytes, false) != l)
       return name + ": its lines or bytes differ";
   }
 
