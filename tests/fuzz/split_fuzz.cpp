@@ -233,12 +233,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkWholeSources(bound);
   }
   // The list of what the split would do says what it does, and writes nothing.
-  fake::MemoryFiles listed;
-  listed.files["BOUND.PRG"] = bound;
-  listed.files["B"] = "there before\r\n";
   split::SplitOptions asked;
   asked.wholeSources = size % 2 == 1;
   asked.lfEnds = size % 4 >= 2;
+  // Under --lf a CR and an LF that NULs part are two line ends, which the
+  // NULs' dropping writes back as one CR LF: a file's bytes cannot tell its
+  // lines then, so the list is checked without such NULs.
+  std::string listedBound = bound;
+  for (std::size_t cr = listedBound.find('\r'); asked.lfEnds && cr != std::string::npos;
+       cr = listedBound.find('\r', cr + 1))
+    while (cr + 1 < listedBound.size() && listedBound[cr + 1] == '\0') listedBound.erase(cr + 1, 1);
+  fake::MemoryFiles listed;
+  listed.files["BOUND.PRG"] = listedBound;
+  listed.files["B"] = "there before\r\n";
   std::string disagreement = testing_support::listingDisagreement(listed, {"BOUND.PRG"}, asked);
   require(disagreement.empty(), ("the list: " + disagreement).c_str());
   return 0;

@@ -120,6 +120,9 @@ TEST_F(TextRulesTest, ReadsLinesWithTheirEndsUnderLf) {
       {"CR CR LF", "a\r\r\n", {{"a", E::kCr}, {"", E::kCrLf}}},
       {"LF LF", "\n\n", {{"", E::kLf}, {"", E::kLf}}},
       {"NUL bytes dropped", std::string("a\0\nb\0", 6), {{"a", E::kLf}, {"b", E::kNone}}},
+      {"NULs part a CR from an LF, as by default",
+       std::string("a\r\0\nb", 5),
+       {{"a", E::kCr}, {"", E::kLf}, {"b", E::kNone}}},
       {"Ctrl-Z ends the text and the line",
        "a\nb\x1a"
        "c\n",
