@@ -236,13 +236,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   split::SplitOptions asked;
   asked.wholeSources = size % 2 == 1;
   asked.lfEnds = size % 4 >= 2;
-  // Under --lf a CR and an LF that NULs part are two line ends, which the
-  // NULs' dropping writes back as one CR LF: a file's bytes cannot tell its
-  // lines then, so the list is checked without such NULs.
+  // Under --lf the NULs' dropping can leave lines that a file's bytes cannot
+  // tell: a CR and an LF that NULs part are two line ends, written back as one
+  // CR LF, and a last line of NULs alone is written as nothing. So the list
+  // is checked on the bound file without its NULs there.
   std::string listedBound = bound;
-  for (std::size_t cr = listedBound.find('\r'); asked.lfEnds && cr != std::string::npos;
-       cr = listedBound.find('\r', cr + 1))
-    while (cr + 1 < listedBound.size() && listedBound[cr + 1] == '\0') listedBound.erase(cr + 1, 1);
+  if (asked.lfEnds) std::erase(listedBound, '\0');
   fake::MemoryFiles listed;
   listed.files["BOUND.PRG"] = listedBound;
   listed.files["B"] = "there before\r\n";

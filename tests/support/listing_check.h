@@ -29,7 +29,8 @@ std::string unescapedName(const std::string& shown);
 // line that ends in LF, cut by the bound file's end, reads back as one line
 // with the CR LF it was written with.
 std::uint64_t linesAsRead(const std::string& bytes, bool lfEnds);
-// The lines the list gives a file: the list file's are its CR LF pairs,
+// The lines the list gives a file (by its path, or its name in its folder):
+// the list file's are its CR LF pairs,
 // since a name in it may hold CR LF; another's as linesAsRead.
 std::uint64_t listedLines(const std::string& name, const std::string& bytes, bool lfEnds);
 
