@@ -13,6 +13,10 @@
 # is installed, the many procedures are split in a terminal too (a pty made
 # by `script -qc`, TERM=xterm: the 80x25 screen), beside the floor run the
 # same way.
+# standard output to a file and to /dev/null.
+# BIG.PRG, 1 GiB of 8 procedures (BIG_MIB sets its size), is timed against
+# `cat > file` into the same folder, and MANY.PRG with --lf beside the
+# default reading.
 # INPUTS chooses among the inputs, WINE=no leaves wine out. The peak memory
 # of --list and --no-clobber is measured beside the split's on T200K.PRG,
 # and --list over the files the split wrote beside --list in an empty folder.
@@ -64,7 +68,11 @@ g++ -O2 -std=c++20 -o floor "$root/bench/floor.cpp"
 ./make_bound many $((1024 * 1024)) > SMALL.PRG
 ./make_bound tiny 200000 > T200K.PRG
 ./make_bound tiny 1000000 > T1M.PRG
-inputs=${INPUTS:-MANY.PRG ONE.PRG T200K.PRG T1M.PRG}
+# Eight long procedures, each named after its place.
+for n in 1 2 3 4 5 6 7 8; do
+  ./make_bound one $((${BIG_MIB:-1024} * 1024 * 1024 / 8)) | sed "s/^PROCEDURE P1\r\$/PROCEDURE P$n\r/"
+done > BIG.PRG
+inputs=${INPUTS:-MANY.PRG ONE.PRG T200K.PRG T1M.PRG BIG.PRG}
 echo "inputs: $((size / 1048576)) MiB MANY.PRG $(grep -c '^PROCEDURE ' MANY.PRG) procedures," \
   "ONE.PRG 1; T200K.PRG and T1M.PRG one line each; SMALL.PRG (1 MiB)" \
   "$(grep -c '^PROCEDURE ' SMALL.PRG) procedures"
@@ -77,6 +85,8 @@ timed() {
 }
 split_with() { echo "../$2" > typed && timed sh -c "exec $1 < ../typed > ../quillmar.out"; }
 run_quillmar() { split_with "'$quillmar'" "$1"; }
+run_lf() { split_with "'$quillmar' --lf" "$1"; }
+run_cat() { timed sh -c "exec cat '../$1' > copy"; }
 run_before() { split_with "'$before'" "$1"; }
 run_before_null() {
   echo "../$1" > typed && timed sh -c "exec '$before' < ../typed > /dev/null"
@@ -135,6 +145,8 @@ toolsFor() {
   case $1 in
     T200K.PRG) echo "quillmar floor list keep relist" ;;  # the floor is the measure; and the memory
     T*) echo "quillmar floor" ;;  # a million files each: the floor is the measure
+    BIG.PRG) echo "quillmar cat" ;;
+    MANY.PRG) echo "quillmar lf null csplit awk cp floor" ;;
     *) echo "quillmar null csplit awk cp floor" ;;
   esac
   if [ -n "$before" ] && [ "${1#T}" = "$1" ]; then echo before before_null; fi
@@ -170,6 +182,16 @@ for input in $inputs; do
   if [ "${input#T}" != "$input" ]; then
     echo "$input: quillmar/floor $(ratio "$q" "${seconds[$input,floor]}")"
     continue
+  fi
+  if [ "$input" = BIG.PRG ]; then
+    echo "$input: quillmar/cat $(ratio "$q" "${seconds[$input,cat]}")"
+    if [ -n "$before" ]; then
+      echo "$input: $BEFORE/cat $(ratio "${seconds[$input,before]}" "${seconds[$input,cat]}")"
+    fi
+    continue
+  fi
+  if [ "$input" = MANY.PRG ]; then
+    echo "$input: quillmar --lf/quillmar $(ratio "${seconds[$input,lf]}" "$q")"
   fi
   echo "$input: quillmar/floor $(ratio "$q" "${seconds[$input,floor]}")," \
     "to /dev/null $(ratio "${seconds[$input,null]}" "${seconds[$input,floor]}")," \
@@ -261,6 +283,9 @@ if [ -n "${perFile[quillmar,pty]:-}" ]; then
   echo "MANY.PRG in a terminal <= 4.1 system calls per procedure file:" \
     "$(verdict "$(awk -v c="${perFile[quillmar,pty]}" 'BEGIN { print (c <= 4.1) }')")"
 fi
+echo "MANY.PRG quillmar --lf <= 1.05 x quillmar: $(at_most "${seconds[MANY.PRG,lf]}" "$m" 1.05)"
+echo "BIG.PRG quillmar <= 1.15 x cat > file: $(at_most "${seconds[BIG.PRG,quillmar]}" \
+  "${seconds[BIG.PRG,cat]}" 1.15)"
 if [ -n "$windows" ]; then
   echo "ONE.PRG quillmar.exe under wine <= 10 x quillmar: $(at_most "${seconds[ONE.PRG,wine]}" "$o" 10)" \
     "($(ratio "${seconds[ONE.PRG,wine]}" "$o") x)"

@@ -56,13 +56,14 @@ extern "C" {
 
 // Lists and splits the bound file `name` as `quillmar -l NAME` and
 // `quillmar NAME` would in an empty folder; 1 for --whole-sources, 2 for
-// --original-names in `options`. The exit status the split gives.
+// --original-names, 4 for --lf in `options`. The exit status the split gives.
 EMSCRIPTEN_KEEPALIVE int quillmar_run(const char* name, const char* bytes, int size, int options) {
   result = {};
   textio::holdMemoryReserve();
   split::SplitOptions asked;
   asked.wholeSources = (options & 1) != 0;
   asked.originalNames = (options & 2) != 0;
+  asked.lfEnds = (options & 4) != 0;
   fake::MemoryFiles files;
   files.files[name] = std::string(bytes, static_cast<std::size_t>(size));
   fake::ScriptedSignals signals;

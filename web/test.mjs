@@ -35,7 +35,12 @@ const inputs = {
   // FFh is the no-break space in a name, not the screen's blank: two files.
   "NAMES.PRG": Buffer.from("p\r\n" + block("CAF.PRG") + "PROCEDURE CAF\x82\r\nc\r\n" +
       block("A.PRG") + "PROCEDURE A\xFFB\r\nf\r\n" + block("B.PRG") + "PROCEDURE A B\r\ns\r\n", "latin1"),
+  // LF line ends, split with --lf and without it (which hints at --lf).
+  "LF.PRG": Buffer.from("p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\r\nb\n", "latin1"),
+  "LFNOT.PRG": Buffer.from("p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\n", "latin1"),
 };
+// The inputs split with the page's --lf, as the command line's.
+const withLf = new Set(["LF.PRG"]);
 // The page shows and names files with DOS letters as the screen shows them,
 // as --utf8-names writes them.
 const dosLetters = (text) => text.replaceAll("\x82", "é").replaceAll("\xFF", "\u00A0");
@@ -44,8 +49,9 @@ const dosLetters = (text) => text.replaceAll("\x82", "é").replaceAll("\xFF", "\
 function commandLine(name) {
   const dir = fs.mkdtempSync(path.join(scratch, "cli-"));
   fs.writeFileSync(path.join(dir, name), inputs[name]);
-  const list = spawnSync(quillmar, ["-l", name], { cwd: dir, encoding: "latin1" });
-  const split = spawnSync(quillmar, ["--utf8-names", name], { cwd: dir, input: "", encoding: "latin1" });
+  const lf = withLf.has(name) ? ["--lf"] : [];
+  const list = spawnSync(quillmar, [...lf, "-l", name], { cwd: dir, encoding: "latin1" });
+  const split = spawnSync(quillmar, [...lf, "--utf8-names", name], { cwd: dir, input: "", encoding: "latin1" });
   const files = {};
   for (const f of fs.readdirSync(dir))
     if (f !== name) files[f] = fs.readFileSync(path.join(dir, f)).toString("latin1");
@@ -82,7 +88,10 @@ try {
     const expected = commandLine(name);
     const file = path.join(scratch, name);
     fs.writeFileSync(file, inputs[name]);
-    await page.evaluate(() => { document.getElementById("state").textContent = ""; });
+    await page.evaluate((lf) => {
+      document.getElementById("state").textContent = "";
+      document.getElementById("lf").checked = lf;
+    }, withLf.has(name));
     const pick = await page.$("#pick");
     await pick.uploadFile(file);
     await page.waitForFunction(() => /Program end|failure/.test(document.getElementById("state").textContent),

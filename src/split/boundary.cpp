@@ -121,6 +121,7 @@ bool wholeBlock(const SplitRun& run, int matched) {
 // For whole sources only a whole block makes a boundary: any other
 // procedure line stays where it is, an ordinary line.
 void handleBoundary(SplitRun& run) {
+  ++run.account.procedures;
   int broken = -1;
   int matched = matchedBlockLines(run, broken);
   if (!wholeBlock(run, matched)) {

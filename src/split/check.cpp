@@ -70,7 +70,7 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     if (!bound.view().empty() || !again.view().empty()) differAt(0);
   }
 
-  void outputAsked(const std::string& name, FileKind kind) override {
+  void outputAsked(const std::string& name, FileKind kind, std::uint64_t) override {
     askedName = name;
     askedKind = kind;
   }

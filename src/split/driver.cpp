@@ -73,7 +73,8 @@ bool namesAnOutput(const SplitRun& run, const std::string& found) {
 
 textio::TextFile& openOutput(SplitRun& run, const std::string& name, const textio::OpenAs& as) {
   if (run.options.watch != nullptr)
-    run.options.watch->outputAsked(name, static_cast<FileKind>(as.tag));
+    run.options.watch->outputAsked(name, static_cast<FileKind>(as.tag),
+                                   run.linesPassed + run.window.written);
   return textio::openForWriting(run.session, name, as);
 }
 
@@ -94,6 +95,7 @@ void openRunFiles(SplitRun& run, const RunPlace& place) {
   if (here) refuseAnOutput(bound);
   std::string full = here ? bound : textio::fullNameIfAny(files, bound);
   run.boundFile = &textio::openForReading(session, bound, kOpenBoundFile);
+  run.boundFile->lfEnds = run.options.lfEnds;
   if (!here) {
     try {
       textio::enterOutputFolder(files, place.folder, session.files.command);
@@ -122,11 +124,14 @@ namespace {
 // as one block of bytes; the window's lines, which are older, go first.
 void copyPlainLines(SplitRun& run) {
   if (!textio::writesLargeBlocks(*run.outputFile)) return;
-  std::string_view lines = textio::takePlainLines(*run.boundFile, kProcedureKeyword, kSlots - 1);
+  std::uint64_t count = 0;
+  std::string_view lines =
+      textio::takePlainLines(*run.boundFile, kProcedureKeyword, kSlots - 1, count);
   if (lines.empty()) return;
   run.linesRead = kSlots;  // more than the block: the start is behind
   drain(run.window, *run.outputFile);
   textio::writeLines(*run.outputFile, lines);
+  run.linesPassed += count;
 }
 
 }  // namespace
@@ -135,11 +140,13 @@ void copyBoundFile(SplitRun& run) {
   while (!textio::atEnd(*run.boundFile)) {
     copyPlainLines(run);
     textio::readLine(*run.boundFile, vacantSlot(run.window));
+    vacantEnd(run.window) = run.boundFile->ended;
     if (run.linesRead < kSlots) ++run.linesRead;
     pushVacant(run.window, *run.outputFile);
     afterPush(run, line(run.window, newest(run.window)));
   }
   drain(run.window, *run.outputFile);
+  run.account.readToEnd = true;
 }
 
 namespace {
@@ -175,9 +182,11 @@ void showWhereTheFilesWent(textio::Session& session) {
 // failure it still is, and a run that ends takes it before it closes it.
 RunAccount accountOf(const SplitRun& run) {
   RunAccount account = run.account;
+  account.linesWritten = run.linesPassed + run.window.written;
   if (run.boundFile != nullptr) {
     account.boundFile = run.boundFile->name;
     account.linesRead = run.boundFile->lines;
+    account.reading = run.boundFile->facts;
   }
   return account;
 }
@@ -409,6 +418,8 @@ int splitOne(Command& command, const std::string* answer, int& signal) {
   int ran = textio::runToEnd(command.files, command.terminal, command.signals,
                              {body, command.request.startFailure, &failure, explain}, signal);
   for (const std::string& fallback : account.fallbacks) command.ended.hints.push_back(fallback);
+  for (std::string& said : readingHints(account, options.lfEnds, rules))
+    command.ended.hints.push_back(std::move(said));
   if (std::string said = hint(); !said.empty()) command.ended.hints.push_back(said);
   if (options.watch != nullptr && signal == 0) options.watch->runEnded(ran, failure, account);
   if (showsOutcomes) command.outcomes.push_back(outcomeOf(answer, failedAt, failure, rules));

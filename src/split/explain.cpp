@@ -62,6 +62,29 @@ std::string explanation(const FailurePlace& place, const textio::Failure& failur
   return line;
 }
 
+std::vector<std::string> readingHints(const RunAccount& account, bool lfEnds,
+                                      textio::NameRules rules) {
+  std::vector<std::string> hints;
+  if (account.boundFile.empty()) return hints;
+  std::string head = "quillmar: " + escapedName(account.boundFile, rules) + ": ";
+  const textio::ReadingFacts& read = account.reading;
+  bool lfLines = !lfEnds && read.loneLf && !read.crLf;
+  if (lfLines)
+    hints.push_back(head +
+                    "its lines end in LF alone, with no CR LF in what was read; --lf reads them "
+                    "as lines");
+  // A file of LF lines is one line whatever it holds: the hint above says why.
+  if (account.readToEnd && account.procedures == 0 && !lfLines)
+    hints.push_back(head +
+                    "no line starts with \"PROCEDURE \": everything is in PREFACE; is this a "
+                    "bound file?");
+  if (read.ctrlZ != 0 && read.ctrlZ < read.length)
+    hints.push_back(head + "a Ctrl-Z (1Ah) at byte " + std::to_string(read.ctrlZ) +
+                    (read.exact ? " of " : " of at least ") + std::to_string(read.length) +
+                    " ended the reading; the bytes after it were not split");
+  return hints;
+}
+
 std::string unblockedHint(const RunAccount& account, bool wholeSources, textio::NameRules rules) {
   if (wholeSources || account.unblocked == 0) return {};
   bool one = account.unblocked == 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "split/split_run.h"
 #include "textio/rules/dos_names.h"
@@ -15,6 +16,13 @@ namespace split {
 // out.
 std::string explanation(const FailurePlace& place, const textio::Failure& failure,
                         textio::NameRules rules);
+
+// What the reading of the bound file met that says it may be read wrongly,
+// one line each: its lines end in LF alone with no CR LF among them (unless
+// read with --lf); no PROCEDURE line in a file read to its end; a Ctrl-Z
+// that ended the reading before the file's end.
+std::vector<std::string> readingHints(const RunAccount& account, bool lfEnds,
+                                      textio::NameRules rules);
 
 // In a plain split, PROCEDURE lines with no separator block ahead of them
 // (a source's own procedures, which the split cuts out as files of their

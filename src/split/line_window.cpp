@@ -9,18 +9,22 @@ namespace {
 int after(int slot) { return (slot + 1) % kSlots; }
 
 void writeOldest(LineWindow& window, textio::TextFile& out) {
-  textio::writeLine(out, {window.slots[window.tail]});
+  textio::writeLine(out, window.slots[window.tail], window.ends[window.tail]);
   window.tail = after(window.tail);
+  ++window.written;
 }
 
 }  // namespace
 
 void push(LineWindow& window, std::string&& line, textio::TextFile& out) {
   vacantSlot(window) = std::move(line);
+  vacantEnd(window) = textio::LineEnd::kCrLf;
   pushVacant(window, out);
 }
 
 std::string& vacantSlot(LineWindow& window) { return window.slots[window.head]; }
+
+textio::LineEnd& vacantEnd(LineWindow& window) { return window.ends[window.head]; }
 
 void pushVacant(LineWindow& window, textio::TextFile& out) {
   window.head = after(window.head);

@@ -12,16 +12,21 @@ namespace split {
 constexpr int kSlots = 8;  // at most seven lines pending between operations
 
 struct LineWindow {
-  std::array<std::string, kSlots> slots;  // a slot keeps its text until overwritten
-  int head = 0;                           // the slot the next line goes into
-  int tail = 0;                           // the oldest pending line
+  std::array<std::string, kSlots> slots;       // a slot keeps its text until overwritten
+  std::array<textio::LineEnd, kSlots> ends{};  // each line's end, written after it
+  int head = 0;                                // the slot the next line goes into
+  int tail = 0;                                // the oldest pending line
+  std::uint64_t written = 0;                   // the lines it wrote out, to every file
 };
 
-// Stores the line; when the window would be full, writes the oldest to `out`.
+// Stores the line, to be written with CR LF; when the window would be full,
+// writes the oldest to `out`.
 void push(LineWindow& window, std::string&& line, textio::TextFile& out);
 // The slot the next line goes into, which is never pending: a line read
 // straight into it is pushed by pushVacant, without a copy.
 std::string& vacantSlot(LineWindow& window);
+// The end the line in the vacant slot is written with.
+textio::LineEnd& vacantEnd(LineWindow& window);
 void pushVacant(LineWindow& window, textio::TextFile& out);
 int newest(const LineWindow& window);
 // How many lines wait in the window.

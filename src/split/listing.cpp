@@ -124,7 +124,7 @@ class Lister final : public SplitWatch {
       : preview(preview), listing(listing), rules(rules), several(several), form(form) {}
   // The names asked for are kept compactly, one after the other, with the
   // folders they were asked in: a split of many procedures asks for as many.
-  void outputAsked(const std::string& name, FileKind kind) override {
+  void outputAsked(const std::string& name, FileKind kind, std::uint64_t written) override {
     if (folders.empty() || folders.back() != preview.workingFolder()) {
       folders.push_back(preview.workingFolder());
       folderFrom.push_back(static_cast<std::uint32_t>(askedAt.size()));
@@ -132,6 +132,7 @@ class Lister final : public SplitWatch {
     askedAt.push_back(names.add(name));
     askedSize.push_back(static_cast<std::uint16_t>(name.size()));
     askedList.push_back(kind == kListFile);
+    writtenBefore.push_back(written);
   }
   void runEnded(int status, const textio::Failure& failure, const RunAccount& account) override;
   // The totals, under a table that was shown.
@@ -190,7 +191,9 @@ class Lister final : public SplitWatch {
   std::vector<std::uint32_t> folderFrom;
   std::vector<std::string> folders;
   std::vector<bool> askedList;  // whether each name asked is a list file's
-  std::size_t listed = 0;       // of the preview's outputs
+  // The bound file's lines the split wrote before each name was asked.
+  std::deque<std::uint64_t> writtenBefore;
+  std::size_t listed = 0;  // of the preview's outputs
   ListForm form;
   Totals totals;
   bool headed = false;
@@ -220,6 +223,15 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
   if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
   // A run that ended before it asked for any output says where it stood.
   if (several && askedAt.empty()) showFolder(preview.workingFolder());
+  // An output's lines are those the split wrote before the next output of
+  // the bound file's lines was asked, or the run ended: not the CR LF pairs
+  // written, which a line may hold and which an LF line end is not.
+  std::vector<std::uint64_t> linesOf(askedAt.size());
+  for (std::size_t i = askedAt.size(), next = account.linesWritten; i-- > 0;) {
+    if (askedList[i]) continue;
+    linesOf[i] = next - writtenBefore[i];
+    next = writtenBefore[i];
+  }
   std::size_t in = 0;
   for (std::size_t i = 0; i < askedAt.size(); ++i, ++listed) {
     std::string name(names.at(askedAt[i], askedSize[i]));
@@ -227,7 +239,7 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
     const std::string& folder = folders[in];
     if (listed < outputs.size() && outputs[listed].closed) {
       const textio::PreviewedOutput& done = outputs[listed];
-      auto lines = static_cast<std::uint64_t>(done.lines);
+      auto lines = askedList[i] ? static_cast<std::uint64_t>(done.lines) : linesOf[i];
       // Whether a FIFO has a reader is known only when the split opens it.
       std::string unlessRead =
           done.needsReader != 0 ? noReaderError() + ", unless a reader is there then" : "";
@@ -269,6 +281,7 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
   askedAt = {};
   askedSize = {};
   askedList.clear();
+  writtenBefore.clear();
   folderFrom.clear();
   folders.clear();
 }

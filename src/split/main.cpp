@@ -54,6 +54,8 @@ constexpr char kUsage[] =
     "                   (*    About.prg), where that is one file name\n"
     "  -q, --quiet      show no screen on standard output: only the explanation\n"
     "                   of a failure and the hints, on standard error\n"
+    "  --lf             an LF alone ends a line too, as in files from git or\n"
+    "                   FTP; every line is written back with the end it had\n"
     "  --utf8-names     write the names from the bound file in UTF-8, as the\n"
     "                   screen shows them (code page 437); Windows does so\n"
     "                   always\n"
@@ -97,7 +99,8 @@ int mistake(const char* what, const std::string& argument) {
 }
 
 constexpr char kShortOptions[] = ":hd:elnoq";
-constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258, kBind = 259, kCheck = 260;
+constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258, kBind = 259, kCheck = 260,
+              kLfEnds = 261;
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'd'},
     {"each", no_argument, nullptr, 'e'},
@@ -107,6 +110,7 @@ constexpr option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"whole-sources", no_argument, nullptr, kWholeSources},
     {"utf8-names", no_argument, nullptr, kUtf8Names},
+    {"lf", no_argument, nullptr, kLfEnds},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"bind", required_argument, nullptr, kBind},
@@ -183,6 +187,7 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
         request.bindTo = wordFrom(optarg);
         break;
       case kCheck: request.check = true; break;
+      case kLfEnds: request.split.lfEnds = true; break;
       case 'd':
         request.split.directory = wordFrom(optarg);
         if (request.split.directory.empty()) {

@@ -42,11 +42,15 @@ struct RunAccount {
   std::string boundFile;             // as opened; empty when none was
   std::uint64_t linesRead = 0;       // begun, the last perhaps cut short by a failure
   std::uint64_t linesLeftOut = 0;    // of separator blocks, and PROCEDURE lines
+  std::uint64_t linesWritten = 0;    // to the preface and the procedure files
   std::uint64_t unblocked = 0;       // PROCEDURE lines with no whole separator block ahead
   std::uint64_t firstUnblocked = 0;  // the line of the first of them
   // Hints, one for each heading's name that -o could not give (the system
   // refuses it), and the procedure's name the file kept instead.
   std::vector<std::string> fallbacks;
+  std::uint64_t procedures = 0;  // lines that start with "PROCEDURE "
+  bool readToEnd = false;        // the split took every line there was to read
+  textio::ReadingFacts reading;  // what the bound file's reading met
 };
 
 // Who follows a split as it goes, for a list of what it does (listing.h).
@@ -54,8 +58,9 @@ class SplitWatch {
  public:
   virtual ~SplitWatch() = default;
   // Before the output is opened: the split may yet refuse it. The list
-  // file's kind tells it from the files of the bound file's lines.
-  virtual void outputAsked(const std::string& name, FileKind kind) = 0;
+  // file's kind tells it from the files of the bound file's lines; `written`
+  // is the bound file's lines written to outputs before it.
+  virtual void outputAsked(const std::string& name, FileKind kind, std::uint64_t written) = 0;
   // A run of one bound file ended: its status, its failure when it failed,
   // and its account of the lines.
   virtual void runEnded(int status, const textio::Failure& failure, const RunAccount& account) = 0;
@@ -85,6 +90,10 @@ struct SplitOptions {
   // through code page 437 already). The screen and the list file keep the
   // bytes.
   bool utf8Names = false;
+  // LF alone ends a line too, and every line is written with the end it
+  // had (textfile.h: LineEnd); NUL and Ctrl-Z keep their meaning, and the
+  // list file its CR LF.
+  bool lfEnds = false;
   SplitWatch* watch = nullptr;
   FailurePlace* failedAt = nullptr;  // set when the run fails
   RunAccount* account = nullptr;     // set when the run ends, whichever way
@@ -104,6 +113,7 @@ struct SplitRun {
   LineWindow window;
   RunAccount account;
   int linesRead = 0;  // of the bound file, counted up to kSlots: enough to tell its start
+  std::uint64_t linesPassed = 0;  // written past the window, which counts its own
 };
 
 }  // namespace split

@@ -141,6 +141,7 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
   info.directory = folder;
   info.regular = !folder && !isDevice(path);
   info.empty = folder || files[path].empty();
+  info.size = folder ? 0 : files[path].size();
   handles.push_back({path, 0, true});
   file.handle = static_cast<std::intptr_t>(handles.size() - 1);
   file.owner = this;

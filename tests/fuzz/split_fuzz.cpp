@@ -233,13 +233,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkWholeSources(bound);
   }
   // The list of what the split would do says what it does, and writes nothing.
+  split::SplitOptions asked;
+  asked.wholeSources = size % 2 == 1;
+  asked.lfEnds = size % 4 >= 2;
+  // Under --lf the NULs' dropping can leave lines that a file's bytes cannot
+  // tell: a CR and an LF that NULs part are two line ends, written back as one
+  // CR LF, and a last line of NULs alone is written as nothing. So the list
+  // is checked on the bound file without its NULs there.
+  std::string listedBound = bound;
+  if (asked.lfEnds) std::erase(listedBound, '\0');
   fake::MemoryFiles listed;
-  listed.files["BOUND.PRG"] = bound;
+  listed.files["BOUND.PRG"] = listedBound;
   listed.files["B"] = "there before\r\n";
-  split::SplitOptions wholeSources;
-  wholeSources.wholeSources = size % 2 == 1;
-  std::string disagreement =
-      testing_support::listingDisagreement(listed, {"BOUND.PRG"}, wholeSources);
+  std::string disagreement = testing_support::listingDisagreement(listed, {"BOUND.PRG"}, asked);
   require(disagreement.empty(), ("the list: " + disagreement).c_str());
   return 0;
 }

@@ -502,14 +502,20 @@ TEST(Listing, AgreesWithTheSplitItPredicts) {
                        std::string(std::istreambuf_iterator<char>(in), {}));
   }
   for (bool wholeSources : {false, true}) {
-    for (const auto& [what, bytes] : bound) {
-      SCOPED_TRACE(what + (wholeSources ? ", whole sources" : ""));
-      MemoryFiles files;
-      files.files["TEST.PRG"] = bytes;
-      files.files["B"] = "there before\r\n";
-      split::SplitOptions options;
-      options.wholeSources = wholeSources;
-      EXPECT_EQ(testing_support::listingDisagreement(files, {"TEST.PRG"}, options), "");
+    for (bool lfEnds : {false, true}) {
+      for (const auto& [what, bytes] : bound) {
+        SCOPED_TRACE(what + (wholeSources ? ", whole sources" : "") + (lfEnds ? ", --lf" : ""));
+        MemoryFiles files;
+        files.files["TEST.PRG"] = bytes;
+        // Under --lf lines that NULs leave a file's bytes cannot tell are
+        // not the list's to show (as in the fuzzer).
+        if (lfEnds) std::erase(files.files["TEST.PRG"], '\0');
+        files.files["B"] = "there before\r\n";
+        split::SplitOptions options;
+        options.wholeSources = wholeSources;
+        options.lfEnds = lfEnds;
+        EXPECT_EQ(testing_support::listingDisagreement(files, {"TEST.PRG"}, options), "");
+      }
     }
   }
 }

@@ -323,7 +323,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
     std::string sent = drained(splitFifo.fd);
     std::string id = identity(splitWork / "P");
     auto [l, b] = expected.contains(id) ? expected[id] : std::pair<std::uint64_t, std::uint64_t>{};
-    if (sent.size() != b || lineEnds(sent) != l) return "P: its lines or bytes differ";
+    if (sent.size() != b || linesAsRead(sent, false) != l) return "P: its lines or bytes differ";
   }
   State after = stateOf(splitWork, false), untouched = stateOf(listedWork, false);
   for (const auto& [name, what] : after) {
@@ -332,7 +332,8 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
     if (!expected.contains(id)) return name + " was written with no row";
     auto [l, b] = expected[id];
     std::string bytes = readFile((splitWork / name).string());
-    if (bytes.size() != b || lineEnds(bytes) != l) return name + ": its lines or bytes differ";
+    if (bytes.size() != b || listedLines(name, bytes, false) != l)
+      return name + ": its lines or bytes differ";
   }
 
   run.arguments.insert(run.arguments.begin(), "-n");

@@ -160,6 +160,7 @@ TEST(Run, OptionsInTheirUsualForms) {
     bool listed;                    // standard output starts with the list's heading
     bool whole;                     // B stayed in A
     bool quiet = false;             // nothing on standard output
+    std::string lfBound = {};       // TEST.PRG instead, in LF lines
   } cases[] = {
       {{"-ln", "test"}, {}, true, false},
       {{"test", "-l"}, {}, true, false},
@@ -179,12 +180,19 @@ TEST(Run, OptionsInTheirUsualForms) {
       {{"--bind", "OUT.PRG", "TEST.PRG"}, {"OUT.PRG"}, false, false, true},
       {{"--bind=OUT.PRG", "-n", "TEST.PRG"}, {"OUT.PRG"}, false, false, true},
       {{"TEST.PRG", "-l", "--bi", "OUT.PRG"}, {}, true, false},
+      {{"test", "--lf"},
+       {"A", "B", "PREFACE", "QUILLMAR.LST"},
+       false,
+       false,
+       false,
+       "PROCEDURE A\na\nPROCEDURE B\nb\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     RunOptions options;
     options.arguments = c.arguments;
-    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}, {"-x.prg", bound}}, options);
+    RunResult r = runBinary(
+        dir, "", {{"TEST.PRG", c.lfBound.empty() ? bound : c.lfBound}, {"-x.prg", bound}}, options);
     std::string joined;
     for (const std::string& a : c.arguments) joined += a + " ";
     EXPECT_EQ(r.status, 0) << joined << r.err;
@@ -199,6 +207,9 @@ TEST(Run, OptionsInTheirUsualForms) {
       }
     std::sort(made.begin(), made.end());
     EXPECT_EQ(made, c.made) << joined;
+    if (!c.lfBound.empty()) {
+      EXPECT_EQ(readFile((dir.path / "work" / "A").string()), "a\n");
+    }
     if (c.whole) {
       EXPECT_EQ(readFile((dir.path / "work" / "A").string()), "a\r\nPROCEDURE B\r\nb\r\n");
     }

@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "split/listing.h"
 #include "textio/run/run_end.h"
@@ -31,9 +33,11 @@ bool readRow(const std::string& line, Row& row) {
 namespace {
 
 // What the files of the split must hold, by the rows: since a file's last
-// "new" or "replaces", the sum of its rows.
+// "new" or "replaces", the lines and bytes of each row, one after the other.
+// Each row's bytes are counted apart: under --lf a line that ends in CR, and
+// an empty one in LF that an appending open wrote after it, read back as one.
 struct Expected {
-  std::uint64_t lines = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> rows;  // lines, bytes
   std::uint64_t bytes = 0;
 };
 
@@ -52,12 +56,30 @@ std::string unescapedName(const std::string& shown) {
   return name;
 }
 
-std::uint64_t lineEnds(const std::string& bytes) {
-  std::uint64_t n = 0;
+std::uint64_t linesAsRead(const std::string& bytes, bool lfEnds) {
+  std::uint64_t lines = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++lines) {
+    bool afterLineFeed = false;  // by default a CR right after an LF is the line's
+    while (at < bytes.size()) {
+      char c = bytes[at++];
+      if (c == '\r' && (lfEnds || !afterLineFeed)) {
+        if (at < bytes.size() && bytes[at] == '\n') ++at;
+        break;
+      }
+      if (c == '\n' && lfEnds) break;
+      afterLineFeed = c == '\n';
+    }
+  }
+  return lines;
+}
+
+std::uint64_t listedLines(const std::string& name, const std::string& bytes, bool lfEnds) {
+  if (name != "QUILLMAR.LST" && !name.ends_with("/QUILLMAR.LST")) return linesAsRead(bytes, lfEnds);
+  std::uint64_t pairs = 0;
   for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
        at = bytes.find("\r\n", at + 2))
-    ++n;
-  return n;
+    ++pairs;
+  return pairs;
 }
 
 std::string listingDisagreement(const fake::MemoryFiles& files,
@@ -106,7 +128,7 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
       seenThisRun.insert(path);
       Expected& e = expected[path];
       if (fate != "appends") e = {};
-      e.lines += row.lines;
+      e.rows.emplace_back(row.lines, row.bytes);
       e.bytes += row.bytes;
     } else {
       // A run's outcome: "Program end", or its failure's report, which a
@@ -128,8 +150,13 @@ std::string listingDisagreement(const fake::MemoryFiles& files,
   for (const auto& [path, e] : expected) {
     auto made = split.files.find(path);
     if (made == split.files.end()) return path + " was not written";
-    if (made->second.size() != e.bytes || lineEnds(made->second) != e.lines)
-      return path + ": its lines or bytes differ";
+    if (made->second.size() != e.bytes) return path + ": its bytes differ";
+    std::size_t at = 0;
+    for (const auto& [lines, bytes] : e.rows) {
+      if (listedLines(path, made->second.substr(at, bytes), options.lfEnds) != lines)
+        return path + ": its lines differ";
+      at += bytes;
+    }
   }
   for (const auto& [path, bytes] : split.files) {
     auto before = files.files.find(path);

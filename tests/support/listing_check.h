@@ -22,9 +22,17 @@ struct Row {
 // False for a line of the table that is no output's row.
 bool readRow(const std::string& line, Row& row);
 
-// A name of the list's rows with each \xHH taken back; a file's CR LF line ends.
+// A name of the list's rows with each \xHH taken back.
 std::string unescapedName(const std::string& shown);
-std::uint64_t lineEnds(const std::string& bytes);
+// The lines of a file the split wrote, as its reading finds them again (with
+// --lf or not): the lines it wrote, though a line may hold CR LF. A last
+// line that ends in LF, cut by the bound file's end, reads back as one line
+// with the CR LF it was written with.
+std::uint64_t linesAsRead(const std::string& bytes, bool lfEnds);
+// The lines the list gives a file (by its path, or its name in its folder):
+// the list file's are its CR LF pairs,
+// since a name in it may hold CR LF; another's as linesAsRead.
+std::uint64_t listedLines(const std::string& name, const std::string& bytes, bool lfEnds);
 
 // Empty when they agree; else what differs.
 std::string listingDisagreement(const fake::MemoryFiles& files,

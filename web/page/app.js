@@ -14,7 +14,8 @@ function run() {
   $("state").textContent = "Reading " + bound.name + " ...";
   $("progress").hidden = false;
   $("progress").value = 0;
-  const options = ($("whole").checked ? 1 : 0) | ($("original").checked ? 2 : 0);
+  const options =
+    ($("whole").checked ? 1 : 0) | ($("original").checked ? 2 : 0) | ($("lf").checked ? 4 : 0);
   worker.postMessage({name: bound.name, bytes: bound.bytes.slice(0), options});
 }
 
@@ -49,6 +50,7 @@ function take(file) {
 $("pick").addEventListener("change", () => { if ($("pick").files[0]) take($("pick").files[0]); });
 $("whole").addEventListener("change", run);
 $("original").addEventListener("change", run);
+$("lf").addEventListener("change", run);
 const drop = $("drop");
 drop.addEventListener("dragover", (e) => { e.preventDefault(); drop.classList.add("over"); });
 drop.addEventListener("dragleave", () => drop.classList.remove("over"));

@@ -26,8 +26,9 @@ struct HostFileInfo {
   // A FIFO: an open for writing that finds no reader there is refused,
   // since it never waits for one.
   bool needsReader = false;
-  bool empty = true;    // no bytes in it yet
-  std::string leadsTo;  // with kLeadsOn: what the link names
+  bool empty = true;       // no bytes in it yet
+  std::uint64_t size = 0;  // of a regular file: its bytes
+  std::string leadsTo;     // with kLeadsOn: what the link names
 };
 
 class FileSystem;

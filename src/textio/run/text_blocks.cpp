@@ -25,6 +25,7 @@ bool fill(TextFile& file) {
          kCutShort)
     attendToSignals(session);
   failUnlessDone(answer, at::kReadBlock);
+  file.before += file.end;
   file.start = 0;
   file.end = n;
   if (n == 0) file.textEnded = true;

@@ -202,6 +202,8 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
   file->direction = direction;
   file->tag = as.tag;
   file->id = info.id;
+  file->facts.length = info.size;
+  file->facts.exact = info.regular;
   files.opened.push_back(std::move(file));
   files.tried.reset();
   return *files.opened.back();

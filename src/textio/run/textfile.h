@@ -1,5 +1,6 @@
-// Text files: lines in and out with CR LF line ends, buffered blocks, and the
-// table of files a run opened and wrote.
+// Text files: lines in and out with CR LF line ends (or, under --lf, each
+// with the end it had), buffered blocks, and the table of files a run opened
+// and wrote.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,23 @@ struct OpenAs {
 
 struct Session;
 
+// The end a line had, and is written back with under --lf. The default
+// reading writes every line with CR LF.
+enum class LineEnd : unsigned char { kCrLf, kLf, kCr, kNone };
+std::string_view bytesOf(LineEnd end);
+
+// What the reading of a file met that the run may hint at afterwards: seen
+// while the lines are read, with no pass of its own.
+struct ReadingFacts {
+  bool crLf = false;        // a line ended in CR LF
+  bool loneLf = false;      // the default reading took an LF into a line
+  std::uint64_t ctrlZ = 0;  // the Ctrl-Z that ended the reading: its byte, from 1; 0 when none
+  // The file's bytes: a regular file's size as it was opened (`exact`);
+  // else, once a Ctrl-Z ended the reading, those read so far.
+  std::uint64_t length = 0;
+  bool exact = false;
+};
+
 struct TextFile {
   Session* session = nullptr;  // whose host reads and writes it
   std::string name;
@@ -53,6 +71,12 @@ struct TextFile {
   std::size_t end = 0;      // reading: bytes in the buffer; writing: bytes waiting
   bool textEnded = false;   // reading: no byte remains, or the Ctrl-Z was reached
   std::uint64_t lines = 0;  // reading: the lines begun, so the number of the last
+  // Reading: an LF alone ends a line too, and each line keeps its end
+  // (`ended`); NUL and Ctrl-Z keep their meaning.
+  bool lfEnds = false;
+  LineEnd ended = LineEnd::kCrLf;  // reading: the end of the line read last
+  std::uint64_t before = 0;        // reading: the bytes of the blocks ahead of the buffer's
+  ReadingFacts facts;              // reading
 };
 
 // What an open met that it may not open, in words and a name: "the bound
@@ -148,16 +172,21 @@ void keepFromWriting(Session& session, const FileId& id,
                      std::initializer_list<NamedOutput> outputs);
 
 bool atEnd(TextFile& file);
-void readLine(TextFile& file, std::string& line);  // reuses the string's storage
+// Reuses the string's storage; the line's end is left in file.ended.
+void readLine(TextFile& file, std::string& line);
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts);
+void writeLine(TextFile& file, std::string_view text, LineEnd end);
 
 // Most lines are plain (textfile.cpp: plainLineEnd, the rule readLine's
 // quick path follows too): whole in the buffer, ending in CR LF, with no
 // NUL, Ctrl-Z, lone CR or other LF, no longer than the limit. The run of such
 // lines at the start of the unread bytes, up to the first that starts with
 // `stop` (not empty), but for its last `keep` lines (fewer than 8), is taken as it is:
-// readLine goes on after it. Empty when the run is no longer than `keep`.
-std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep);
+// readLine goes on after it, and `count` is the lines taken. Empty when the
+// run is no longer than `keep`. Under --lf a line that ends in LF alone is
+// plain too: it is written back as it is as well.
+std::string_view takePlainLines(TextFile& file, std::string_view stop, int keep,
+                                std::uint64_t& count);
 // Writes bytes that are already whole lines, as writeLine would have.
 void writeLines(TextFile& file, std::string_view lines);
 // Written in large blocks: a regular file other than the list file, whose

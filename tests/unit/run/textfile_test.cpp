@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_host/memory_host.h"
@@ -97,6 +100,121 @@ TEST_F(TextRulesTest, ReadsLinesByTheLineEndRules) {
     files.files["in"] = c.bytes;
     EXPECT_EQ(readAllLines(session, "in"), c.lines) << c.what;
   }
+}
+
+// Under --lf an LF alone ends a line too, and each line keeps the end it
+// had; NUL and Ctrl-Z are read as without it.
+TEST_F(TextRulesTest, ReadsLinesWithTheirEndsUnderLf) {
+  using E = LineEnd;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::pair<std::string, LineEnd>> lines;
+  } cases[] = {
+      {"LF", "a\nb\n", {{"a", E::kLf}, {"b", E::kLf}}},
+      {"each end as it was",
+       "a\r\nb\nc\rd",
+       {{"a", E::kCrLf}, {"b", E::kLf}, {"c", E::kCr}, {"d", E::kNone}}},
+      {"a CR after an LF starts a line", "a\n\rb", {{"a", E::kLf}, {"", E::kCr}, {"b", E::kNone}}},
+      {"CR LF after an LF", "a\n\r\n", {{"a", E::kLf}, {"", E::kCrLf}}},
+      {"CR CR LF", "a\r\r\n", {{"a", E::kCr}, {"", E::kCrLf}}},
+      {"LF LF", "\n\n", {{"", E::kLf}, {"", E::kLf}}},
+      {"NUL bytes dropped", std::string("a\0\nb\0", 6), {{"a", E::kLf}, {"b", E::kNone}}},
+      {"NULs part a CR from an LF, as by default",
+       std::string("a\r\0\nb", 5),
+       {{"a", E::kCr}, {"", E::kLf}, {"b", E::kNone}}},
+      {"Ctrl-Z ends the text and the line",
+       "a\nb\x1a"
+       "c\n",
+       {{"a", E::kLf}, {"b", E::kNone}}},
+      {"Ctrl-Z at a line start", "a\n\x1a\n", {{"a", E::kLf}}},
+      {"the longest line ends in LF",
+       std::string(kLongestLine, 'x') + "\n",
+       {{std::string(kLongestLine, 'x'), E::kLf}}},
+  };
+  for (const auto& c : cases) {
+    files.files["in"] = c.bytes;
+    TextFile& file = openForReading(session, "in");
+    file.lfEnds = true;
+    std::vector<std::pair<std::string, LineEnd>> read;
+    while (!atEnd(file)) {
+      std::string line = nextLine(file);
+      read.emplace_back(line, file.ended);
+    }
+    close(file);
+    EXPECT_EQ(read, c.lines) << c.what;
+  }
+  files.files["in"] = std::string(kLongestLine + 1, 'x') + "\n";
+  TextFile& file = openForReading(session, "in");
+  file.lfEnds = true;
+  EXPECT_EQ(failureOf([&] { nextLine(file); }), kIllegalFunctionCall) << "one byte more";
+}
+
+// The plain lines taken in one piece are what the careful rules read, line
+// for line and byte for byte, and none starts with the stop: on generated
+// text of plain lines among lone CRs and LFs, NULs, Ctrl-Zs, long lines and
+// lines that start as the stop does, read in blocks of every size.
+TEST_F(TextRulesTest, PlainLinesTakenAreTheLinesTheCarefulRulesRead) {
+  std::mt19937 random(4501);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const std::string pieces[] = {"\r\n", "\n",          "\r",      std::string(1, '\0'),
+                                "\x1a", "PROCEDURE X", "PRIVATE", "P"};
+  std::size_t takenBytes = 0, readBytes = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    auto size = static_cast<std::size_t>(pick(4) == 0 ? 200000 : 3000);
+    while (text.size() < size) {
+      unsigned kind = pick(100);
+      if (kind < 60 + static_cast<unsigned>(round) % 39) {  // plain lines, from 60% to 98%
+        text += std::string(pick(80), static_cast<char>('a' + pick(26))) + "\r\n";
+      } else if (kind < 61 + static_cast<unsigned>(round) % 39) {  // too long, now and then
+        text += std::string(pick(round % 5 == 0 ? 40000 : 32000), 'y') + "\r\n";
+      } else if (kind < 99 || round % 3 != 0) {
+        text += pieces[pick(std::size(pieces))];  // a Ctrl-Z too, but in every third round
+        if (text.back() == '\x1a' && round % 3 != 0) text.back() = '\r';
+      } else {
+        text += '\x1a';
+      }
+    }
+    for (bool lfEnds : {false, true}) {
+      auto readAs = [&](bool taking, std::uint64_t& lines) {
+        files.files["in"] = text;
+        files.readLimit = taking && round % 2 == 1 ? 1 + round % 700 : SIZE_MAX;
+        TextFile& file = openForReading(session, "in");
+        file.lfEnds = lfEnds;
+        std::string bytes;
+        try {
+          while (!atEnd(file)) {
+            std::uint64_t count = 0;
+            std::string_view taken =
+                taking ? takePlainLines(file, "PROCEDURE ", round % 8, count) : std::string_view();
+            std::string context = "round " + std::to_string(round);
+            EXPECT_EQ(taken.starts_with("PROCEDURE "), false) << context;
+            EXPECT_EQ(taken.find("\nPROCEDURE "), std::string_view::npos) << context;
+            bytes += taken;
+            takenBytes += taken.size();
+            if (atEnd(file)) break;
+            std::string line = nextLine(file);
+            bytes += line;
+            bytes += bytesOf(file.ended);
+          }
+        } catch (const Failure& failure) {
+          bytes += "failed " + std::to_string(failure.number);
+        }
+        lines = file.lines;
+        close(file);
+        files.readLimit = SIZE_MAX;
+        return bytes;
+      };
+      std::uint64_t carefulLines = 0, takenLines = 0;
+      std::string careful = readAs(false, carefulLines);
+      std::string taken = readAs(true, takenLines);
+      readBytes += careful.size();
+      ASSERT_EQ(taken, careful) << "round " << round << (lfEnds ? " with --lf" : "");
+      EXPECT_EQ(takenLines, carefulLines) << "round " << round;
+    }
+  }
+  EXPECT_GT(takenBytes, readBytes / 10) << "too few plain lines to prove anything";
 }
 
 TEST_F(TextRulesTest, LineEndAcrossTheBlockBoundaryIsOneLineEnd) {

@@ -50,6 +50,7 @@ bool factsOf(int fd, const char* name, FileFacts& facts) {
   facts.directory = S_ISDIR(details.stx_mode);
   facts.pipe = S_ISFIFO(details.stx_mode);
   facts.empty = details.stx_size == 0;
+  facts.size = details.stx_size;
   return true;
 }
 

@@ -67,6 +67,7 @@ bool factsByStat(int fd, const char* name, platform::FileFacts& facts) {
   facts.directory = S_ISDIR(st.st_mode);
   facts.pipe = S_ISFIFO(st.st_mode);
   facts.empty = st.st_size == 0;
+  facts.size = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
@@ -193,6 +194,7 @@ HostAnswer readInfo(int opened, HostFileInfo& info) {
   info.directory = facts.directory;
   info.needsReader = facts.pipe;
   info.empty = facts.empty;
+  info.size = facts.size;
   return kDone;
 }
 

@@ -22,6 +22,7 @@ struct FileFacts {
   bool directory = false;
   bool pipe = false;  // a FIFO
   bool empty = true;
+  std::uint64_t size = 0;  // of a regular file
 };
 
 // The facts of the file open as `fd` or, when `fd` is -1, of the file `name`

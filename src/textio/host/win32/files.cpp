@@ -175,6 +175,7 @@ bool readStandardInfo(HANDLE handle, HostFileInfo& info) {
   info.directory = standard.Directory != 0;
   info.regular = !info.directory;
   info.empty = standard.EndOfFile.QuadPart == 0;
+  info.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
   return true;
 }
 
