@@ -79,6 +79,7 @@ Command generated(std::mt19937& random) {
   }
   if (chance(4)) c.options.directory = "out";
   c.options.wholeSources = chance(2);
+  c.options.lfEnds = chance(3);
   return c;
 }
 
