@@ -126,12 +126,87 @@ std::string optionWritten(char* const* argv) {
   return std::string("-") + static_cast<char>(optopt);
 }
 
+// The words of the command line as getopt_long takes them, and each of them
+// whole again: a name with a wide mark (windows_rules.h) holds a NUL, where
+// getopt's C string would end it.
+class Words {
+ public:
+  explicit Words(const std::vector<std::string>& arguments) : words(arguments) {
+    words.insert(words.begin(), "quillmar");
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    for (const std::string& word : words) byStart.emplace(word.data(), &word);
+  }
+  Words(const Words&) = delete;
+  Words& operator=(const Words&) = delete;
+  int count() const { return static_cast<int>(words.size()); }
+  char** argv() { return pointers.data(); }
+  // The rest of the word that one of getopt's pointers is in, NULs and all;
+  // found by where the words start, since a pattern may give thousands.
+  std::string from(const char* at) const {
+    auto after = byStart.upper_bound(at);
+    if (after == byStart.begin()) return std::string(at);
+    const std::string& word = *std::prev(after)->second;
+    if (std::less<const char*>()(word.data() + word.size(), at)) return std::string(at);
+    return std::string(at, word.data() + word.size());
+  }
+
+ private:
+  std::vector<std::string> words;
+  std::vector<char*> pointers;
+  std::map<const char*, const std::string*> byStart;
+};
+
+// An option without the value it needs, or one getopt_long does not know.
+int optionMistake(char** argv) {
+  if (optopt == 'd') return mistake(optionWritten(argv).c_str(), " needs a directory");
+  if (optopt == kBind) return mistake("--bind", " needs the bound file to write");
+  return mistake("unknown option ", optionWritten(argv));
+}
+
+// The option getopt_long gave, taken into the request; the status of a
+// mistake, or 0.
+int takeOption(int got, int longIndex, Words& words, Request& request) {
+  char** argv = words.argv();
+  switch (got) {
+    case 'h': request.kind = Request::kHelp; return 0;
+    case kVersion: request.kind = Request::kVersion; return 0;
+    case 'l':
+      request.list = true;
+      if (optarg != nullptr && std::strcmp(optarg, "tsv") == 0)
+        request.listForm = split::ListForm::kTsv;
+      else if (optarg != nullptr)
+        return mistake("a list is a table or --list=tsv, not ", argv[optind - 1]);
+      return 0;
+    case 'n': request.split.noClobber = true; return 0;
+    case 'e': request.split.ownFolders = true; return 0;
+    case 'o': request.split.originalNames = true; return 0;
+    case 'q': request.quiet = true; return 0;
+    case kWholeSources: request.split.wholeSources = true; return 0;
+    case kUtf8Names: request.split.utf8Names = true; return 0;
+    case kBind:
+      request.bind = true;
+      request.bindTo = words.from(optarg);
+      return 0;
+    case kCheck: request.check = true; return 0;
+    case kLfEnds: request.split.lfEnds = true; return 0;
+    case 'd':
+      request.split.directory = words.from(optarg);
+      if (request.split.directory.empty()) {
+        std::string written = argv[optind - 1];  // --directory=, or the value after the option
+        if (!written.starts_with("--")) written = longIndex >= 0 ? argv[optind - 2] : "-d";
+        return mistake("an empty directory for ", written);
+      }
+      return 0;
+    default: return optionMistake(argv);  // ':' is MinGW's answer for a value missing too
+  }
+}
+
 // The command line as getopt users type it: bundled flags (-ln), attached
 // values (-dDIR), --directory DIR or --directory=DIR, unambiguous prefixes
 // of the long options (--whole), and the options anywhere among the files.
 // Windows' own forms (/?, /h, /help) ask for help too.
 Request readArguments(const std::vector<std::string>& arguments, int& status) {
-  Request request;
   for (const std::string& argument : arguments) {
     if (argument == "--") break;
     if (textio::asksForHelp(argument)) return Request::only(Request::kHelp);
@@ -140,80 +215,24 @@ Request readArguments(const std::vector<std::string>& arguments, int& status) {
       return Request::only(Request::kMistake);
     }
   }
-  std::vector<std::string> words = arguments;
-  words.insert(words.begin(), "quillmar");
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  auto argc = static_cast<int>(words.size());
-  // The rest of the word that one of getopt's pointers is in, NULs and all:
-  // a name with a wide mark (windows_rules.h) holds a NUL, where getopt's C
-  // string would end it. Found by where the words start, since a pattern
-  // may give thousands.
-  std::map<const char*, const std::string*> byStart;
-  for (const std::string& word : words) byStart.emplace(word.data(), &word);
-  auto wordFrom = [&](const char* at) {
-    auto after = byStart.upper_bound(at);
-    if (after == byStart.begin()) return std::string(at);
-    const std::string& word = *std::prev(after)->second;
-    if (std::less<const char*>()(word.data() + word.size(), at)) return std::string(at);
-    return std::string(at, word.data() + word.size());
-  };
+  Request request;
+  Words words(arguments);
   opterr = 0;  // the program says it its own way
   optind = 1;
   for (;;) {
     int longIndex = -1;
-    int got = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &longIndex);
+    int got = getopt_long(words.count(), words.argv(), kShortOptions, kLongOptions, &longIndex);
     if (got == -1) break;
-    switch (got) {
-      case 'h': return Request::only(Request::kHelp);
-      case kVersion: return Request::only(Request::kVersion);
-      case 'l':
-        request.list = true;
-        if (optarg != nullptr && std::strcmp(optarg, "tsv") == 0)
-          request.listForm = split::ListForm::kTsv;
-        else if (optarg != nullptr)
-          status = mistake("a list is a table or --list=tsv, not ", argv[optind - 1]);
-        break;
-      case 'n': request.split.noClobber = true; break;
-      case 'e': request.split.ownFolders = true; break;
-      case 'o': request.split.originalNames = true; break;
-      case 'q': request.quiet = true; break;
-      case kWholeSources: request.split.wholeSources = true; break;
-      case kUtf8Names: request.split.utf8Names = true; break;
-      case kBind:
-        request.bind = true;
-        request.bindTo = wordFrom(optarg);
-        break;
-      case kCheck: request.check = true; break;
-      case kLfEnds: request.split.lfEnds = true; break;
-      case 'd':
-        request.split.directory = wordFrom(optarg);
-        if (request.split.directory.empty()) {
-          std::string written = argv[optind - 1];  // --directory=, or the value after the option
-          if (!written.starts_with("--")) written = longIndex >= 0 ? argv[optind - 2] : "-d";
-          status = mistake("an empty directory for ", written);
-        }
-        break;
-      case ':':  // MinGW's answer for a value given to an option that takes none too
-        if (optopt == 'd') {
-          status = mistake(optionWritten(argv.data()).c_str(), " needs a directory");
-          break;
-        }
-        if (optopt == kBind) {
-          status = mistake("--bind", " needs the bound file to write");
-          break;
-        }
-        [[fallthrough]];
-      default: status = mistake("unknown option ", optionWritten(argv.data()));
-    }
+    status = takeOption(got, longIndex, words, request);
     if (status != 0) return Request::only(Request::kMistake);
+    if (request.kind != Request::kRun) return Request::only(request.kind);
   }
-  for (int at = optind; at < argc; ++at) request.boundFiles.push_back(wordFrom(argv[at]));
-  if (status == 0 && (request.list || request.split.noClobber) && request.boundFiles.empty())
+  for (int at = optind; at < words.count(); ++at)
+    request.boundFiles.push_back(words.from(words.argv()[at]));
+  if ((request.list || request.split.noClobber) && request.boundFiles.empty()) {
     status = mistake(request.list ? "--list" : "--no-clobber", " needs a FILE");
-  if (status != 0) return Request::only(Request::kMistake);
+    return Request::only(Request::kMistake);
+  }
   return request;
 }
 
