@@ -135,6 +135,10 @@ class Lister final : public SplitWatch {
     writtenBefore.push_back(written);
   }
   void runEnded(int status, const textio::Failure& failure, const RunAccount& account) override;
+  void addDone(const textio::PreviewedOutput& done, std::uint64_t lines, const std::string& folder,
+               const std::string& name, bool isList);
+  std::vector<std::uint64_t> linesOfAsked(const RunAccount& account) const;
+  void addToTotals(const RunAccount& account);
   // The totals, under a table that was shown.
   void commandEnded();
 
@@ -215,68 +219,81 @@ void Lister::showFolder(const std::string& folder) {
   addInTable("Folder: " + escapedName(inFolder(folder, ""), rules) + "\n");
 }
 
-// The outputs asked for pair with the preview's, in order: each open of the
-// split opened at most one file, and only the last, which it refused, may
-// have none or one it never closed.
-void Lister::runEnded(int status, const textio::Failure& failure, const RunAccount& account) {
-  const std::deque<textio::PreviewedOutput>& outputs = preview.outputs();
-  if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
-  // A run that ended before it asked for any output says where it stood.
-  if (several && askedAt.empty()) showFolder(preview.workingFolder());
-  // An output's lines are those the split wrote before the next output of
-  // the bound file's lines was asked, or the run ended: not the CR LF pairs
-  // written, which a line may hold and which an LF line end is not.
+// An output the split opened and closed: its row, its part of the totals,
+// and, when it was there, its name for --no-clobber.
+void Lister::addDone(const textio::PreviewedOutput& done, std::uint64_t lines,
+                     const std::string& folder, const std::string& name, bool isList) {
+  // Whether a FIFO has a reader is known only when the split opens it.
+  std::string unlessRead =
+      done.needsReader != 0 ? noReaderError() + ", unless a reader is there then" : "";
+  // Which short name a volume gives a file, if any, it says only as it makes it.
+  std::string_view shortName =
+      done.maybeShortName != 0
+          ? "appended to instead, if Windows gives a file made before it this short name"
+          : "";
+  addOutput(fateWord(done.fate()), std::to_string(lines), std::to_string(done.bytes), folder, name,
+            unlessRead, shortName);
+  if (!isList) {
+    totals.files += done.fate() == textio::Fate::kAppends ? 0 : 1;
+    totals.lines += lines;
+    totals.bytes += done.bytes;
+  }
+  // What was there, a FIFO too, is what --no-clobber names before it
+  // writes anything: once, since a file opened again appends.
+  if (done.fate() == textio::Fate::kReplaces || done.fate() == textio::Fate::kSends) {
+    std::string within = inFolder(folder, "");
+    listing.replaced.add(within, std::string_view(inFolder(folder, name)).substr(within.size()));
+  }
+}
+
+// An output's lines are those the split wrote before the next output of
+// the bound file's lines was asked, or the run ended: not the CR LF pairs
+// written, which a line may hold and which an LF line end is not.
+std::vector<std::uint64_t> Lister::linesOfAsked(const RunAccount& account) const {
   std::vector<std::uint64_t> linesOf(askedAt.size());
   for (std::size_t i = askedAt.size(), next = account.linesWritten; i-- > 0;) {
     if (askedList[i]) continue;
     linesOf[i] = next - writtenBefore[i];
     next = writtenBefore[i];
   }
-  std::size_t in = 0;
-  for (std::size_t i = 0; i < askedAt.size(); ++i, ++listed) {
-    std::string name(names.at(askedAt[i], askedSize[i]));
-    while (in + 1 < folders.size() && folderFrom[in + 1] <= i) ++in;
-    const std::string& folder = folders[in];
-    if (listed < outputs.size() && outputs[listed].closed) {
-      const textio::PreviewedOutput& done = outputs[listed];
-      auto lines = askedList[i] ? static_cast<std::uint64_t>(done.lines) : linesOf[i];
-      // Whether a FIFO has a reader is known only when the split opens it.
-      std::string unlessRead =
-          done.needsReader != 0 ? noReaderError() + ", unless a reader is there then" : "";
-      // Which short name a volume gives a file, if any, it says only as it makes it.
-      std::string_view shortName =
-          done.maybeShortName != 0
-              ? "appended to instead, if Windows gives a file made before it this short name"
-              : "";
-      addOutput(fateWord(done.fate()), std::to_string(lines), std::to_string(done.bytes), folder,
-                name, unlessRead, shortName);
-      if (!askedList[i]) {
-        totals.files += done.fate() == textio::Fate::kAppends ? 0 : 1;
-        totals.lines += lines;
-        totals.bytes += done.bytes;
-      }
-      // What was there, a FIFO too, is what --no-clobber names before it
-      // writes anything: once, since a file opened again appends.
-      if (done.fate() == textio::Fate::kReplaces || done.fate() == textio::Fate::kSends) {
-        std::string within = inFolder(folder, "");
-        listing.replaced.add(within,
-                             std::string_view(inFolder(folder, name)).substr(within.size()));
-      }
-    } else {
-      addOutput("refused", "-", "-", folder, name,
-                std::to_string(failure.number) + ": " +
-                    std::string(textio::errorMessage(failure.number)));
-    }
-  }
-  addInTable(status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n");
+  return linesOf;
+}
+
+void Lister::addToTotals(const RunAccount& account) {
   totals.read += account.linesRead;
   totals.leftOut += account.linesLeftOut;
   if (account.unblocked != 0 && totals.unblocked == 0)
     totals.firstUnblocked =
         escapedName(account.boundFile, rules) + ":" + std::to_string(account.firstUnblocked);
   totals.unblocked += account.unblocked;
-  // A refusal before its open made no output: the next run's are its own.
-  listed = outputs.size();
+}
+
+// The outputs asked for pair with the preview's, in order: each open of the
+// split opened at most one file, and only the last, which it refused, may
+// have none or one it never closed. The next run's are its own.
+void Lister::runEnded(int status, const textio::Failure& failure, const RunAccount& account) {
+  const std::deque<textio::PreviewedOutput>& outputs = preview.outputs();
+  if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
+  // A run that ended before it asked for any output says where it stood.
+  if (several && askedAt.empty()) showFolder(preview.workingFolder());
+  std::vector<std::uint64_t> linesOf = linesOfAsked(account);
+  std::size_t in = 0;
+  for (std::size_t i = 0; i < askedAt.size(); ++i, ++listed) {
+    std::string name(names.at(askedAt[i], askedSize[i]));
+    while (in + 1 < folders.size() && folderFrom[in + 1] <= i) ++in;
+    if (listed < outputs.size() && outputs[listed].closed) {
+      const textio::PreviewedOutput& done = outputs[listed];
+      addDone(done, askedList[i] ? static_cast<std::uint64_t>(done.lines) : linesOf[i], folders[in],
+              name, askedList[i]);
+    } else {
+      addOutput("refused", "-", "-", folders[in], name,
+                std::to_string(failure.number) + ": " +
+                    std::string(textio::errorMessage(failure.number)));
+    }
+  }
+  addInTable(status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n");
+  addToTotals(account);
+  listed = outputs.size();  // a refusal before its open made no output
   names.clear();
   askedAt = {};
   askedSize = {};
