@@ -549,6 +549,51 @@ TEST(Run, OneStatusCallAndNoWaitForEachProcedureFile) {
   }
 }
 
+// The look ahead of --list and --no-clobber asks each folder's facts once,
+// not once a name, and the split under --no-clobber makes each file with
+// one call and asks the working folder's name once: counted by strace, as
+// the real program's calls are the point.
+TEST(Run, TheLookAheadAsksEachFolderOnce) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "strace counts Linux calls";
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  if (QUILLMAR_SANITIZED != 0) GTEST_SKIP() << "a sanitized build makes calls of its own";
+  constexpr int kProcedures = 300;
+  std::string bound = "pre\r\n";
+  for (int i = 0; i < kProcedures; ++i) bound += "PROCEDURE P" + std::to_string(i) + "\r\nline\r\n";
+  const struct {
+    const char* option;
+    int perFile;  // calls at most, besides the run's own
+  } cases[] = {{"-l", 2}, {"-n", 6}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    std::string counts = dir / "counts";
+    RunOptions options;
+    options.wrapper = {"strace", "-f", "-c", "-o", counts};
+    options.arguments = {c.option, "TEST.PRG"};
+    options.output = "/dev/null";
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
+    ASSERT_EQ(r.status, 0) << c.option;
+    long total = 0, cwd = 0, access = 0;
+    std::istringstream lines(readFile(counts));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+      if (word.size() < 5 || !std::isdigit(static_cast<unsigned char>(word[3][0])) ||
+          word.back() == "total")
+        continue;
+      long calls = std::stol(word[3]);
+      total += calls;
+      if (word.back() == "getcwd") cwd = calls;
+      if (word.back().starts_with("faccessat")) access = calls;
+    }
+    EXPECT_LT(cwd, 40) << c.option << ": the working folder's name once";
+    EXPECT_LT(access, 40) << c.option << ": a folder's facts once";
+    // The run's own, whatever its procedures: its start, its handlers, the
+    // bound file and the list file.
+    EXPECT_LE(total, c.perFile * kProcedures + 400) << c.option << readFile(counts);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -62,14 +62,10 @@ void giveBuffer(TextFile& file, std::size_t capacity) {
 bool onlyNew(const FileTable& files) { return files.command != nullptr && files.command->onlyNew; }
 
 // Under --no-clobber an output is made new, unless the name leads to a file
-// this run wrote already.
-Creation creationFor(Session& session, const std::string& name, Direction direction) {
-  if (direction != Direction::kWriting || !onlyNew(session.files))
-    return Creation::kMayOpenExisting;
-  FileId there;
-  bool ours =
-      session.fileSystem.identityOf(name, there) && wasWritten(session.files.written, there);
-  return ours ? Creation::kMayOpenExisting : Creation::kOnlyNew;
+// this run wrote already (openOnHost asks that when the make meets a file).
+Creation creationFor(const Session& session, Direction direction) {
+  bool made = direction == Direction::kWriting && onlyNew(session.files);
+  return made ? Creation::kOnlyNew : Creation::kMayOpenExisting;
 }
 
 // A bound file that an earlier run of the command wrote is its output, as
@@ -122,7 +118,7 @@ bool looksFirst(const FileTable& files) {
 // the file was opened by: made only new, a link to nothing yet is followed by
 // the run, as the open that may replace follows it by itself.
 HostFileInfo openOnHost(Session& session, TextFile& file, std::string& name, Direction direction,
-                        Reach reach, Creation creation) {
+                        Reach reach, Creation& creation) {
   const std::string asked = name;
   FileSystem& files = session.fileSystem;
   HostAnswer answer = kDone;
@@ -131,19 +127,26 @@ HostFileInfo openOnHost(Session& session, TextFile& file, std::string& name, Dir
     answer = files.openFile(file.host, name, direction, reach, creation, info);
     if (answer == kDone) return info;
     if (answer != kFileAlreadyExists || creation != Creation::kOnlyNew) break;
+    // A file this run wrote already is opened again, to append: asked only
+    // once the new file could not be made, so that a make is one call.
+    FileId there;
+    if (files.identityOf(name, there) && wasWritten(session.files.written, there)) {
+      creation = Creation::kMayOpenExisting;
+      continue;
+    }
     // What is there may be no file the split could open: it is refused as
     // the split refuses it (a link out, a folder), and only a file is named.
-    HostFileInfo there;
-    answer = files.probeForWriting(name, reach, there);
+    HostFileInfo met;
+    answer = files.probeForWriting(name, reach, met);
     if (answer == kLeadsOn && links < kMostLinksFollowed) {
-      bool absolute = isAbsoluteName(there.leadsTo, files.nameRules());
+      bool absolute = isAbsoluteName(met.leadsTo, files.nameRules());
       answer = absolute && reach == Reach::kBeneathWorkingFolder ? kBadFileName : kDone;
-      name = linkFollowed(name, there.leadsTo, files.nameRules());
+      name = linkFollowed(name, met.leadsTo, files.nameRules());
       if (answer == kDone) continue;
     }
     // A folder there is refused as the split's open refuses it, where that
     // open succeeds (Windows).
-    if (answer == kDone && there.directory) fail(kPathFileAccessError, at::kOpenDirectory);
+    if (answer == kDone && met.directory) fail(kPathFileAccessError, at::kOpenDirectory);
     if (answer == kDone || answer == kFileNotFound || answer == kLeadsOn) {
       failIfNamedFileConflicts(session, asked, direction);  // the bound file, or one open: 55
       failOnClash(session, asked);
@@ -176,7 +179,7 @@ TextFile& openTextFile(Session& session, const std::string& name, Direction dire
     if (conflicts(files, there, direction)) fail(kFileAlreadyOpen, at::kOpenSameFile);
     failIfAnEarlierRunsOutput(session, name, there);
   }
-  Creation creation = creationFor(session, name, direction);
+  Creation creation = creationFor(session, direction);
   std::string opened = name;
   HostFileInfo info = openOnHost(session, *file, opened, direction, reach, creation);
   if (creation == Creation::kOnlyNew) files.command->noteMade(session.fileSystem, opened, info.id);

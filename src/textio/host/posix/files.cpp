@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -118,15 +119,18 @@ class PosixFiles final : public FileSystem {
   bool sameName(const std::string& a, const std::string& b) override { return a == b; }
   std::string inSystemCapitals(const std::string& name) override { return name; }
   HostAnswer makeFolder(const std::string& name) override {
+    forgetFolders();
     return ::mkdir(name.c_str(), 0777) == 0 ? kDone : openError(errno);
   }
   HostAnswer removeFile(const std::string& name) override {
     return ::unlink(name.c_str()) == 0 ? kDone : openError(errno);
   }
   HostAnswer removeFolder(const std::string& name) override {
+    forgetFolders();
     return ::rmdir(name.c_str()) == 0 ? kDone : openError(errno);
   }
   HostAnswer changeFolder(const std::string& name) override {
+    forgetFolders();
     return ::chdir(name.c_str()) == 0 ? kDone : openError(errno);
   }
   HostAnswer holdWorkingFolder(HostFile& folder) override {
@@ -137,6 +141,7 @@ class PosixFiles final : public FileSystem {
     return kDone;
   }
   HostAnswer returnToFolder(const HostFile& folder) override {
+    forgetFolders();
     return ::fchdir(fd(folder)) == 0 ? kDone : openError(errno);
   }
   HostAnswer emptyFile(HostFile& file) override;
@@ -146,6 +151,18 @@ class PosixFiles final : public FileSystem {
                        std::size_t& done) override;
   HostAnswer closeFile(HostFile& file) override;
   void releaseHandle(std::intptr_t handle) noexcept override { ::close(static_cast<int>(handle)); }
+
+ private:
+  HostAnswer missingForWriting(const std::string& name);
+  // The facts of folders, asked once each while the program's folders stay
+  // as they are: the working folder's full name, and whether a file could
+  // be made in a folder (a look ahead asks for every name in it).
+  void forgetFolders() {
+    workingFolder.clear();
+    makesFiles.clear();
+  }
+  std::string workingFolder;
+  std::map<std::string, HostAnswer> makesFiles;
 };
 
 namespace {
@@ -170,15 +187,12 @@ bool linkTarget(const std::string& name, std::string& target) {
   return true;
 }
 
-// A name that leads to nothing: could a file be made there?
-HostAnswer missingForWriting(const std::string& name) {
-  std::string folder = folderOf(name);
+// Whether a file could be made in the folder.
+HostAnswer folderMakesFiles(const std::string& folder) {
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
-  // A trailing slash names a folder, which an open for writing never makes.
-  if (name.ends_with('/')) return openError(EISDIR);
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return openError(errno);
-  return kFileNotFound;
+  return kDone;
 }
 
 int openAsAsked(const std::string& name, Reach reach, int flags) {
@@ -239,6 +253,17 @@ HostAnswer PosixFiles::probeForWriting(const std::string& name, Reach reach, Hos
   return missingForWriting(name);
 }
 
+// A name that leads to nothing: could a file be made there?
+HostAnswer PosixFiles::missingForWriting(const std::string& name) {
+  std::string folder = folderOf(name);
+  auto known = makesFiles.find(folder);
+  if (known == makesFiles.end()) known = makesFiles.emplace(folder, folderMakesFiles(folder)).first;
+  if (known->second == kPathNotFound) return kPathNotFound;
+  // A trailing slash names a folder, which an open for writing never makes.
+  if (name.ends_with('/')) return openError(EISDIR);
+  return known->second == kDone ? kFileNotFound : known->second;
+}
+
 bool PosixFiles::identityOf(const std::string& name, FileId& id) {
   platform::FileFacts facts;
   if (!platform::factsOf(-1, name.c_str(), facts)) return false;
@@ -273,10 +298,13 @@ bool PosixFiles::fullPath(const std::string& name, std::string& full) {
     full = name;
     return true;
   }
-  std::string here(4096, '\0');
-  if (::getcwd(here.data(), here.size()) == nullptr) return false;
-  here.resize(std::char_traits<char>::length(here.data()));
-  full = here + (here.ends_with('/') ? "" : "/") + name;
+  if (workingFolder.empty()) {
+    std::string here(4096, '\0');
+    if (::getcwd(here.data(), here.size()) == nullptr) return false;
+    here.resize(std::char_traits<char>::length(here.data()));
+    workingFolder = std::move(here);
+  }
+  full = workingFolder + (workingFolder.ends_with('/') ? "" : "/") + name;
   return true;
 }
 
