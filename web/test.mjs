@@ -93,7 +93,13 @@ function localHeaders(zip) {
 }
 function entriesOf(zipBytes) {
   const got = {};
-  for (const [entry, bytes] of Object.entries(unzipSync(zipBytes))) got[entry] = Buffer.from(bytes).toString("latin1");
+  let entries;
+  try {
+    entries = unzipSync(zipBytes);
+  } catch (e) {
+    return { "no ZIP": String(e) };
+  }
+  for (const [entry, bytes] of Object.entries(entries)) got[entry] = Buffer.from(bytes).toString("latin1");
   return Object.fromEntries(Object.entries(got).sort());
 }
 function wantedEntries(folder, files) {
