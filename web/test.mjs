@@ -405,6 +405,28 @@ try {
       await page.evaluate(() => window.outcomes.map((o) => o.request)));
   }
 
+  // A file that cannot be read any more when its turn comes: the page says
+  // so, and what the files before it showed goes.
+  {
+    const gone = fileOf("GONE.PRG", sample);
+    const before = await requestOf(page);
+    await (await page.$("#pick")).uploadFile(big, gone);
+    await running();
+    fs.unlinkSync(gone);
+    await page.waitForFunction(() => document.querySelectorAll("#tables .file").length === 1, { timeout: 60000 });
+    await answerAfter(page, before, 60000);
+    check("a failure clears what was shown, and says so", {
+      state: "failed", tables: 0, outcome: "", offered: false,
+      problem: "The page could not split these files: ",
+    }, await page.evaluate(() => ({
+      state: document.body.dataset.state, tables: document.querySelectorAll("#tables .file").length,
+      outcome: document.getElementById("outcome").textContent, offered: !document.getElementById("split").disabled,
+      problem: document.getElementById("problem").textContent.slice(0, 38),
+    })));
+    await pick(page, [fileOf("SAMPLE.PRG", sample)]);
+    check("after a failure the page splits again", "SAMPLE.PRG: split into 5 files.", (await shownOf(page))[0].said);
+  }
+
   // The accessibility tree: the input and the drop zone named by their
   // purpose, the outcome a live region, the errors an alert; focus shows.
   {
