@@ -20,6 +20,16 @@ let passed = 0, failed = 0;
 function check(what, expected, actual) {
   if (JSON.stringify(expected) === JSON.stringify(actual)) { passed++; return; }
   failed++;
+  // Of two long tables of entries, the ones that differ.
+  if (expected && actual && typeof expected === "object" && !Array.isArray(expected)) {
+    const keys = [...new Set([...Object.keys(expected), ...Object.keys(actual)])];
+    const differ = keys.filter((k) => JSON.stringify(expected[k]) !== JSON.stringify(actual[k]));
+    if (differ.length < keys.length) {
+      expected = Object.fromEntries(differ.slice(0, 5).map((k) => [k, expected[k]]));
+      actual = Object.fromEntries(differ.slice(0, 5).map((k) => [k, actual[k]]));
+      what += ` (${differ.length} of ${keys.length} differ; the first few)`;
+    }
+  }
   console.log(`FAIL: ${what}\n  expected ${JSON.stringify(expected)}\n  actual   ${JSON.stringify(actual)}`);
 }
 
@@ -72,7 +82,7 @@ function commandLine(name, bytes, flags = []) {
   fs.writeFileSync(path.join(dir, copy), bytes);
   const args = ["-d", "OUT", "--utf8-names", ...flags, copy];
   const list = spawnSync(quillmar, ["-l", ...args], { cwd: dir, encoding: "utf8", maxBuffer: 1 << 30 });
-  const split = spawnSync(quillmar, args, { cwd: dir, input: "", encoding: "utf8" });
+  const split = spawnSync(quillmar, args, { cwd: dir, input: "", encoding: "utf8", maxBuffer: 1 << 30 });
   const files = {};
   const out = path.join(dir, "OUT");
   for (const f of fs.existsSync(out) ? fs.readdirSync(out) : [])
@@ -320,6 +330,21 @@ try {
     check("100,000 rows: the list has them", 100000, expected.table.length);
     check("100,000 rows: at most a screen's rows and a few are drawn", true, rows.most > 10 && rows.most < 60);
     check("100,000 rows: the last row scrolled to is the totals", expected.table[expected.table.length - 1], rows.last);
+    // 99,997 entries, past the 65,535 the classic end record holds: the
+    // ZIP64 records, read by fflate, unzip and Python's zipfile.
+    const got = await download(page);
+    check("99,997 entries: fflate reads the command line's files", wantedEntries("MANY", expected.files),
+      entriesOf(got.bytes));
+    const zipFile = path.join(scratch, "MANY.zip");
+    fs.writeFileSync(zipFile, got.bytes);
+    const tested = spawnSync("unzip", ["-tqq", zipFile], { encoding: "utf8" });
+    const listed = spawnSync("unzip", ["-Z1", zipFile], { encoding: "utf8", maxBuffer: 1 << 30 });
+    check("99,997 entries: unzip tests them all, and lists them", [0, 99997],
+      [tested.status, listed.stdout.split("\n").filter((l) => l).length]);
+    const python = spawnSync("python3", ["-c",
+      "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nprint(len(z.infolist()), z.testzip())", zipFile],
+      { encoding: "utf8" });
+    check("99,997 entries: Python's zipfile reads and tests them all", "99997 None\n", python.stdout);
   }
 
   // 100 MB of procedures: the worker splits it while the page answers, and

@@ -12,7 +12,7 @@ let worker = null;
 let asked = null;   // the current request: {id, files, results}
 let lastId = 0;
 let chosen = [];    // the files chosen last, split again when an option changes
-let zip = null;     // the current answer's ZIP: {name, bytes}
+let zip = null;     // the current answer's ZIP: {name, blob}
 
 function startWorker() {
   if (worker) worker.terminate();
@@ -124,7 +124,7 @@ function offer(m) {
     $("split").textContent = "Nothing was written: no ZIP to download";
     return;
   }
-  zip = { name: m.zipName, bytes: m.zip };
+  zip = { name: m.zipName, blob: m.zip };
   $("split").textContent = failed ? `Download ${m.zipName}: what was written before the failure` :
       `Download ${m.zipName}`;
   $("split").disabled = false;
@@ -212,11 +212,13 @@ drop.addEventListener("drop", (e) => {
 $("split").addEventListener("click", () => {
   if (!zip) return;
   const a = document.createElement("a");
-  a.href = URL.createObjectURL(new Blob([zip.bytes], { type: "application/zip" }));
+  a.href = URL.createObjectURL(zip.blob);
   a.download = zip.name;
   document.body.appendChild(a);
   a.click();
   a.remove();
+  // The download has its own hold on the Blob by now.
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
 });
 startWorker();
 setState("idle");

@@ -1,7 +1,7 @@
 // The worker: the core (quillmar.js, the WebAssembly inside it) and fflate
 // come before this in one script. For a request it lists and splits each
 // bound file in turn, then zips the outputs, a folder for each file, into
-// one ZIP. Every message back carries the request's id: the page drops what
+// one ZIP (zipOf). Every message back carries the request's id: the page drops what
 // answers a request it has given up. Names cross to the core and back as
 // UTF-8, in toCore and fromCore alone (entry.cpp says what the core does).
 "use strict";
@@ -82,7 +82,76 @@ async function answer({ id, files, options }) {
     self.postMessage({ id, done: true, entries: 0 });
     return;
   }
-  const zip = fflate.zipSync(entries, { level: 6 });
-  self.postMessage({ id, done: true, entries: count, zipName, zip }, [zip.buffer]);
+  self.postMessage({ id, done: true, entries: count, zipName, zip: zipOf(entries) });
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// Little-endian fields into a new record.
+function record(fields) {
+  const size = fields.reduce((sum, [width]) => sum + width, 0);
+  const bytes = new Uint8Array(size);
+  const view = new DataView(bytes.buffer);
+  let at = 0;
+  for (const [width, value] of fields) {
+    if (width === 2) view.setUint16(at, value, true);
+    else if (width === 4) view.setUint32(at, value, true);
+    else view.setBigUint64(at, BigInt(value), true);
+    at += width;
+  }
+  return bytes;
+}
+
+// The ZIP of `entries` (path: bytes) as a Blob of its parts: each entry
+// deflated, or stored where deflating saves nothing; names in UTF-8, said
+// by flag 800h; the time of the split. Past 65,535 entries or 4 GiB of
+// offsets the ZIP64 records carry the counts and offsets, and the classic
+// fields that cannot hold them say FFFFh or FFFFFFFFh, as unzip, Python's
+// zipfile and fflate read them.
+function zipOf(entries) {
+  const now = new Date();
+  const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
+  const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+  const parts = [], central = [];
+  let offset = 0, count = 0;
+  for (const [path, data] of Object.entries(entries)) {
+    const name = new TextEncoder().encode(path);
+    const deflated = fflate.deflateSync(data, { level: 6 });
+    const stored = deflated.length >= data.length;
+    const body = stored ? data : deflated;
+    const crc = crc32(data);
+    const far = offset >= 0xffffffff;
+    parts.push(record([[4, 0x04034b50], [2, 20], [2, 0x800], [2, stored ? 0 : 8], [2, time], [2, date],
+                       [4, crc], [4, body.length], [4, data.length], [2, name.length], [2, 0]]), name, body);
+    central.push(record([[4, 0x02014b50], [2, 45], [2, far ? 45 : 20], [2, 0x800], [2, stored ? 0 : 8],
+                         [2, time], [2, date], [4, crc], [4, body.length], [4, data.length],
+                         [2, name.length], [2, far ? 12 : 0], [2, 0], [2, 0], [2, 0], [4, 0],
+                         [4, far ? 0xffffffff : offset]]), name);
+    if (far) central.push(record([[2, 0x0001], [2, 8], [8, offset]]));
+    offset += 30 + name.length + body.length;
+    count++;
+  }
+  const centralSize = central.reduce((sum, part) => sum + part.length, 0);
+  const wide = count > 0xffff || offset >= 0xffffffff || centralSize >= 0xffffffff;
+  const end = [];
+  if (wide) {
+    const at = offset + centralSize;
+    end.push(record([[4, 0x06064b50], [8, 44], [2, 45], [2, 45], [4, 0], [4, 0], [8, count], [8, count],
+                     [8, centralSize], [8, offset]]),
+             record([[4, 0x07064b50], [4, 0], [8, at], [4, 1]]));
+  }
+  const small = (value, most) => (wide && value >= most ? most : value);
+  end.push(record([[4, 0x06054b50], [2, 0], [2, 0], [2, small(count, 0xffff)], [2, small(count, 0xffff)],
+                   [4, small(centralSize, 0xffffffff)], [4, small(offset, 0xffffffff)], [2, 0]]));
+  return new Blob([...parts, ...central, ...end], { type: "application/zip" });
 }
 
