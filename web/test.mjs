@@ -434,12 +434,14 @@ try {
   // so, and what the files before it showed goes.
   {
     const gone = fileOf("GONE.PRG", sample);
+    await page.evaluate(() => { window.outcomes = []; });
     const before = await requestOf(page);
     await (await page.$("#pick")).uploadFile(big, gone);
     await running();
     fs.unlinkSync(gone);
-    await page.waitForFunction(() => document.querySelectorAll("#tables .file").length === 1, { timeout: 60000 });
     await answerAfter(page, before, 60000);
+    check("a failure: the first file's outcome was shown", [String(before + 1)],
+      await page.evaluate(() => window.outcomes.map((o) => o.request)));
     check("a failure clears what was shown, and says so", {
       state: "failed", tables: 0, outcome: "", offered: false,
       problem: "The page could not split these files: ",
@@ -460,6 +462,9 @@ try {
       n.name && n.name.value === name);
     check("the file input is named by its purpose", true, find("button", "Choose bound files to split"));
     check("the drop zone is named by its purpose", true, find("region", "Drop bound files here to split them"));
+    check("the options are named in plain words, the flag aside", [true, true],
+      [find("checkbox", "Start a file only at a whole separator block (--whole-sources)"),
+       find("checkbox", "Name each file as its block's heading names it (--original-names)")]);
     const live = nodes.filter((n) => !n.ignored && n.role && ["status", "alert"].includes(n.role.value))
       .map((n) => [n.role.value, (n.properties || []).find((p) => p.name === "live")?.value.value]);
     check("the outcome and the errors are live regions", [["alert", "assertive"], ["status", "polite"]], live.sort());
