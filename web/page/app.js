@@ -8,6 +8,9 @@
 const $ = (id) => document.getElementById(id);
 const ROW = 22;  // px, a table row's height (index.html: .row)
 
+// The worker's script, made once: a page opened from file:// may start no
+// worker from a file.
+const workerScript = URL.createObjectURL(new Blob([QUILLMAR_WORKER], { type: "text/javascript" }));
 let worker = null;
 let asked = null;   // the current request: {id, files, results}
 let lastId = 0;
@@ -16,7 +19,7 @@ let zip = null;     // the current answer's ZIP: {name, blob}
 
 function startWorker() {
   if (worker) worker.terminate();
-  worker = new Worker(URL.createObjectURL(new Blob([QUILLMAR_WORKER], { type: "text/javascript" })));
+  worker = new Worker(workerScript);
   worker.onmessage = (event) => { if (asked && event.data.id === asked.id) answered(event.data); };
   worker.onerror = (event) => {
     event.preventDefault();
