@@ -312,6 +312,9 @@ try {
     const bytes = latin1(text);
     const expected = commandLine("MANY.PRG", bytes);
     await page.evaluate(() => {
+      window.phases = [];
+      new MutationObserver(() => window.phases.push(document.getElementById("phase").textContent))
+        .observe(document.getElementById("phase"), { childList: true });
       window.mostRows = 0;
       new MutationObserver(() => {
         window.mostRows = Math.max(window.mostRows, document.querySelectorAll("#tables .row").length);
@@ -328,6 +331,8 @@ try {
       return { most: window.mostRows, last: drawn[drawn.length - 1].textContent };
     });
     check("100,000 rows: the list has them", 100000, expected.table.length);
+    check("100,000 rows: the words by the bar say the split, then the ZIP's writing",
+      ["Splitting MANY.PRG", "Writing the ZIP", ""], await page.evaluate(() => window.phases));
     check("100,000 rows: at most a screen's rows and a few are drawn", true, rows.most > 10 && rows.most < 60);
     check("100,000 rows: the last row scrolled to is the totals", expected.table[expected.table.length - 1], rows.last);
     // 99,997 entries, past the 65,535 the classic end record holds: the
@@ -388,7 +393,7 @@ try {
     const { nodes } = await page.cdp.send("Accessibility.getFullAXTree");
     const named = (role) => nodes.filter((n) => n.role && n.role.value === role && !n.ignored)
       .map((n) => n.name && n.name.value);
-    check("the progress bar is named", ["How much of the bound files is split"], named("progressbar"));
+    check("the progress bar is named", ["How far the split has gone"], named("progressbar"));
     await answerAfter(page, before, 120000);
     check("100 MB: the split ends", "BIG.PRG: split into", (await shownOf(page))[0].said.slice(0, 19));
   }

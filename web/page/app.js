@@ -58,14 +58,25 @@ function run() {
 function finish(state) {
   asked = null;
   $("progress").hidden = true;
+  $("phase").textContent = "";
   $("cancel").hidden = true;
   setState(state);
 }
 
 function answered(m) {
   const files = asked.files;
+  // The bar goes over the files' splits, then again over the ZIP's writing,
+  // with the words beside it saying which.
   if ("progress" in m) {
+    const phase = files.length > 1 ? `Splitting ${files[m.index].name} (${m.index + 1} of ${files.length})` :
+        `Splitting ${files[0].name}`;
+    if ($("phase").textContent !== phase) $("phase").textContent = phase;
     $("progress").value = (m.index + m.progress) / files.length;
+    return;
+  }
+  if ("zipping" in m) {
+    if ($("phase").textContent !== "Writing the ZIP") $("phase").textContent = "Writing the ZIP";
+    $("progress").value = m.zipping;
     return;
   }
   if ("failed" in m) {

@@ -82,7 +82,8 @@ async function answer({ id, files, options }) {
     self.postMessage({ id, done: true, entries: 0 });
     return;
   }
-  self.postMessage({ id, done: true, entries: count, zipName, zip: zipOf(entries) });
+  const zip = zipOf(entries, (done) => self.postMessage({ id, zipping: done }));
+  self.postMessage({ id, done: true, entries: count, zipName, zip });
 }
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
@@ -111,19 +112,23 @@ function record(fields) {
   return bytes;
 }
 
-// The ZIP of `entries` (path: bytes) as a Blob of its parts: each entry
+// The ZIP of `entries` (path: bytes) as a Blob of its parts, told to
+// `progress` as it goes: each entry
 // deflated, or stored where deflating saves nothing; names in UTF-8, said
 // by flag 800h; the time of the split. Past 65,535 entries or 4 GiB of
 // offsets the ZIP64 records carry the counts and offsets, and the classic
 // fields that cannot hold them say FFFFh or FFFFFFFFh, as unzip, Python's
 // zipfile and fflate read them.
-function zipOf(entries) {
+function zipOf(entries, progress) {
   const now = new Date();
   const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
   const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
   const parts = [], central = [];
   let offset = 0, count = 0;
-  for (const [path, data] of Object.entries(entries)) {
+  const all = Object.entries(entries);
+  const step = Math.max(1, Math.floor(all.length / 100));  // a message each hundredth
+  for (const [path, data] of all) {
+    if (count % step === 0) progress(count / all.length);
     const name = new TextEncoder().encode(path);
     const deflated = fflate.deflateSync(data, { level: 6 });
     const stored = deflated.length >= data.length;
