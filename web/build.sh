@@ -21,7 +21,8 @@ em++ -std=c++20 -O2 -Werror -fexceptions -Isrc -Itests $sources tests/fake_host/
   -o "$out/quillmar.js" -sMODULARIZE=1 -sEXPORT_NAME=Quillmar -sSINGLE_FILE=1 \
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sENVIRONMENT=worker,node \
   -sEXPORTED_FUNCTIONS=$exports -sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8
-[ -d "$here/node_modules/fflate" ] || (cd "$here" && npm ci --no-audit --no-fund > /dev/null)
+# The page needs fflate alone; the browser test's own packages are its devDependencies.
+[ -d "$here/node_modules/fflate" ] || (cd "$here" && npm ci --omit=dev --no-audit --no-fund > /dev/null)
 # The worker is made from one script, from a Blob: a page opened from
 # file:// may start no worker from a file.
 node -e '

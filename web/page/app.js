@@ -1,70 +1,240 @@
-// The page: the bound file goes to a Web Worker that runs the program's own
-// split over an in-memory host; the list comes back at once, the ZIP at "Split".
+// The page: the bound files go to a Web Worker that runs the program's own
+// list and split over an in-memory host, one file after another; each file's
+// outcome and table come back as it ends, the ZIP of them all at the end.
+// Each request has an id: a newer one, or Cancel, ends the worker (the core
+// runs to its end once started) and the page drops what an old one answers,
+// so nothing is offered that is not the answer to what is asked now.
 "use strict";
-const worker = new Worker(URL.createObjectURL(new Blob([QUILLMAR_WORKER], {type: "text/javascript"})));
 const $ = (id) => document.getElementById(id);
-let bound = null;  // {name, bytes}
-let zip = null;    // the last split's ZIP: {name, bytes}
+const ROW = 22;  // px, a table row's height (index.html: .row)
 
-function run() {
-  if (!bound) return;
-  zip = null;
-  $("split").disabled = true;
-  $("error").textContent = "";
-  $("state").textContent = "Reading " + bound.name + " ...";
-  $("progress").hidden = false;
-  $("progress").value = 0;
-  const options =
-    ($("whole").checked ? 1 : 0) | ($("original").checked ? 2 : 0) | ($("lf").checked ? 4 : 0);
-  worker.postMessage({name: bound.name, bytes: bound.bytes.slice(0), options});
+// The worker's script, made once: a page opened from file:// may start no
+// worker from a file.
+const workerScript = URL.createObjectURL(new Blob([QUILLMAR_WORKER], { type: "text/javascript" }));
+let worker = null;
+let asked = null;   // the current request: {id, files, results}
+let lastId = 0;
+let chosen = [];    // the files chosen last, split again when an option changes
+let zip = null;     // the current answer's ZIP: {name, blob}
+
+function startWorker() {
+  if (worker) worker.terminate();
+  worker = new Worker(workerScript);
+  worker.onmessage = (event) => { if (asked && event.data.id === asked.id) answered(event.data); };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    if (asked) answered({ id: asked.id, failed: event.message || "the worker stopped" });
+  };
 }
 
-worker.onmessage = (event) => {
-  const m = event.data;
+function setState(state) { document.body.dataset.state = state; }
+
+// Everything an earlier answer showed goes, before anything new is asked.
+function clearShown() {
+  zip = null;
+  $("split").disabled = true;
+  $("split").textContent = "Download the sources as a ZIP";
+  $("problem").textContent = "";
+  $("outcome").replaceChildren();
+  $("tables").replaceChildren();
+}
+
+function run() {
+  if (chosen.length === 0) return;
+  if (asked) startWorker();  // the core cannot be stopped inside a split
+  clearShown();
+  const options =
+    ($("whole").checked ? 1 : 0) | ($("original").checked ? 2 : 0) | ($("lf").checked ? 4 : 0);
+  asked = { id: ++lastId, files: chosen, results: [] };
+  document.body.dataset.request = String(asked.id);
+  setState("running");
+  $("progress").hidden = false;
+  $("progress").value = 0;
+  $("cancel").hidden = false;
+  const many = chosen.length > 1 ? ` and ${chosen.length - 1} more` : "";
+  $("outcome").textContent = `Splitting ${chosen[0].name}${many} …`;
+  worker.postMessage({ id: asked.id, files: chosen, options });
+}
+
+function finish(state) {
+  asked = null;
+  $("progress").hidden = true;
+  $("phase").textContent = "";
+  $("cancel").hidden = true;
+  setState(state);
+}
+
+function answered(m) {
+  const files = asked.files;
+  // The bar goes over the files' splits, then again over the ZIP's writing,
+  // with the words beside it saying which.
   if ("progress" in m) {
-    $("progress").value = m.progress;
+    const phase = files.length > 1 ? `Splitting ${files[m.index].name} (${m.index + 1} of ${files.length})` :
+        `Splitting ${files[0].name}`;
+    if ($("phase").textContent !== phase) $("phase").textContent = phase;
+    $("progress").value = (m.index + m.progress) / files.length;
+    return;
+  }
+  if ("zipping" in m) {
+    if ($("phase").textContent !== "Writing the ZIP") $("phase").textContent = "Writing the ZIP";
+    $("progress").value = m.zipping;
     return;
   }
   if ("failed" in m) {
-    $("progress").hidden = true;
-    $("state").textContent = "The page could not run the split: " + m.failed;
+    const name = files.length === 1 ? files[0].name : "these files";
+    clearShown();
+    $("problem").textContent = `The page could not split ${name}: ${m.failed}. ` +
+        "The command line splits files of any size: quillmar -d FOLDER FILE.";
+    finish("failed");
+    startWorker();
     return;
   }
-  $("progress").hidden = true;
-  $("table").hidden = false;
-  $("table").textContent = m.table;
-  $("error").textContent = m.explanation;
-  $("state").textContent = m.status === 0 ? "The split ends with \"Program end\"." :
-      "The split stops with a failure (exit status " + m.status + "); the ZIP holds what it wrote.";
-  zip = {name: m.zipName, bytes: m.zip};
-  $("split").disabled = false;
-};
-
-function take(file) {
-  file.arrayBuffer().then((buffer) => {
-    bound = {name: file.name, bytes: new Uint8Array(buffer)};
-    run();
-  });
+  if (m.done) {
+    offer(m);
+    finish("done");
+    return;
+  }
+  if (m.index === 0) $("outcome").replaceChildren();
+  asked.results[m.index] = m;
+  showFile(files[m.index].name, m);
 }
 
-$("pick").addEventListener("change", () => { if ($("pick").files[0]) take($("pick").files[0]); });
+// A file's outcome, in plain words, and the lines standard error would get.
+function showFile(name, m) {
+  const said = document.createElement("div");
+  said.className = "file-outcome";
+  said.dataset.index = String(m.index);
+  said.dataset.request = String(m.id);
+  const words = document.createElement("p");
+  words.className = "said";
+  const files = (n) => (n === 1 ? "1 file" : `${n} files`);
+  if (m.status === 0)
+    words.textContent = `${name}: split into ${files(m.written)}.`;
+  else if (m.written > 0)
+    words.textContent = `${name}: the split stopped at a failure; the ZIP holds the ${files(m.written)} written before it.`;
+  else
+    words.textContent = `${name}: the split stopped at a failure, before it wrote any file.`;
+  const notes = document.createElement("pre");
+  notes.className = "notes";
+  notes.textContent = m.explanation;
+  said.append(words, notes);
+  $("outcome").append(said);
+
+  const section = document.createElement("section");
+  section.className = "file";
+  section.dataset.index = String(m.index);
+  const heading = document.createElement("h2");
+  heading.textContent = m.folder ? `${name}: in the ZIP as ${m.folder}/` : name;
+  const lines = m.table.split("\n");
+  if (lines[lines.length - 1] === "") lines.pop();
+  const box = tableBox(lines, `What the split writes for ${name}`);
+  section.append(heading, box);
+  $("tables").append(section);
+  box.draw();
+}
+
+function offer(m) {
+  const failed = asked.results.some((r) => r.status !== 0);
+  if (m.entries === 0) {
+    $("split").textContent = "Nothing was written: no ZIP to download";
+    return;
+  }
+  zip = { name: m.zipName, blob: m.zip };
+  $("split").textContent = failed ? `Download ${m.zipName}: what was written before the failure` :
+      `Download ${m.zipName}`;
+  $("split").disabled = false;
+}
+
+// A table row: what, lines, bytes, name, as the list lays them out
+// ("%-9s%9s%13s  NAME"); any other line (a heading, an outcome, the totals)
+// whole.
+function cellsOf(line) {
+  const what = line.slice(0, 9), lines = line.slice(9, 18), bytes = line.slice(18, 31);
+  if (line.length > 33 && line.slice(31, 33) === "  " && /^[A-Za-z]+ *$/.test(what) &&
+      /^ *(\d+|-|Lines)$/.test(lines) && /^ *(\d+|-|Bytes)$/.test(bytes))
+    return [what.trimEnd(), lines.trim(), bytes.trim(), line.slice(33)];
+  return [line];
+}
+
+function rowOf(line, index) {
+  const row = document.createElement("div");
+  row.className = "row";
+  row.style.top = `${index * ROW}px`;
+  const cells = cellsOf(line);
+  if (index === 0 && cells[0] === "What") row.classList.add("head");
+  cells.forEach((text, at) => {
+    const cell = document.createElement("span");
+    cell.textContent = text;
+    if (cells.length === 1) cell.className = "whole";
+    else if (at === 1 || at === 2) cell.className = "n";
+    row.append(cell);
+  });
+  return row;
+}
+
+// The table in a box of its own that draws only the rows in sight, and a
+// few around them: 100,000 rows cost what 40 do.
+function tableBox(lines, label) {
+  const box = document.createElement("div");
+  box.className = "box";
+  box.tabIndex = 0;
+  box.setAttribute("role", "region");
+  box.setAttribute("aria-label", label);
+  const rows = document.createElement("div");
+  rows.className = "rows";
+  rows.style.height = `${lines.length * ROW}px`;
+  box.append(rows);
+  const drawn = new Map();
+  box.draw = () => {
+    const first = Math.max(0, Math.floor(box.scrollTop / ROW) - 10);
+    const last = Math.min(lines.length, Math.ceil((box.scrollTop + box.clientHeight) / ROW) + 10);
+    for (const [at, row] of drawn)
+      if (at < first || at >= last) { row.remove(); drawn.delete(at); }
+    for (let at = first; at < last; at++)
+      if (!drawn.has(at)) { const row = rowOf(lines[at], at); rows.append(row); drawn.set(at, row); }
+  };
+  box.addEventListener("scroll", box.draw, { passive: true });
+  return box;
+}
+
+function take(files) {
+  if (files.length === 0) return;
+  chosen = Array.from(files);
+  run();
+}
+
+$("pick").addEventListener("change", () => {
+  take($("pick").files);
+  $("pick").value = "";  // the same file chosen again runs again
+});
 $("whole").addEventListener("change", run);
 $("original").addEventListener("change", run);
 $("lf").addEventListener("change", run);
+$("cancel").addEventListener("click", () => {
+  if (!asked) return;
+  startWorker();
+  clearShown();
+  finish("stopped");
+  $("outcome").textContent = "Stopped: nothing was split.";
+});
 const drop = $("drop");
 drop.addEventListener("dragover", (e) => { e.preventDefault(); drop.classList.add("over"); });
 drop.addEventListener("dragleave", () => drop.classList.remove("over"));
 drop.addEventListener("drop", (e) => {
   e.preventDefault();
   drop.classList.remove("over");
-  if (e.dataTransfer.files[0]) take(e.dataTransfer.files[0]);
+  take(e.dataTransfer.files);
 });
 $("split").addEventListener("click", () => {
   if (!zip) return;
   const a = document.createElement("a");
-  a.href = URL.createObjectURL(new Blob([zip.bytes], {type: "application/zip"}));
+  a.href = URL.createObjectURL(zip.blob);
   a.download = zip.name;
   document.body.appendChild(a);
   a.click();
   a.remove();
+  // The download has its own hold on the Blob by now.
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
 });
+startWorker();
+setState("idle");
