@@ -286,6 +286,16 @@ void explainTheEnd(const split::CommandEnd& ended, textio::NameRules rules) {
 }
 
 // The list goes to standard output, as the questions' answers do.
+// Under the list's table, one more line for each bound file: whether it
+// comes back byte for byte (--check's verdict). The list's status stays.
+void showVerdicts(textio::FileSystem& files, textio::Signals& signals, const Request& request,
+                  int startFailure, int& signal) {
+  if (request.listForm != split::ListForm::kTable) return;
+  split::BindEnd end;
+  end.show = writeWork;
+  split::checkBoundFiles(files, signals, request.boundFiles, end, startFailure, signal);
+}
+
 int showListing(const split::Listing& listing, textio::NameRules rules) {
   flushWork();
   explainTheEnd(listing.ended, rules);
@@ -351,7 +361,11 @@ int splitAsAsked(const Request& request, int startFailure, int& signal) {
     if (!listing.ended.sameFolder.empty()) return refuseOneFolder(listing.ended.sameFolder, rules);
     if (request.list && !listing.readOnlyOnce.empty())
       return refuseToReadTwice(listing.readOnlyOnce, rules);
-    if (request.list) return showListing(listing, rules);
+    if (request.list) {
+      showVerdicts(*files, *signals, request, startFailure, signal);
+      if (signal != 0) return 0;
+      return showListing(listing, rules);
+    }
     if (!listing.replaced.empty() || !listing.ended.rewritten.empty())
       return refuseToReplace(listing.replaced, listing.ended, rules);
     if (!listing.ended.readBack.empty()) {

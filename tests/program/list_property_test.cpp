@@ -269,7 +269,8 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   std::vector<std::string> rowsSeen;
   bool replaces = false;
   while (std::getline(table, line)) {
-    if (line.starts_with("Total: ")) continue;  // the totals, under the table
+    if (line.starts_with("Total: "))
+      break;  // the totals, and the check's verdicts, under the table
     if (line.starts_with("Folder: ")) {
       folder = unescapedName(line.substr(8));
       if (windows && folder.starts_with("Z:")) {  // wine's drive for the Unix root

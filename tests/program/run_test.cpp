@@ -472,7 +472,10 @@ TEST(Run, AListWritesNothingAndNoClobberReplacesNothing) {
       // and neither after a block.
       "Total: 3 files, 3 lines, 11 bytes, from 5 lines read; 2 left out (blocks and "
       "PROCEDURE lines); 2 PROCEDURE lines without a block, the first at TEST.PRG:2" +
-      eol;
+      eol +
+      // With no whole block, --whole-sources keeps every line in PREFACE:
+      // bound again, it is the file.
+      "TEST.PRG: comes back byte for byte" + eol;
   std::size_t folderLine = r.out.find(eol) + eol.size();
   std::size_t firstRow = r.out.find(eol, folderLine) + eol.size();
   EXPECT_EQ(r.out.substr(0, folderLine), "What         Lines        Bytes  Name" + eol);
