@@ -563,10 +563,13 @@ TEST(Run, TheLookAheadAsksEachFolderOnce) {
   constexpr int kProcedures = 300;
   std::string bound = "pre\r\n";
   for (int i = 0; i < kProcedures; ++i) bound += "PROCEDURE P" + std::to_string(i) + "\r\nline\r\n";
+  // The POSIX build walks a name a component at a time, and so asks one
+  // call more of each name than openat2 does.
+  int walk = testingOpenat2() ? 0 : 1;
   const struct {
     const char* option;
     int perFile;  // calls at most, besides the run's own
-  } cases[] = {{"-l", 2}, {"-n", 6}};
+  } cases[] = {{"-l", 2 + walk}, {"-n", 6 + 2 * walk}};
   for (const auto& c : cases) {
     ScratchDir dir;
     std::string counts = dir / "counts";
