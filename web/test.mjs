@@ -90,7 +90,11 @@ function commandLine(name, bytes, flags = []) {
   const out = path.join(dir, "OUT");
   for (const f of fs.existsSync(out) ? fs.readdirSync(out) : [])
     files[f] = fs.readFileSync(path.join(out, f)).toString("latin1");
-  const lines = list.stdout.split("\n").filter((l) => l && !l.startsWith("Folder: "));
+  // The table up to its totals: the page shows no --check verdict under them.
+  const all = list.stdout.split("\n");
+  const totals = all.findIndex((l) => l.startsWith("Total: "));
+  const lines = all.slice(0, totals < 0 ? all.length : totals + 1)
+    .filter((l) => l && !l.startsWith("Folder: "));
   return { table: lines, err: split.stderr, status: split.status, files };
 }
 // The names and flags of a ZIP's local headers.

@@ -358,7 +358,7 @@ check "a file held open: listed refused" \
 (cd "$held" && $wine "$exe" SAMPLE.PRG < /dev/null > split 2> /dev/null)
 check "a file held open: the split refuses it" 255 "$?"
 check "a file held open: the list's outcome is the split's" \
-  "$(tr -d '\r' < "$held/list" | grep -v '^Total: ' | tail -n 1)" \
+  "$(tr -d '\r' < "$held/list" | sed '/^Total: /,$d' | tail -n 1)" \
   "$(tr -d '\r' < "$held/split" | tail -n 1)"
 exec 7>&-
 check "a file held open: left as it was" "old" "$(tr -d '\r' < "$held/REPORT")"
@@ -400,7 +400,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   check "a read-only output: the split refuses it" 255 "$?"
   check "a read-only output: left as it was" "old" "$(tr -d '\r' < "$user/files/MAIN")"
   check "a read-only output: the list's outcome is the split's" \
-    "$(tr -d '\r' < "$scratch/user-list" | grep -v '^Total: ' | tail -n 1)" \
+    "$(tr -d '\r' < "$scratch/user-list" | sed '/^Total: /,$d' | tail -n 1)" \
     "$(tr -d '\r' < "$scratch/user-split" | tail -n 1)"
   asUser -l ROD.PRG > "$scratch/user-list" 2> /dev/null
   check "a new file in a read-only folder: listed refused" \
@@ -420,7 +420,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   asOwned SAMPLE.PRG > "$scratch/owned-split" 2> /dev/null
   check "a file the user has no right to write: the split refuses it" 255 "$?"
   check "a file the user has no right to write: the list's outcome is the split's" \
-    "$(tr -d '\r' < "$scratch/owned-list" | grep -v '^Total: ' | tail -n 1)" \
+    "$(tr -d '\r' < "$scratch/owned-list" | sed '/^Total: /,$d' | tail -n 1)" \
     "$(tr -d '\r' < "$scratch/owned-split" | tail -n 1)"
   check "a file the user has no right to write: left as it was" "old" \
     "$(tr -d '\r' < "$user/owned/REPORT")"
