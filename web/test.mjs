@@ -252,34 +252,23 @@ try {
       wantedEntries(folderOf(name), expected.files), entriesOf(got.bytes));
     await page.close();
   }
-  // An option splits again: the table and the ZIP are --original-names'.
-  {
-    const expected = commandLine("MADE.PRG", made, ["--original-names"]);
-    await pick(page, [fileOf("MADE.PRG", made)]);
+  // An option splits again: the table and the ZIP are the option's, as the
+  // command line's; ticked off, it splits again without it.
+  async function anOptionSplitsAgain(id, flag, name, bytes, folder) {
+    const expected = commandLine(name, bytes, [flag]);
+    await pick(page, [fileOf(name, bytes)]);
     const before = await requestOf(page);
-    await page.click("#original");
+    await page.click("#" + id);
     await answerAfter(page, before);
-    check("an option ticked: the table is the option's", expected.table, (await shownOf(page))[0].rows);
-    check("an option ticked: the ZIP is the option's", wantedEntries("MADE", expected.files),
+    check(`${flag} ticked: the table is the option's`, expected.table, (await shownOf(page))[0].rows);
+    check(`${flag} ticked: the ZIP is the option's`, wantedEntries(folder, expected.files),
       entriesOf((await download(page)).bytes));
-    await page.click("#original");
+    await page.click("#" + id);
     await answerAfter(page, before + 1);
   }
-  // The --lf option: each line back with the end it had, as the command
-  // line's --lf gives it.
-  {
-    const lf = inputs["LF.PRG"];
-    const expected = commandLine("LF.PRG", lf, ["--lf"]);
-    await pick(page, [fileOf("LF.PRG", lf)]);
-    const before = await requestOf(page);
-    await page.click("#lf");
-    await answerAfter(page, before);
-    check("--lf ticked: the table is --lf's", expected.table, (await shownOf(page))[0].rows);
-    check("--lf ticked: the ZIP is --lf's", wantedEntries("LF", expected.files),
-      entriesOf((await download(page)).bytes));
-    await page.click("#lf");
-    await answerAfter(page, before + 1);
-  }
+  await anOptionSplitsAgain("original", "--original-names", "MADE.PRG", made, "MADE");
+  // --lf: each line back with the end it had.
+  await anOptionSplitsAgain("lf", "--lf", "LF.PRG", inputs["LF.PRG"], "LF");
   // The same file chosen again runs again.
   {
     const file = fileOf("SAMPLE.PRG", sample);

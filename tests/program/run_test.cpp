@@ -515,40 +515,60 @@ TEST(Run, AListWritesNothingAndNoClobberReplacesNothing) {
 
 namespace {
 
+// The calls of a run by their names, as `strace -c` counts them; "total"
+// their sum.
+std::map<std::string, long> callsCounted(const std::string& counts) {
+  std::map<std::string, long> calls;
+  std::istringstream lines(readFile(counts));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+    // % time, seconds, usecs/call, calls, [errors,] name
+    if (word.size() >= 5 && std::isdigit(static_cast<unsigned char>(word[3][0])))
+      calls[word.back()] = std::stol(word[3]);
+  }
+  return calls;
+}
+
+constexpr int kCountedProcedures = 300;
+
+// The real program under strace over a bound file of kCountedProcedures
+// procedures, standard output to `out` (empty: a file); false, with the
+// test skipped, where the calls cannot be the program's own.
+bool countCalls(const std::vector<std::string>& arguments, const std::string& out,
+                std::map<std::string, long>& calls) {
+  if (testingWindowsProgram()) return false;
+  if (std::system("strace -V > /dev/null 2>&1") != 0) return false;
+  // The leak checker cannot run under ptrace, and the sanitizers' calls are not the program's.
+  if (QUILLMAR_SANITIZED != 0) return false;
+  std::string bound = "pre\r\n";
+  for (int i = 0; i < kCountedProcedures; ++i)
+    bound += "PROCEDURE P" + std::to_string(i) + "\r\nline\r\n";
+  ScratchDir dir;
+  std::string counts = dir / "counts";
+  RunOptions options;
+  options.wrapper = {"strace", "-f", "-c", "-o", counts};
+  options.arguments = arguments;
+  options.output = out;
+  RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
+  EXPECT_EQ(r.status, 0) << arguments[0];
+  calls = callsCounted(counts);
+  return true;
+}
+
 // The system calls of each procedure file, counted by strace: one status
 // call for each file opened (statx, or fstat where it is refused), and no
 // wait before a write to standard output where a write never waits (the
 // null device, a regular file). The real program's calls are the point.
 TEST(Run, OneStatusCallAndNoWaitForEachProcedureFile) {
-  if (testingWindowsProgram()) GTEST_SKIP() << "strace counts Linux calls";
-  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
-  // The leak checker cannot run under ptrace, and the sanitizers' calls are not the program's.
-  if (QUILLMAR_SANITIZED != 0) GTEST_SKIP() << "a sanitized build makes calls of its own";
-  constexpr int kProcedures = 300;
-  std::string bound = "pre\r\n";
-  for (int i = 0; i < kProcedures; ++i) bound += "PROCEDURE P" + std::to_string(i) + "\r\nline\r\n";
-  for (const char* out : {"/dev/null", "file"}) {
-    ScratchDir dir;
-    std::string counts = dir / "counts";
-    RunOptions options;
-    options.wrapper = {"strace", "-f", "-c", "-o", counts};
-    options.arguments = {"TEST.PRG"};
-    if (std::string(out) == "/dev/null") options.output = "/dev/null";
-    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
-    ASSERT_EQ(r.status, 0) << out;
+  for (const char* out : {"/dev/null", ""}) {
     std::map<std::string, long> calls;
-    std::istringstream lines(readFile(counts));
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
-      // % time, seconds, usecs/call, calls, [errors,] name
-      if (word.size() >= 5 && std::isdigit(static_cast<unsigned char>(word[3][0])))
-        calls[word.back()] = std::stol(word[3]);
-    }
+    if (!countCalls({"TEST.PRG"}, out, calls))
+      GTEST_SKIP() << "strace counts the Linux program's own calls alone";
     long status = calls["statx"] + calls["newfstatat"] + calls["fstat"];
-    EXPECT_LE(status, kProcedures + 40) << out << ": one status call a file";
+    EXPECT_LE(status, kCountedProcedures + 40) << out << ": one status call a file";
     EXPECT_LT(calls["poll"] + calls["ppoll"], 40) << out << ": no wait a row";
-    EXPECT_GE(calls["openat2"] + calls["openat"], kProcedures) << out;
+    EXPECT_GE(calls["openat2"] + calls["openat"], kCountedProcedures) << out;
   }
 }
 
@@ -557,12 +577,6 @@ TEST(Run, OneStatusCallAndNoWaitForEachProcedureFile) {
 // one call and asks the working folder's name once: counted by strace, as
 // the real program's calls are the point.
 TEST(Run, TheLookAheadAsksEachFolderOnce) {
-  if (testingWindowsProgram()) GTEST_SKIP() << "strace counts Linux calls";
-  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
-  if (QUILLMAR_SANITIZED != 0) GTEST_SKIP() << "a sanitized build makes calls of its own";
-  constexpr int kProcedures = 300;
-  std::string bound = "pre\r\n";
-  for (int i = 0; i < kProcedures; ++i) bound += "PROCEDURE P" + std::to_string(i) + "\r\nline\r\n";
   // The POSIX build walks a name a component at a time, and so asks one
   // call more of each name than openat2 does.
   int walk = testingOpenat2() ? 0 : 1;
@@ -571,32 +585,15 @@ TEST(Run, TheLookAheadAsksEachFolderOnce) {
     int perFile;  // calls at most, besides the run's own
   } cases[] = {{"-l", 2 + walk}, {"-n", 6 + 2 * walk}};
   for (const auto& c : cases) {
-    ScratchDir dir;
-    std::string counts = dir / "counts";
-    RunOptions options;
-    options.wrapper = {"strace", "-f", "-c", "-o", counts};
-    options.arguments = {c.option, "TEST.PRG"};
-    options.output = "/dev/null";
-    RunResult r = runBinary(dir, "", {{"TEST.PRG", bound}}, options);
-    ASSERT_EQ(r.status, 0) << c.option;
-    long total = 0, cwd = 0, access = 0;
-    std::istringstream lines(readFile(counts));
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
-      if (word.size() < 5 || !std::isdigit(static_cast<unsigned char>(word[3][0])) ||
-          word.back() == "total")
-        continue;
-      long calls = std::stol(word[3]);
-      total += calls;
-      if (word.back() == "getcwd") cwd = calls;
-      if (word.back().starts_with("faccessat")) access = calls;
-    }
-    EXPECT_LT(cwd, 40) << c.option << ": the working folder's name once";
-    EXPECT_LT(access, 40) << c.option << ": a folder's facts once";
+    std::map<std::string, long> calls;
+    if (!countCalls({c.option, "TEST.PRG"}, "/dev/null", calls))
+      GTEST_SKIP() << "strace counts the Linux program's own calls alone";
+    EXPECT_LT(calls["getcwd"], 40) << c.option << ": the working folder's name once";
+    EXPECT_LT(calls["faccessat"] + calls["faccessat2"], 40)
+        << c.option << ": a folder's facts once";
     // The run's own, whatever its procedures: its start, its handlers, the
     // bound file and the list file.
-    EXPECT_LE(total, c.perFile * kProcedures + 400) << c.option << readFile(counts);
+    EXPECT_LE(calls["total"], c.perFile * kCountedProcedures + 400) << c.option;
   }
 }
 
