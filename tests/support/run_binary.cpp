@@ -73,6 +73,7 @@ RunResult runBinary(const ScratchDir& dir, const std::string& typed,
 
   std::vector<std::string> command = options.wrapper;
   command.insert(command.end(), programCommand().begin(), programCommand().end());
+  if (!options.program.empty()) command.back() = options.program;
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());

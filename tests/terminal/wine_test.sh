@@ -22,6 +22,9 @@ tm() { tmux -L "$socket" -f /dev/null "$@"; }
 # with status 1 before the program starts.
 wine="setarch x86_64 -R wine"
 screen() { tm capture-pane -p -t "$1"; }
+# Every row whole, its blanks kept: rows a long line wrapped across join
+# back into that line, a blank at a row's end included.
+wholeRows() { tm capture-pane -p -N -t "$1"; }
 pane() { tm display -p -t "$1" "$2"; }
 finished() { waitFor "[ -s '$scratch/$1/rc' ]"; }
 # The row where a given answer ends. It follows the prompt's 19 characters
@@ -274,7 +277,8 @@ check "blocked: error 75" "Path/File access error in module QUILLMAR at address 
 # Alone in its console, the explanation is shown before the key wait.
 check "blocked: explained before the key wait" \
   "quillmar: $winpath: output folder \"${winpath%.PRG}\": error 75, Path/File access error" \
-  "$(screen blocked/home | sed -n '/in module/,/Hit any key/p' | sed '1d;$d' | tr -d '\n')"
+  "$(wholeRows blocked/home | sed -n '/in module/,/Hit any key/p' | sed '1d;$d;/^ *$/d' | tr -d '\n' |
+    sed 's/ *$//')"
 pressUntilEnded blocked/home "$scratch/blocked/home/rc"
 check "blocked: the status" 255 "$(cat "$scratch/blocked/home/rc")"
 check "blocked: nothing made" "SALES SALES.PRG keep" \
@@ -291,7 +295,7 @@ pressUntilEnded folder/home "$scratch/folder/home/rc"
 check "a folder dropped: nothing made" "FOLDER.X" "$(ls "$scratch/folder/files" | xargs)"
 
 # Alone in its console, the answers to the questions wait for a key too.
-for question in /? --help --version; do
+for question in '/?' --help --version; do
   name=question${question//[^a-z]/}
   own "$name" "'$question'"
   waitFor "screen $name | grep -q 'Hit any key to return to system'"
