@@ -47,6 +47,19 @@ std::string MemoryFiles::pathOf(const std::string& given) const {
   return path;
 }
 
+HostAnswer MemoryFiles::walk(const std::string& name) const {
+  if (rules != NameRules::kPosix) return kDone;
+  std::vector<std::string_view> parts = componentsOf(name);
+  std::erase(parts, std::string_view());
+  std::string at = name.starts_with('/') ? std::string() : here;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    at = pathOf((at.empty() ? "/" : "/" + at + "/") + std::string(parts[i]));
+    if (files.contains(at)) return kPathNotFound;
+    if (!isFolder(at)) return kFileNotFound;
+  }
+  return kDone;
+}
+
 // Windows keeps one spelling of each name and finds it whatever the capitals.
 std::string MemoryFiles::spellingOf(const std::string& path) const {
   std::string capitals = inCapitals(path);
@@ -87,6 +100,10 @@ void MemoryFiles::plant(const std::string& path, const std::string& bytes) {
 // refused, where the folder it would be in is there (EISDIR).
 HostAnswer MemoryFiles::folderNamed(const std::string& name, const std::string& path) const {
   if (rules != NameRules::kPosix || !name.ends_with('/')) return kDone;
+  std::string_view bare = name;
+  while (bare.ends_with('/')) bare.remove_suffix(1);
+  // "." or ".." last is the folder itself, not a new name with a slash.
+  if (bare == "." || bare == ".." || bare.ends_with("/.") || bare.ends_with("/..")) return kDone;
   std::size_t slash = path.rfind('/');
   return isFolder(slash == std::string::npos ? "" : path.substr(0, slash)) || isFolder(path)
              ? kPathFileAccessError
@@ -102,13 +119,15 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
                                  Reach, Creation creation, HostFileInfo& info) {
   std::string path = pathOf(name);
   if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
+  if (walk(name)) return kPathNotFound;  // no folder there, for reading or for writing
   bool writing = direction == Direction::kWriting;
   bool folder = isFolder(path);
-  if (writing && creation == Creation::kOnlyNew && (folder || files.contains(path)))
-    return kFileAlreadyExists;
+  if (!writing && !slashHolds(name, path)) return kPathNotFound;
   if (writing) {
     if (HostAnswer named = folderNamed(name, path)) return named;
   }
+  if (writing && creation == Creation::kOnlyNew && (folder || files.contains(path)))
+    return kFileAlreadyExists;
   if (folder && writing) return kPathFileAccessError;
   if (!folder && !files.contains(path)) {
     std::size_t slash = path.rfind('/');
@@ -122,7 +141,8 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
   if (!folder) identityOf(name, info.id);
   info.directory = folder;
   info.regular = !folder && !isDevice(path);
-  info.empty = folder || files[path].empty();
+  info.empty = !folder && files[path].empty();  // a folder's size is its entries'
+
   handles.push_back({path, 0, true});
   file.handle = static_cast<std::intptr_t>(handles.size() - 1);
   file.owner = this;
@@ -133,6 +153,8 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
 HostAnswer MemoryFiles::probeForWriting(const std::string& name, Reach, HostFileInfo& info) {
   std::string path = pathOf(name);
   if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
+  if (walk(name)) return kPathNotFound;
+  if (files.contains(path) && !slashHolds(name, path)) return kPathNotFound;
   if (HostAnswer named = folderNamed(name, path)) return named;
   if (isFolder(path)) return kPathFileAccessError;
   std::size_t slash = path.rfind('/');
@@ -146,7 +168,8 @@ HostAnswer MemoryFiles::probeForWriting(const std::string& name, Reach, HostFile
 
 bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
   std::string path = pathOf(name);
-  if (!files.contains(path)) return false;
+  if (walk(name) || !slashHolds(name, path) || (!files.contains(path) && !isFolder(path)))
+    return false;
   auto at = ids.find(path);
   if (at == ids.end()) at = ids.emplace(path, Identity{clock + 1, clock + 1}).first, ++clock;
   id = {1, at->second.index, 0, {}, at->second.birth};
@@ -156,6 +179,7 @@ bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
 Entry MemoryFiles::entryAt(const std::string& name) {
   if (name.empty()) return Entry::kNone;
   std::string path = pathOf(name);
+  if (walk(name) || !slashHolds(name, path)) return Entry::kNone;
   if (isFolder(path)) return Entry::kFolder;
   if (!files.contains(path)) return Entry::kNone;
   return isDevice(path) ? Entry::kOther : Entry::kFile;
@@ -163,7 +187,7 @@ Entry MemoryFiles::entryAt(const std::string& name) {
 
 bool MemoryFiles::listFolder(const std::string& folder, std::vector<std::string>& names) {
   std::string path = pathOf(folder);
-  if (!isFolder(path)) return false;
+  if (walk(folder) || !isFolder(path)) return false;
   std::string prefix = path.empty() ? "" : path + "/";
   auto addChild = [&](const std::string& entry) {
     if (entry.starts_with(prefix) && entry.size() > prefix.size() &&
@@ -182,7 +206,8 @@ bool MemoryFiles::fullPath(const std::string& name, std::string& full) {
 
 HostAnswer MemoryFiles::makeFolder(const std::string& name) {
   std::string path = pathOf(name);
-  if (isFolder(path) || files.contains(path)) return kPathFileAccessError;
+  if (HostAnswer walked = walk(name)) return walked;
+  if (isFolder(path) || files.contains(path)) return kFileAlreadyExists;
   std::size_t slash = path.rfind('/');
   if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
   if (int refused = refusalOfNewName(name, rules)) return refused;
@@ -193,6 +218,8 @@ HostAnswer MemoryFiles::makeFolder(const std::string& name) {
 
 HostAnswer MemoryFiles::removeFile(const std::string& name) {
   std::string path = pathOf(name);
+  if (HostAnswer walked = walk(name)) return walked;
+  if (files.contains(path) && !slashHolds(name, path)) return kPathNotFound;
   if (!files.contains(path)) return isFolder(path) ? kPathFileAccessError : kFileNotFound;
   files.erase(path);
   ids.erase(path);
@@ -201,10 +228,17 @@ HostAnswer MemoryFiles::removeFile(const std::string& name) {
 
 HostAnswer MemoryFiles::removeFolder(const std::string& name) {
   std::string path = pathOf(name);
-  if (path.empty() || !folders.contains(path)) return kPathNotFound;
+  if (HostAnswer walked = walk(name)) return walked;
+  if (files.contains(path)) return kPathNotFound;  // ENOTDIR
+  if (path.empty() || !folders.contains(path)) return path.empty() ? kPathNotFound : kFileNotFound;
+  std::string_view last = name;
+  while (last.ends_with('/')) last.remove_suffix(1);
+  last = last.substr(last.rfind('/') == std::string_view::npos ? 0 : last.rfind('/') + 1);
+  if (rules == NameRules::kPosix && last == ".") return kBadFileName;  // EINVAL
   std::vector<std::string> inside;
   listFolder(name, inside);
-  if (!inside.empty()) return kPathFileAccessError;
+  // ENOTEMPTY, as ".." always is.
+  if (!inside.empty() || (rules == NameRules::kPosix && last == "..")) return kDeviceIoError;
   folders.erase(path);
   return kDone;
 }
@@ -226,7 +260,8 @@ HostAnswer MemoryFiles::returnToFolder(const HostFile& folder) {
 
 HostAnswer MemoryFiles::changeFolder(const std::string& name) {
   std::string path = pathOf(name);
-  if (!isFolder(path)) return kPathNotFound;
+  if (HostAnswer walked = walk(name)) return walked;
+  if (!isFolder(path)) return files.contains(path) ? kPathNotFound : kFileNotFound;
   here = path;
   return kDone;
 }

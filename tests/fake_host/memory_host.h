@@ -100,6 +100,16 @@ class MemoryFiles final : public textio::FileSystem {
   // The answer a step chose for this call, or kDone.
   textio::HostAnswer take(Call call, const std::string& path);
   bool isFolder(const std::string& path) const { return path.empty() || folders.contains(path); }
+  // POSIX walks a name one component at a time: each one that another
+  // follows ("." and ".." too) must be a folder that is there. kDone, or why
+  // not: kPathNotFound for a file on the way (ENOTDIR), kFileNotFound for
+  // nothing there (ENOENT). Windows' names are taken whole.
+  textio::HostAnswer walk(const std::string& name) const;
+  // A trailing slash names a folder: false where the name leads to
+  // something else, or to nothing.
+  bool slashHolds(const std::string& name, const std::string& path) const {
+    return rules != textio::NameRules::kPosix || !name.ends_with('/') || isFolder(path);
+  }
   bool isDevice(const std::string& path) const;
   textio::HostAnswer folderNamed(const std::string& name, const std::string& path) const;
   Open& openOf(const textio::HostFile& file) {
