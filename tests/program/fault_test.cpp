@@ -330,8 +330,10 @@ TEST(Faults, AStartFolderThatCannotBeWalkedAgain) {
       ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
       ASSERT_EQ(::chown(work.c_str(), 65534, 65534), 0);
     }
-    // The parent loses its search permission once the program stands below it.
-    for (const char* word : {"sh", "-c", "chmod 0600 .. && exec \"$@\"", "sh"})
+    // The parent loses its search permission once the program stands below
+    // it, and gets it back after, for the test to read what the run left.
+    for (const char* word :
+         {"sh", "-c", "chmod 0600 .. && \"$@\"; ended=$?; chmod 0700 ..; exit $ended", "sh"})
       options.wrapper.emplace_back(word);
     options.arguments = arguments;
     RunResult r = runBinary(dir, "", {}, options);
