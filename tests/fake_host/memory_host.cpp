@@ -194,6 +194,9 @@ bool MemoryFiles::listFolder(const std::string& folder, std::vector<std::string>
         entry.find('/', prefix.size()) == std::string::npos)
       names.push_back(entry.substr(prefix.size()));
   };
+  // A folder lists itself and its parent, as POSIX's and Windows' folders
+  // but a drive's root do.
+  if (rules == NameRules::kPosix || !path.empty()) names.insert(names.end(), {".", ".."});
   for (const auto& [entry, bytes] : files) addChild(entry);
   for (const std::string& entry : folders) addChild(entry);
   return true;
@@ -237,6 +240,7 @@ HostAnswer MemoryFiles::removeFolder(const std::string& name) {
   if (rules == NameRules::kPosix && last == ".") return kBadFileName;  // EINVAL
   std::vector<std::string> inside;
   listFolder(name, inside);
+  std::erase_if(inside, [](const std::string& entry) { return entry == "." || entry == ".."; });
   // ENOTEMPTY, as ".." always is.
   if (!inside.empty() || (rules == NameRules::kPosix && last == "..")) return kDeviceIoError;
   folders.erase(path);

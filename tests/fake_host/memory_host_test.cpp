@@ -146,7 +146,6 @@ const NamedCall kCalls[] = {
      [](textio::FileSystem& f, const std::string& n) {
        std::vector<std::string> names;
        if (!f.listFolder(n, names)) return std::string("unreadable");
-       std::erase_if(names, [](const std::string& e) { return e == "." || e == ".."; });
        std::sort(names.begin(), names.end());
        std::string all;
        for (const std::string& e : names) all += e + " ";
@@ -164,8 +163,7 @@ const NamedCall kCalls[] = {
        std::vector<std::string> names;
        f.listFolder(".", names);  // where it stands now, by what is there
        std::sort(names.begin(), names.end());
-       for (const std::string& e : names)
-         if (e != "." && e != "..") answer += " " + e;
+       for (const std::string& e : names) answer += " " + e;
        return answer;
      }},
 };
