@@ -10,6 +10,7 @@
 #include "fake_host/memory_host.h"
 #include "split/split_run.h"
 #include "support/binder.h"
+#include "support/listing_check.h"
 #include "textio/rules/errors.h"
 
 using fake::Call;
@@ -159,6 +160,22 @@ TEST(UserFaults, ADropGoesWhereItIsAsked) {
     for (const auto& [name, bytes] : files.files)
       if (name.ends_with("PREFACE")) prefaces.push_back(name);
     EXPECT_EQ(prefaces, std::vector<std::string>{c.preface}) << c.what;
+  }
+}
+
+// "a/./X" is "a/X": the second name appends to what the first wrote, and
+// the list says so, as the split does it.
+TEST(UserFaults, ANameThroughDotIsTheSameFile) {
+  const struct { std::string second; } cases[] = {{"a/./X"}, {"./a/X"}, {"a//X"}};
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    files.folders = {"a"};
+    files.plant("TEST.PRG", bindProcedures({}, {{"a/X", {"x1"}}, {c.second, {"x2"}}}));
+    EXPECT_EQ(testing_support::listingDisagreement(files, {"TEST.PRG"}), "") << c.second;
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"TEST.PRG"}, {});
+    EXPECT_EQ(outcome.status, 0) << c.second;
+    EXPECT_EQ(files.files["a/X"], "x1\r\nx2\r\n") << c.second;
   }
 }
 
