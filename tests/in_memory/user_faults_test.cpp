@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "fake_host/memory_host.h"
+#include "split/listing.h"
 #include "split/split_run.h"
 #include "support/binder.h"
 #include "support/listing_check.h"
 #include "textio/rules/errors.h"
+#include "textio/run/run_end.h"
 
 using fake::Call;
 using fake::MemoryFiles;
@@ -176,6 +178,67 @@ TEST(UserFaults, ANameThroughDotIsTheSameFile) {
     fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"TEST.PRG"}, {});
     EXPECT_EQ(outcome.status, 0) << c.second;
     EXPECT_EQ(files.files["a/X"], "x1\r\nx2\r\n") << c.second;
+  }
+}
+
+// What a run says when it fails where no file is the point: a key or a typed
+// line that cannot be read is standard input's.
+TEST(UserFaults, AFailedReadOfTheAnswerIsStandardInputs) {
+  for (bool keyboard : {true, false}) {
+    MemoryFiles files;
+    ScriptedTerminal terminal;
+    terminal.keyboard = keyboard;
+    if (keyboard) terminal.beScreen();
+    terminal.input = "TES";  // ends before the answer does
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {}, {});
+    EXPECT_EQ(outcome.status, 255) << keyboard;
+    EXPECT_TRUE(outcome.ended.explanation.starts_with("quillmar: standard input: error "))
+        << keyboard << ": " << outcome.ended.explanation;
+  }
+}
+
+// The list's totals count the files in words a user reads: "0 files",
+// "1 file", "2 files"; the PROCEDURE lines without a block are counted over
+// every bound file, the first named where it is.
+TEST(UserFaults, TheListsTotalsInWords) {
+  const struct {
+    const char* what;
+    std::vector<std::string> boundFiles;
+    std::vector<fake::Step> steps;
+    std::string starts;  // the totals' first words
+    std::string ends;    // their last
+  } cases[] = {
+      {"none: the preface refused",
+       {"TEST.PRG"},
+       {{Call::kOpen, 1, textio::kPathFileAccessError, "PREFACE"}},
+       "Total: 0 files, 0 lines",
+       "left out (blocks and PROCEDURE lines)\n"},
+      {"one", {"ONE.PRG"}, {}, "Total: 1 file, 1 lines", "left out (blocks and PROCEDURE lines)\n"},
+      {"two",
+       {"TEST.PRG"},
+       {},
+       "Total: 2 files, 2 lines",
+       "left out (blocks and PROCEDURE lines)\n"},
+      {"lines without a block in each of two bound files",
+       {"LOOSE.PRG", "LOOSE2.PRG"},
+       {},
+       "Total: 4 files, ",
+       "; 2 PROCEDURE lines without a block, the first at LOOSE.PRG:2\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    files.plant("TEST.PRG", bindProcedures({"pre"}, {{"A", {"a"}}}));
+    files.plant("ONE.PRG", "pre\r\n");
+    files.plant("LOOSE.PRG", "pre\r\nPROCEDURE A\r\na\r\n");
+    files.plant("LOOSE2.PRG", "pre\r\nPROCEDURE B\r\nb\r\n");
+    files.steps = c.steps;
+    static const bool reserved = textio::holdMemoryReserve();
+    ASSERT_TRUE(reserved);
+    fake::ScriptedSignals signals;
+    int signal = 0;
+    split::Listing listing = split::previewSplit(files, signals, {c.boundFiles, {}}, false, signal);
+    EXPECT_TRUE(listing.totals.starts_with(c.starts)) << c.what << ": " << listing.totals;
+    EXPECT_TRUE(listing.totals.ends_with(c.ends)) << c.what << ": " << listing.totals;
   }
 }
 
