@@ -2,6 +2,7 @@
 // at the system's limits, and what --no-clobber finds in the way. The real
 // program runs in a scratch folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -129,6 +130,33 @@ TEST(RealFaults, ARelativeLinkIsFollowedFromItsFolder) {
     EXPECT_EQ(readFile((work / "sub" / "X").string()), "x\r\n") << noClobber;
     EXPECT_FALSE(fs::exists(work / "subX")) << noClobber;
     EXPECT_TRUE(fs::is_symlink(work / "sub" / "L")) << noClobber;
+  }
+}
+
+// A signal the program raises itself, in the middle of a split: an abort
+// (SIGABRT) is a crash, which takes its course with nothing more written,
+// as is a SIGSEGV's; SIGTRAP is an ending signal, for which every file is
+// written out first. (Another process's SIGABRT ends the run as SIGTERM
+// does: signals_test.sh.)
+TEST(RealFaults, SignalsTheProgramRaisesItself) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "POSIX signals";
+  if (!faultsCanBePreloaded()) GTEST_SKIP() << "faults are not preloaded under a sanitizer";
+  std::string body;
+  for (int n = 0; n < 20000; ++n) body += "a line of the procedure\r\n";  // 500,000 bytes
+  const struct {
+    int signal;
+    bool writtenOut;
+  } cases[] = {{SIGABRT, false}, {SIGTRAP, true}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    RunResult r = runBinary(dir, "test\r", {{"TEST.PRG", "pre\r\nPROCEDURE A\r\n" + body}},
+                            withFaults({{"FAULT_CALL", "read"},
+                                        {"FAULT_NTH", "2"},
+                                        {"FAULT_RAISE", std::to_string(c.signal)}}));
+    EXPECT_EQ(r.status, 128 + c.signal) << c.signal;
+    EXPECT_EQ(r.files["PREFACE"], "pre\r\n") << c.signal;
+    EXPECT_EQ(r.files["QUILLMAR.LST"], c.writtenOut ? listFile({"A"}) : "") << c.signal;
+    EXPECT_EQ(r.files["A"].empty(), !c.writtenOut) << c.signal;
   }
 }
 
