@@ -160,4 +160,20 @@ TEST(RealFaults, SignalsTheProgramRaisesItself) {
   }
 }
 
+// --no-clobber replaces no file: one that is there stops the split before
+// anything is left written (status 3), on every system, the open that makes
+// only new files never falling back to the file that is there.
+TEST(RealFaults, NoClobberReplacesNoFileThatIsThere) {
+  ScratchDir dir;
+  RunOptions options;
+  options.arguments = {"-n", "TEST.PRG"};
+  RunResult r = runBinary(
+      dir, "",
+      {{"TEST.PRG", bindProcedures({"pre"}, {{"A", {"a"}}, {"B", {"b"}}})}, {"B", "old\r\n"}},
+      options);
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_EQ(readFile((dir.path / "work" / "B").string()), "old\r\n");
+  EXPECT_TRUE(r.files.empty()) << "taken back";
+}
+
 }  // namespace
