@@ -3,6 +3,8 @@
 // word the user wrote. The real program's getopt is the point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -55,8 +57,16 @@ TEST(Arguments, EachWordIsReadAsTheUsageSays) {
     options.arguments = c.arguments;
     RunResult r = runBinary(dir, "", {{"TEST.PRG", "pre\r\nPROCEDURE A\r\na\r\n"}}, options);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
-    if (testingWindowsProgram()) std::erase(r.err, '\r');
-    EXPECT_EQ(r.err, c.err) << c.what;
+    std::string err = c.err;
+    if (testingWindowsProgram()) {
+      // Text mode's line ends; a missing name as given, where Windows finds
+      // names whatever their capitals (Linux's lookup names it in capitals).
+      std::erase(r.err, '\r');
+      for (std::string* text : {&r.err, &err})
+        std::transform(text->begin(), text->end(), text->begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    }
+    EXPECT_EQ(r.err, err) << c.what;
     EXPECT_EQ(r.out.find("Usage:"), std::string::npos) << c.what;
     if (c.status == 2) {
       EXPECT_TRUE(r.files.empty()) << c.what;
