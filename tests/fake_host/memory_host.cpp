@@ -52,8 +52,10 @@ HostAnswer MemoryFiles::walk(const std::string& name) const {
   std::vector<std::string_view> parts = componentsOf(name);
   std::erase(parts, std::string_view());
   std::string at = name.starts_with('/') ? std::string() : here;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (unsearchable.contains(at)) return kPathFileAccessError;
     at = pathOf((at.empty() ? "/" : "/" + at + "/") + std::string(parts[i]));
+    if (i + 1 == parts.size()) break;
     if (files.contains(at)) return kPathNotFound;
     if (!isFolder(at)) return kFileNotFound;
   }
@@ -119,7 +121,9 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
                                  Reach, Creation creation, HostFileInfo& info) {
   std::string path = pathOf(name);
   if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
-  if (walk(name)) return kPathNotFound;  // no folder there, for reading or for writing
+  // No folder there, for reading or for writing.
+  if (HostAnswer walked = walk(name))
+    return walked == kPathFileAccessError ? walked : kPathNotFound;
   bool writing = direction == Direction::kWriting;
   bool folder = isFolder(path);
   if (!writing && !slashHolds(name, path)) return kPathNotFound;
@@ -133,6 +137,7 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
     std::size_t slash = path.rfind('/');
     if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
     if (!writing) return kFileNotFound;
+    if (!mayChangeFolderOf(path)) return kPathFileAccessError;
     // A new name meets the system's rules as a real one would.
     if (int refused = refusalOfNewName(name, rules)) return refused;
     if (int refused = refusalOfNewFullName("/" + path, rules)) return refused;
@@ -153,13 +158,14 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
 HostAnswer MemoryFiles::probeForWriting(const std::string& name, Reach, HostFileInfo& info) {
   std::string path = pathOf(name);
   if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
-  if (walk(name)) return kPathNotFound;
+  if (HostAnswer walked = walk(name))
+    return walked == kPathFileAccessError ? walked : kPathNotFound;
   if (files.contains(path) && !slashHolds(name, path)) return kPathNotFound;
   if (HostAnswer named = folderNamed(name, path)) return named;
   if (isFolder(path)) return kPathFileAccessError;
   std::size_t slash = path.rfind('/');
   if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
-  if (!files.contains(path)) return kFileNotFound;
+  if (!files.contains(path)) return mayChangeFolderOf(path) ? kFileNotFound : kPathFileAccessError;
   identityOf(name, info.id);
   info.regular = !isDevice(path);
   info.empty = files[path].empty();
@@ -211,6 +217,7 @@ HostAnswer MemoryFiles::makeFolder(const std::string& name) {
   std::string path = pathOf(name);
   if (HostAnswer walked = walk(name)) return walked;
   if (isFolder(path) || files.contains(path)) return kFileAlreadyExists;
+  if (!mayChangeFolderOf(path)) return kPathFileAccessError;
   std::size_t slash = path.rfind('/');
   if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
   if (int refused = refusalOfNewName(name, rules)) return refused;
@@ -224,6 +231,7 @@ HostAnswer MemoryFiles::removeFile(const std::string& name) {
   if (HostAnswer walked = walk(name)) return walked;
   if (files.contains(path) && !slashHolds(name, path)) return kPathNotFound;
   if (!files.contains(path)) return isFolder(path) ? kPathFileAccessError : kFileNotFound;
+  if (!mayChangeFolderOf(path)) return kPathFileAccessError;
   files.erase(path);
   ids.erase(path);
   return kDone;
@@ -232,17 +240,22 @@ HostAnswer MemoryFiles::removeFile(const std::string& name) {
 HostAnswer MemoryFiles::removeFolder(const std::string& name) {
   std::string path = pathOf(name);
   if (HostAnswer walked = walk(name)) return walked;
-  if (files.contains(path)) return kPathNotFound;  // ENOTDIR
-  if (path.empty() || !folders.contains(path)) return path.empty() ? kPathNotFound : kFileNotFound;
   std::string_view last = name;
   while (last.ends_with('/')) last.remove_suffix(1);
   last = last.substr(last.rfind('/') == std::string_view::npos ? 0 : last.rfind('/') + 1);
-  if (rules == NameRules::kPosix && last == ".") return kBadFileName;  // EINVAL
+  bool posix = rules == NameRules::kPosix;
+  bool file = files.contains(path);
+  if (!file && (path.empty() || !folders.contains(path)))
+    return path.empty() ? kPathNotFound : kFileNotFound;
+  if (posix && last == ".") return kBadFileName;  // EINVAL
+  // The folder it is in is asked first, then what it is (ENOTDIR).
+  if (!mayChangeFolderOf(path)) return kPathFileAccessError;
+  if (file) return kPathNotFound;
   std::vector<std::string> inside;
   listFolder(name, inside);
   std::erase_if(inside, [](const std::string& entry) { return entry == "." || entry == ".."; });
   // ENOTEMPTY, as ".." always is.
-  if (!inside.empty() || (rules == NameRules::kPosix && last == "..")) return kDeviceIoError;
+  if (!inside.empty() || (posix && last == "..")) return kDeviceIoError;
   folders.erase(path);
   return kDone;
 }
@@ -266,6 +279,7 @@ HostAnswer MemoryFiles::changeFolder(const std::string& name) {
   std::string path = pathOf(name);
   if (HostAnswer walked = walk(name)) return walked;
   if (!isFolder(path)) return files.contains(path) ? kPathNotFound : kFileNotFound;
+  if (unsearchable.contains(path)) return kPathFileAccessError;
   here = path;
   return kDone;
 }

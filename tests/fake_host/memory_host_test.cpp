@@ -3,14 +3,16 @@
 // name, over generated shapes of names (a file named as a folder, "." and
 // ".." after a file, a folder or nothing, empty components), and every
 // answer compared, with what is left in the folder after it. A run in memory
-// is only worth what its host's answers are. (The in-memory host has no
-// links and no permissions: the run's rules about those are tested on the
-// real program.)
+// is only worth what its host's answers are. So too in folders that may not
+// be searched or written. (The in-memory host has no links: the run's rules
+// about them are tested on the real program.)
 #include "fake_host/memory_host.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/other_user.h"
 #include "support/scratch.h"
 #include "textio/host/process.h"
 
@@ -219,6 +222,99 @@ TEST(MemoryHost, AnswersAsLinuxDoesForEveryShapeOfName) {
       }
       fake::MemoryFiles memory;
       layOutInMemory(memory);
+      std::string memoryAnswer = call.call(memory, name);
+      EXPECT_EQ(memoryAnswer, realAnswer) << call.what << " \"" << name << "\"";
+      EXPECT_EQ(memoryState(memory), realState(work)) << call.what << " \"" << name << "\"";
+      ++compared;
+    }
+  RecordProperty("compared", compared);
+}
+
+// The same in folders closed to the user: one that may not be searched
+// (mode 0600) and one that may not be written (0500), each with a file in
+// it. Permissions hold only for a user who is not root, so as root the
+// system's host runs as nobody, in a child process of its own.
+void layOutClosed(const fs::path& work) {
+  layOutReal(work);
+  for (const char* folder : {"U", "W"}) {
+    fs::create_directories(work / folder);
+    writeFile((work / folder / "X").string(), "x");
+  }
+}
+
+void closeFolders(const fs::path& work, bool closed) {
+  fs::permissions(work / "U",
+                  closed ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::owner_all);
+  fs::permissions(work / "W",
+                  closed ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
+}
+
+// The real host's answer, in a child that is nobody when the test is root.
+std::string answerAsUser(const fs::path& work, const NamedCall& call, const std::string& name) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(1);
+    if (::chdir(work.c_str()) != 0) ::_exit(1);
+    std::unique_ptr<textio::FileSystem> real = textio::systemFiles();
+    std::string answer = call.call(*real, name);
+    bool sent =
+        ::write(ends[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string answer;
+  char block[512];
+  for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;)
+    answer.append(block, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "the child failed";
+}
+
+TEST(MemoryHost, AnswersAsLinuxDoesInFoldersClosedToTheUser) {
+  if (std::string_view(QUILLMAR_TESTED_PLATFORM) != "linux")
+    GTEST_SKIP() << "the comparison is with the Linux host";
+  {
+    ScratchDir probe;
+    fs::permissions(probe.path, fs::perms::all);
+    if (::geteuid() == 0 && !nobodyMay(probe.path, X_OK))
+      GTEST_SKIP() << "nobody cannot reach " << probe.path
+                   << ": a folder above it is closed to other users";
+  }
+  std::vector<std::string> names;
+  for (const char* base : {"U", "U/X", "U/NEW", "W", "W/X", "W/NEW", "W/EMPTY"})
+    for (const char* tail : {"", "/", "/.", "/..", "/X", "/../FILE"}) {
+      names.push_back(std::string(base) + tail);
+      names.push_back("./" + std::string(base) + tail);
+    }
+  int compared = 0;
+  for (const std::string& name : names)
+    for (const NamedCall& call : kCalls) {
+      ScratchDir dir;
+      fs::permissions(dir.path, fs::perms::all);
+      fs::path work = dir.path / "work";
+      layOutClosed(work);
+      fs::create_directories(work / "W" / "EMPTY");
+      if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+          ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+      }
+      closeFolders(work, true);
+      std::string realAnswer = answerAsUser(work, call, name);
+      closeFolders(work, false);
+      fake::MemoryFiles memory;
+      layOutInMemory(memory);
+      memory.plant("work/U/X", "x");
+      memory.plant("work/W/X", "x");
+      memory.folders.insert("work/W/EMPTY");
+      memory.unsearchable = {"work/U"};
+      memory.unwritable = {"work/W"};
       std::string memoryAnswer = call.call(memory, name);
       EXPECT_EQ(memoryAnswer, realAnswer) << call.what << " \"" << name << "\"";
       EXPECT_EQ(memoryState(memory), realState(work)) << call.what << " \"" << name << "\"";
