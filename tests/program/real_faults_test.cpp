@@ -117,6 +117,7 @@ TEST(RealFaults, NamesUpToTheSystemsLongest) {
 // target is read from the link's own folder.
 TEST(RealFaults, ARelativeLinkIsFollowedFromItsFolder) {
   if (testingWindowsProgram()) GTEST_SKIP() << "the folder's links need privileges on Windows";
+  if (!testingOpenat2()) GTEST_SKIP() << "the POSIX build's walk follows no link at all";
   for (bool noClobber : {false, true}) {
     ScratchDir dir;
     fs::path work = dir.path / "work";

@@ -320,7 +320,7 @@ check "alone: a mistake's status" 2 "$(cat "$scratch/mistake/rc")"
 # the run is a plain user's, with a prefix of its own.)
 if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
   user=$scratch/user
-  mkdir -p "$user/files"
+  mkdir -p "$user/files" "$user/tmp"  # wine's own files: TMPDIR may be closed to the user
   cp "$examples/SAMPLE.PRG" "$user/files/"
   printf 'old\r\n' > "$user/files/MAIN"
   chmod a-w "$user/files/MAIN"
@@ -334,7 +334,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -w "$user/files"; then
   asUser() {
     (cd "$user/files" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-      env HOME="$user" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" < /dev/null)
+      env HOME="$user" TMPDIR="$user/tmp" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" \
+      < /dev/null)
   }
   asUser -l SAMPLE.PRG > "$scratch/user-list" 2> /dev/null
   check "a read-only output: listed refused" \
@@ -353,8 +354,10 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   asUser ROD.PRG > "$scratch/user-split" 2> /dev/null
   check "a new file in a read-only folder: the split's status, and nothing made there" "255 " \
     "$? $(ls "$user/files/ROD" | xargs)"
-  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env WINEPREFIX="$user/prefix" \
-    wineserver -k 2> /dev/null
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env TMPDIR="$user/tmp" \
+    WINEPREFIX="$user/prefix" wineserver -k 2> /dev/null
+elif [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+  echo "left out: the read-only outputs, since nobody cannot reach $user (a folder above it is closed to other users)"
 fi
 
 summary
