@@ -63,7 +63,7 @@ wineserver -p  # one server for every run: none starts while another stops
 # covers the address where it maps its shared data, and wine ends with
 # status 1 before the program starts.
 QUILLMAR_PROGRAM=$(pwd)/build-windows/quillmar.exe QUILLMAR_WRAPPER="setarch x86_64 -R wine" \
-  ./build/tests/quillmar_tests --gtest_filter='Run.*:Boundaries.*:Trust.*:Windows.*:ListProperty.*' --gtest_brief=1
+  ./build/tests/quillmar_tests --gtest_filter='Run.*:Boundaries.*:Trust.*:Windows.*:ListProperty.*:Arguments.*:RealFaults.*:WindowsFaults.*' --gtest_brief=1
 bash tests/terminal/wine_test.sh build-windows/quillmar.exe build/quillmar
 wineserver -k 2>/dev/null || true
 rm -rf "$prefix"

@@ -75,6 +75,21 @@ std::string windowsCapitals(const std::string& name) {
 
 }  // namespace
 
+HostAnswer MemoryFiles::walk(const std::string& name) const {
+  if (rules != NameRules::kPosix) return kDone;
+  std::vector<std::string_view> parts = componentsOf(name);
+  std::erase(parts, std::string_view());
+  std::string at = name.starts_with('/') ? std::string() : here;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (unsearchable.contains(at)) return kPathFileAccessError;
+    at = pathOf((at.empty() ? "/" : "/" + at + "/") + std::string(parts[i]));
+    if (i + 1 == parts.size()) break;
+    if (files.contains(at)) return kPathNotFound;
+    if (!isFolder(at)) return kFileNotFound;
+  }
+  return kDone;
+}
+
 // Windows keeps one spelling of each name and finds it whatever the capitals.
 std::string MemoryFiles::spellingOf(const std::string& path) const {
   std::string capitals = windowsCapitals(path);
@@ -105,6 +120,10 @@ void MemoryFiles::plant(const std::string& path, const std::string& bytes) {
 // refused, where the folder it would be in is there (EISDIR).
 HostAnswer MemoryFiles::folderNamed(const std::string& name, const std::string& path) const {
   if (rules != NameRules::kPosix || !name.ends_with('/')) return kDone;
+  std::string_view bare = name;
+  while (bare.ends_with('/')) bare.remove_suffix(1);
+  // "." or ".." last is the folder itself, not a new name with a slash.
+  if (bare == "." || bare == ".." || bare.ends_with("/.") || bare.ends_with("/..")) return kDone;
   std::size_t slash = path.rfind('/');
   return isFolder(slash == std::string::npos ? "" : path.substr(0, slash)) || isFolder(path)
              ? kPathFileAccessError
@@ -120,18 +139,23 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
                                  Reach, Creation creation, HostFileInfo& info) {
   std::string path = pathOf(name);
   if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
+  // No folder there, for reading or for writing.
+  if (HostAnswer walked = walk(name))
+    return walked == kPathFileAccessError ? walked : kPathNotFound;
   bool writing = direction == Direction::kWriting;
   bool folder = isFolder(path);
-  if (writing && creation == Creation::kOnlyNew && (folder || files.contains(path)))
-    return kFileAlreadyExists;
+  if (!writing && !slashHolds(name, path)) return kPathNotFound;
   if (writing) {
     if (HostAnswer named = folderNamed(name, path)) return named;
   }
+  if (writing && creation == Creation::kOnlyNew && (folder || files.contains(path)))
+    return kFileAlreadyExists;
   if (folder && writing) return kPathFileAccessError;
   if (!folder && !files.contains(path)) {
     std::size_t slash = path.rfind('/');
     if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
     if (!writing) return kFileNotFound;
+    if (!mayChangeFolderOf(path)) return kPathFileAccessError;
     // A new name meets the system's rules as a real one would.
     if (int refused = refusalOfNewName(name, rules)) return refused;
     if (int refused = refusalOfNewFullName("/" + path, rules)) return refused;
@@ -140,7 +164,7 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
   if (!folder) identityOf(name, info.id);
   info.directory = folder;
   info.regular = !folder && !isDevice(path);
-  info.empty = folder || files[path].empty();
+  info.empty = !folder && files[path].empty();  // a folder's size is its entries'
   info.size = folder ? 0 : files[path].size();
   handles.push_back({path, 0, true});
   file.handle = static_cast<std::intptr_t>(handles.size() - 1);
@@ -152,11 +176,14 @@ HostAnswer MemoryFiles::openFile(HostFile& file, const std::string& name, Direct
 HostAnswer MemoryFiles::probeForWriting(const std::string& name, Reach, HostFileInfo& info) {
   std::string path = pathOf(name);
   if (HostAnswer chosen = take(Call::kOpen, path)) return chosen;
+  if (HostAnswer walked = walk(name))
+    return walked == kPathFileAccessError ? walked : kPathNotFound;
+  if (files.contains(path) && !slashHolds(name, path)) return kPathNotFound;
   if (HostAnswer named = folderNamed(name, path)) return named;
   if (isFolder(path)) return kPathFileAccessError;
   std::size_t slash = path.rfind('/');
   if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
-  if (!files.contains(path)) return kFileNotFound;
+  if (!files.contains(path)) return mayChangeFolderOf(path) ? kFileNotFound : kPathFileAccessError;
   identityOf(name, info.id);
   info.regular = !isDevice(path);
   info.empty = files[path].empty();
@@ -165,7 +192,8 @@ HostAnswer MemoryFiles::probeForWriting(const std::string& name, Reach, HostFile
 
 bool MemoryFiles::identityOf(const std::string& name, FileId& id) {
   std::string path = pathOf(name);
-  if (!files.contains(path)) return false;
+  if (walk(name) || !slashHolds(name, path) || (!files.contains(path) && !isFolder(path)))
+    return false;
   auto at = ids.find(path);
   if (at == ids.end()) at = ids.emplace(path, Identity{clock + 1, clock + 1}).first, ++clock;
   id = {1, at->second.index, 0, {}, at->second.birth};
@@ -180,6 +208,7 @@ bool MemoryFiles::identityOfStream(int stream, FileId& id) {
 Entry MemoryFiles::entryAt(const std::string& name) {
   if (name.empty()) return Entry::kNone;
   std::string path = pathOf(name);
+  if (walk(name) || !slashHolds(name, path)) return Entry::kNone;
   if (isFolder(path)) return Entry::kFolder;
   if (!files.contains(path)) return Entry::kNone;
   return isDevice(path) ? Entry::kOther : Entry::kFile;
@@ -187,13 +216,16 @@ Entry MemoryFiles::entryAt(const std::string& name) {
 
 bool MemoryFiles::listFolder(const std::string& folder, std::vector<std::string>& names) {
   std::string path = pathOf(folder);
-  if (!isFolder(path)) return false;
+  if (walk(folder) || !isFolder(path)) return false;
   std::string prefix = path.empty() ? "" : path + "/";
   auto addChild = [&](const std::string& entry) {
     if (entry.starts_with(prefix) && entry.size() > prefix.size() &&
         entry.find('/', prefix.size()) == std::string::npos)
       names.push_back(entry.substr(prefix.size()));
   };
+  // A folder lists itself and its parent, as POSIX's and Windows' folders
+  // but a drive's root do.
+  if (rules == NameRules::kPosix || !path.empty()) names.insert(names.end(), {".", ".."});
   for (const auto& [entry, bytes] : files) addChild(entry);
   for (const std::string& entry : folders) addChild(entry);
   return true;
@@ -206,7 +238,9 @@ bool MemoryFiles::fullPath(const std::string& name, std::string& full) {
 
 HostAnswer MemoryFiles::makeFolder(const std::string& name) {
   std::string path = pathOf(name);
-  if (isFolder(path) || files.contains(path)) return kPathFileAccessError;
+  if (HostAnswer walked = walk(name)) return walked;
+  if (isFolder(path) || files.contains(path)) return kFileAlreadyExists;
+  if (!mayChangeFolderOf(path)) return kPathFileAccessError;
   std::size_t slash = path.rfind('/');
   if (!isFolder(slash == std::string::npos ? "" : path.substr(0, slash))) return kPathNotFound;
   if (int refused = refusalOfNewName(name, rules)) return refused;
@@ -217,7 +251,10 @@ HostAnswer MemoryFiles::makeFolder(const std::string& name) {
 
 HostAnswer MemoryFiles::removeFile(const std::string& name) {
   std::string path = pathOf(name);
+  if (HostAnswer walked = walk(name)) return walked;
+  if (files.contains(path) && !slashHolds(name, path)) return kPathNotFound;
   if (!files.contains(path)) return isFolder(path) ? kPathFileAccessError : kFileNotFound;
+  if (!mayChangeFolderOf(path)) return kPathFileAccessError;
   files.erase(path);
   ids.erase(path);
   return kDone;
@@ -225,10 +262,23 @@ HostAnswer MemoryFiles::removeFile(const std::string& name) {
 
 HostAnswer MemoryFiles::removeFolder(const std::string& name) {
   std::string path = pathOf(name);
-  if (path.empty() || !folders.contains(path)) return kPathNotFound;
+  if (HostAnswer walked = walk(name)) return walked;
+  std::string_view last = name;
+  while (last.ends_with('/')) last.remove_suffix(1);
+  last = last.substr(last.rfind('/') == std::string_view::npos ? 0 : last.rfind('/') + 1);
+  bool posix = rules == NameRules::kPosix;
+  bool file = files.contains(path);
+  if (!file && (path.empty() || !folders.contains(path)))
+    return path.empty() ? kPathNotFound : kFileNotFound;
+  if (posix && last == ".") return kBadFileName;  // EINVAL
+  // The folder it is in is asked first, then what it is (ENOTDIR).
+  if (!mayChangeFolderOf(path)) return kPathFileAccessError;
+  if (file) return kPathNotFound;
   std::vector<std::string> inside;
   listFolder(name, inside);
-  if (!inside.empty()) return kPathFileAccessError;
+  std::erase_if(inside, [](const std::string& entry) { return entry == "." || entry == ".."; });
+  // ENOTEMPTY, as ".." always is.
+  if (!inside.empty() || (posix && last == "..")) return kDeviceIoError;
   folders.erase(path);
   return kDone;
 }
@@ -250,7 +300,9 @@ HostAnswer MemoryFiles::returnToFolder(const HostFile& folder) {
 
 HostAnswer MemoryFiles::changeFolder(const std::string& name) {
   std::string path = pathOf(name);
-  if (!isFolder(path)) return kPathNotFound;
+  if (HostAnswer walked = walk(name)) return walked;
+  if (!isFolder(path)) return files.contains(path) ? kPathNotFound : kFileNotFound;
+  if (unsearchable.contains(path)) return kPathFileAccessError;
   here = path;
   return kDone;
 }

@@ -41,6 +41,10 @@ class MemoryFiles final : public textio::FileSystem {
   std::map<std::string, std::string> files;
   std::set<std::string> folders;  // beside the root, which is always there
   std::string here;               // the current folder; the root when empty
+  // Folders that may not be searched (mode 0600) or written (0500), for a
+  // user who is not root: a name looked up in the one, or made or taken away
+  // in the other, is error 75, as POSIX says EACCES.
+  std::set<std::string> unsearchable, unwritable;
   textio::NameRules rules = textio::NameRules::kPosix;
   // Files that are devices: read and written in small blocks.
   std::vector<std::string> devices;
@@ -105,7 +109,24 @@ class MemoryFiles final : public textio::FileSystem {
   // The answer a step chose for this call, or kDone.
   textio::HostAnswer take(Call call, const std::string& path);
   bool isFolder(const std::string& path) const { return path.empty() || folders.contains(path); }
+  // POSIX walks a name one component at a time: each is looked up in a
+  // folder that may be searched, and each one that another follows ("." and
+  // ".." too) must be a folder that is there. kDone, or why not:
+  // kPathFileAccessError for a folder that may not be searched (EACCES),
+  // kPathNotFound for a file on the way (ENOTDIR), kFileNotFound for nothing
+  // there (ENOENT). Windows' names are taken whole.
+  textio::HostAnswer walk(const std::string& name) const;
+  // A trailing slash names a folder: false where the name leads to
+  // something else, or to nothing.
+  bool slashHolds(const std::string& name, const std::string& path) const {
+    return rules != textio::NameRules::kPosix || !name.ends_with('/') || isFolder(path);
+  }
   bool isDevice(const std::string& path) const;
+  // Whether a name may be made or taken away in the folder of `path`.
+  bool mayChangeFolderOf(const std::string& path) const {
+    std::size_t slash = path.rfind('/');
+    return !unwritable.contains(slash == std::string::npos ? "" : path.substr(0, slash));
+  }
   textio::HostAnswer folderNamed(const std::string& name, const std::string& path) const;
   Open& openOf(const textio::HostFile& file) {
     return handles[static_cast<std::size_t>(file.handle)];

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/binder.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 
 using namespace testing_support;
@@ -340,6 +341,7 @@ TEST(Faults, AStartFolderThatCannotBeWalkedAgain) {
   if (testingWindowsProgram()) GTEST_SKIP() << "Windows has no search permission of its own";
   const std::vector<std::vector<std::string>> argumentSets = {{"-d", "out", "TEST.PRG"},
                                                               {"TEST.PRG", "SECOND.PRG"}};
+  ScratchDir tools;  // the program as nobody runs it, outside the folder it closes
   for (const auto& arguments : argumentSets) {
     ScratchDir dir;
     fs::path work = workFolder(dir);
@@ -347,12 +349,14 @@ TEST(Faults, AStartFolderThatCannotBeWalkedAgain) {
     writeFile((work / "SECOND.PRG").string(), "second\r\nPROCEDURE B\r\nb\r\n");
     RunOptions options;
     if (::geteuid() == 0) {
+      if (std::string why = runAsNobody(tools, options); !why.empty()) GTEST_SKIP() << why;
       ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
       ASSERT_EQ(::chown(work.c_str(), 65534, 65534), 0);
-      options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     }
-    // The parent loses its search permission once the program stands below it.
-    for (const char* word : {"sh", "-c", "chmod 0600 .. && exec \"$@\"", "sh"})
+    // The parent loses its search permission once the program stands below
+    // it, and gets it back after, for the test to read what the run left.
+    for (const char* word :
+         {"sh", "-c", "chmod 0600 .. && \"$@\"; ended=$?; chmod 0700 ..; exit $ended", "sh"})
       options.wrapper.emplace_back(word);
     options.arguments = arguments;
     RunResult r = runBinary(dir, "", {}, options);

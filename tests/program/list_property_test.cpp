@@ -3,8 +3,10 @@
 // one hostile folder (links in, out and to nowhere, a link to a file the
 // split makes, folders in the way, names at the limits, a FIFO with a
 // reader, a read-only file and folder), alone or with a second bound file;
-// as nobody when the tests run as root, whom no permission stops. The real
-// system's answers are the point, so the real program runs. A FIFO with no reader, where the
+// as nobody when the tests run as root, whom no permission stops (a copy of
+// the program that nobody may reach; skipped where the scratch folders are
+// out of its reach). The real system's answers are the point, so the real
+// program runs. A FIFO with no reader, where the
 // split stops at the error the list says it may meet, has a test of its own
 // (Trust.AListOfAFifoSaysItNeedsAReader).
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include "split/boundary.h"
 #include "support/binder.h"
 #include "support/listing_check.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 
 using namespace testing_support;
@@ -234,7 +237,8 @@ fs::path foundAsWindowsFinds(const fs::path& folder, const std::string& name) {
 // Empty when the list agrees with the split and --no-clobber keeps its
 // promise; else what differs.
 std::string disagreement(const std::string& bound, const std::vector<std::string>& options,
-                         void (*layOutFolder)(const fs::path&) = layOut) {
+                         void (*layOutFolder)(const fs::path&) = layOut,
+                         const RunOptions& asUser = {}) {
   bool windows = testingWindowsProgram();
   ScratchDir listed, split, kept;
   for (const ScratchDir* dir : {&listed, &split, &kept}) {
@@ -247,9 +251,7 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
   bool fifos = fs::is_fifo(listedWork / "P");
   FifoReader listedFifo(listedWork), splitFifo(splitWork), keptFifo(kept.path / "work");
   State before = stateOf(listedWork, true);
-  RunOptions run;
-  if (!windows && ::geteuid() == 0)
-    run.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  RunOptions run = asUser;
   run.arguments = options;
   run.arguments.insert(run.arguments.begin(), "--list");
   run.arguments.push_back("TEST.PRG");
@@ -354,6 +356,10 @@ std::string disagreement(const std::string& bound, const std::vector<std::string
 
 TEST(ListProperty, TheListIsTheSplitOnTheRealFileSystem) {
   if (testingWindowsProgram()) GTEST_SKIP() << "the folder's links need privileges on Windows";
+  ScratchDir tools;
+  RunOptions asUser;
+  if (::geteuid() == 0)
+    if (std::string why = runAsNobody(tools, asUser); !why.empty()) GTEST_SKIP() << why;
   std::mt19937 random(20261226);
   const std::vector<std::vector<std::string>> optionSets = {
       {}, {"--whole-sources"}, {"-d", "made/new"}, {"sub/TWO.PRG"}, {"TEST.TXT"}};
@@ -369,7 +375,7 @@ TEST(ListProperty, TheListIsTheSplitOnTheRealFileSystem) {
   for (std::size_t i = 0; i < byHand.size() + 120; ++i) {
     std::string bound = i < byHand.size() ? byHand[i] : generated(random, names());
     for (const auto& options : optionSets) {
-      std::string why = disagreement(bound, options);
+      std::string why = disagreement(bound, options, layOut, asUser);
       EXPECT_EQ(why, "") << "case " << i << " with " << (options.empty() ? "no option" : options[0])
                          << ":\n"
                          << bound;

@@ -275,26 +275,55 @@ TEST(Run, ArgumentsAreQuestionsThatTouchNothing) {
 
 // An argument that starts with '/' is a path on Linux; on Windows it is an
 // option unless it names a path that exists, as Windows users write them.
+// What the machine's own root holds is not the test's: where a path is
+// read, the run is the same as that name typed at the prompt, whatever it
+// finds; a word is an option on Windows only where the root has no entry of
+// that name (wine's root folder is the Unix one, found whatever the case).
+bool rootHolds(const std::string& slashWord) {
+  auto folded = [](std::string name) {
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+  };
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/", error))
+    if (folded(entry.path().filename().string()) == folded(slashWord.substr(1))) return true;
+  return false;
+}
+
 TEST(Run, SlashArgumentsAsEachSystemReadsThem) {
-  ScratchDir dir;
-  RunOptions options;
-  options.errorsToo = true;
-  std::string bound = (dir.path / "work" / "TEST.PRG").string();
+  ScratchDir boundDir;
+  std::string bound = (boundDir.path / "work" / "TEST.PRG").string();
   const struct {
     std::string argument;
-    int status;  // on Linux, then on Windows
-    int windowsStatus;
+    int windowsStatus;  // as an option on Windows; -1: a path there too
   } cases[] = {
-      {"/h", 255, 0},  // Linux: /h.PRG, not found; Windows: the usage
-      {"/HELP", 255, 0},
-      {"/x", 255, 2},  // Windows: an unknown option
-      {bound, 0, 0},   // a path that exists is the bound file on both
+      {"/h", 0},  // Windows: the usage
+      {"/HELP", 0},
+      {"/x", 2},    // Windows: an unknown option
+      {bound, -1},  // a path that exists is the bound file on both
   };
   for (const auto& c : cases) {
+    ScratchDir namedDir, typedDir;
+    RunOptions options;
+    options.errorsToo = true;
     options.arguments = {c.argument};
-    RunResult r = runBinary(dir, "", {{"TEST.PRG", "x\r\n"}}, options);
-    EXPECT_EQ(r.status, testingWindowsProgram() ? c.windowsStatus : c.status) << c.argument << "\n"
-                                                                              << r.out;
+    const std::map<std::string, std::string> inputs = {{"TEST.PRG", "x\r\n"}};
+    RunResult named = runBinary(c.argument == bound ? boundDir : namedDir, "", inputs, options);
+    bool option = testingWindowsProgram() && c.windowsStatus >= 0 && !rootHolds(c.argument);
+    if (option) {
+      EXPECT_EQ(named.status, c.windowsStatus) << c.argument << "\n" << named.out;
+      EXPECT_TRUE(named.files.empty()) << c.argument;
+      continue;
+    }
+    options.arguments.clear();
+    RunResult typed = runBinary(typedDir, c.argument + "\r", inputs, options);
+    EXPECT_EQ(named.status, typed.status) << c.argument << "\n" << named.out;
+    EXPECT_EQ(named.out, typed.out) << c.argument;
+    EXPECT_EQ(named.files, typed.files) << c.argument;
+    if (c.argument == bound) {
+      EXPECT_EQ(named.status, 0) << named.out;
+    }
   }
 }
 

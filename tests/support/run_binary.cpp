@@ -73,6 +73,7 @@ RunResult runBinary(const ScratchDir& dir, const std::string& typed,
 
   std::vector<std::string> command = options.wrapper;
   command.insert(command.end(), programCommand().begin(), programCommand().end());
+  if (!options.program.empty()) command.back() = options.program;
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
@@ -125,7 +126,9 @@ RunResult runBinary(const ScratchDir& dir, const std::string& typed,
                   << result.out;
   for (const auto& entry : std::filesystem::directory_iterator(work)) {
     std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && !inputs.contains(name))
+    // A file the test's user may not read (a test's unreadable bound file) is no output.
+    if (entry.is_regular_file() && !inputs.contains(name) &&
+        ::access(entry.path().c_str(), R_OK) == 0)
       result.files[name] = readFile(entry.path().string());
   }
   return result;

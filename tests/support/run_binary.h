@@ -18,6 +18,7 @@ struct RunResult {
 
 struct RunOptions {
   std::vector<std::string> wrapper;        // a command that runs the program, such as setpriv
+  std::string program;                     // a copy of the program under test to run instead
   std::string output;                      // where standard output goes instead of a file
   bool closedPipe = false;                 // standard output a pipe with no reader
   bool closedInput = false;                // standard input closed

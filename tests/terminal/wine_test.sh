@@ -22,6 +22,9 @@ tm() { tmux -L "$socket" -f /dev/null "$@"; }
 # with status 1 before the program starts.
 wine="setarch x86_64 -R wine"
 screen() { tm capture-pane -p -t "$1"; }
+# Every row whole, its blanks kept: rows a long line wrapped across join
+# back into that line, a blank at a row's end included.
+wholeRows() { tm capture-pane -p -N -t "$1"; }
 pane() { tm display -p -t "$1" "$2"; }
 finished() { waitFor "[ -s '$scratch/$1/rc' ]"; }
 # The row where a given answer ends. It follows the prompt's 19 characters
@@ -303,7 +306,8 @@ check "blocked: error 75" "Path/File access error in module QUILLMAR at address 
 # Alone in its console, the explanation is shown before the key wait.
 check "blocked: explained before the key wait" \
   "quillmar: $winpath: output folder \"${winpath%.PRG}\": error 75, Path/File access error" \
-  "$(screen blocked/home | sed -n '/in module/,/Hit any key/p' | sed '1d;$d' | tr -d '\n')"
+  "$(wholeRows blocked/home | sed -n '/in module/,/Hit any key/p' | sed '1d;$d;/^ *$/d' | tr -d '\n' |
+    sed 's/ *$//')"
 pressUntilEnded blocked/home "$scratch/blocked/home/rc"
 check "blocked: the status" 255 "$(cat "$scratch/blocked/home/rc")"
 check "blocked: nothing made" "SALES SALES.PRG keep" \
@@ -320,7 +324,7 @@ pressUntilEnded folder/home "$scratch/folder/home/rc"
 check "a folder dropped: nothing made" "FOLDER.X" "$(ls "$scratch/folder/files" | xargs)"
 
 # Alone in its console, the answers to the questions wait for a key too.
-for question in /? --help --version; do
+for question in '/?' --help --version; do
   name=question${question//[^a-z]/}
   own "$name" "'$question'"
   waitFor "screen $name | grep -q 'Hit any key to return to system'"
@@ -369,7 +373,7 @@ check "a file held open: left as it was" "old" "$(tr -d '\r' < "$held/REPORT")"
 # the run is a plain user's, with a prefix of its own.)
 if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
   user=$scratch/user
-  mkdir -p "$user/files"
+  mkdir -p "$user/files" "$user/tmp"  # wine's own files: TMPDIR may be closed to the user
   cp "$examples/SAMPLE.PRG" "$user/files/"
   printf 'old\r\n' > "$user/files/MAIN"
   chmod a-w "$user/files/MAIN"
@@ -390,7 +394,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -w "$user/files"; then
   asUser() {
     (cd "$user/files" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-      env HOME="$user" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" < /dev/null)
+      env HOME="$user" TMPDIR="$user/tmp" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" \
+      < /dev/null)
   }
   asUser -l SAMPLE.PRG > "$scratch/user-list" 2> /dev/null
   check "a read-only output: listed refused" \
@@ -411,7 +416,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
     "$? $(ls "$user/files/ROD" | xargs)"
   asOwned() {
     (cd "$user/owned" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-      env HOME="$user" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" < /dev/null)
+      env HOME="$user" TMPDIR="$user/tmp" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" < /dev/null)
   }
   asOwned -l SAMPLE.PRG > "$scratch/owned-list" 2> /dev/null
   check "a file the user has no right to write: listed refused" \
@@ -424,8 +429,10 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
     "$(tr -d '\r' < "$scratch/owned-split" | tail -n 1)"
   check "a file the user has no right to write: left as it was" "old" \
     "$(tr -d '\r' < "$user/owned/REPORT")"
-  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env WINEPREFIX="$user/prefix" \
-    wineserver -k 2> /dev/null
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env TMPDIR="$user/tmp" \
+    WINEPREFIX="$user/prefix" wineserver -k 2> /dev/null
+elif [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+  echo "left out: the read-only outputs, since nobody cannot reach $user (a folder above it is closed to other users)"
 fi
 
 summary
