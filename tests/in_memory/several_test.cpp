@@ -406,4 +406,22 @@ TEST(Several, ABackslashSeparatesFoldersOnlyOnWindows) {
   }
 }
 
+// Under a folder the user may not search (a mktemp -d folder, run as
+// another user), the list reaches each file by the split's own route, from
+// the working folder, and meets what the split meets.
+TEST(Several, TheListTakesTheSplitsRouteUnderAClosedFolder) {
+  const std::vector<std::vector<std::string>> procedures = {
+      {"A", "A/"}, {"A", "A/."}, {"B/", "A"}, {"A", "A/X"}, {"PREFACE/"}};
+  for (const auto& names : procedures) {
+    MemoryFiles files;
+    files.folders = {"top", "top/w"};
+    files.unsearchable = {"top"};
+    files.here = "top/w";
+    std::vector<testing_support::Procedure> bound;
+    for (const std::string& name : names) bound.push_back({name, {name + " body"}});
+    files.plant("top/w/T.PRG", testing_support::bindProcedures({"pre"}, bound));
+    EXPECT_EQ(testing_support::listingDisagreement(files, {"T.PRG"}), "") << names.back();
+  }
+}
+
 }  // namespace

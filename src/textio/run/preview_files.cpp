@@ -154,12 +154,18 @@ HostAnswer PreviewFiles::meetForWriting(const std::string& name, const Place& pl
     bool endsInSlash = name.ends_with('/');
     // A trailing slash is refused as a folder wherever its own folder is
     // there; "." and ".." lead to a folder, or through a file to nothing.
+    // Its folder is asked of the real system by the route the split takes,
+    // from the working folder: a folder above it may not be searched.
     if (endsInSlash) {
       std::string parent = parentKeyOf(place.key);
-      std::size_t cut = place.full.rfind('/');
+      std::string_view named = std::string_view(name).substr(0, name.find_last_not_of('/') + 1);
+      std::size_t cut = named.rfind('/');
+      std::string folder = cut == std::string_view::npos ? "."
+                           : cut == 0                    ? "/"
+                                                         : std::string(named.substr(0, cut));
       bool there = madeFolders.contains(parent) ||
-                   (!inMadeFolder(place.key) && cut != std::string::npos &&
-                    real.entryAt(place.full.substr(0, cut == 0 ? 1 : cut)) == Entry::kFolder);
+                   (!inMadeFolder(place.key) &&
+                    real.entryAt(realName(folder, placeOf(folder))) == Entry::kFolder);
       return there ? kPathFileAccessError : kPathNotFound;
     }
     if (last == "." || last == "..")
