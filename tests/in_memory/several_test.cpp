@@ -20,6 +20,7 @@
 #include "split/listing.h"
 #include "support/binder.h"
 #include "support/listing_check.h"
+#include "textio/run/failure_report.h"
 
 using fake::MemoryFiles;
 using fake::ScriptedTerminal;
@@ -250,6 +251,18 @@ TEST(Several, EachBoundFileIsSplitAndNoneIsWrittenOver) {
        "quillmar: B.PRG: preface file \"PREFACE\": error 55, File already open (standard "
        "output)",
        {{"PREFACE", "transcript\r\n"}}},
+      {"a third split meets the second's file, not the first's",
+       {{"A.PRG", bound({"P1"})},
+        {"B.PRG", bound({"C/Y"})},
+        {"B/C.PRG", bound({"Y"})},
+        {"B/C/OLD", "old\r\n"}},
+       {"A.PRG", "B.PRG", "B/C.PRG"},
+       "",
+       "",
+       255,
+       "quillmar: B/C.PRG:8: procedure file \"Y\": error 58, File already exists (written by "
+       "the split of B.PRG)",
+       {{"B/C/Y", "C/Y body\r\n"}, {"A/P1", "P1 body\r\n"}}},
       {"a missing bound file between two",
        {{"A.PRG", bound({"P1"})}, {"B.PRG", bound({"P2"})}},
        {"A.PRG", "missing.prg", "B.PRG"},
@@ -422,6 +435,25 @@ TEST(Several, TheListTakesTheSplitsRouteUnderAClosedFolder) {
     files.plant("top/w/T.PRG", testing_support::bindProcedures({"pre"}, bound));
     EXPECT_EQ(testing_support::listingDisagreement(files, {"T.PRG"}), "") << names.back();
   }
+}
+
+// The list's totals sum every bound file's lines: each of two files here is
+// "pre", a block of six lines, its PROCEDURE line and one body line, so 9
+// lines read, 2 written (pre and its body, 5 and 3 bytes) and 7 left out,
+// twice.
+TEST(Several, TheTotalsSumEveryBoundFile) {
+  MemoryFiles files;
+  files.plant("A.PRG", testing_support::bindProcedures({"pre"}, {{"P", {"p"}}}));
+  files.plant("B.PRG", testing_support::bindProcedures({"pre"}, {{"Q", {"q"}}}));
+  static const bool reserved = textio::holdMemoryReserve();
+  ASSERT_TRUE(reserved);
+  fake::ScriptedSignals signals;
+  int signal = 0;
+  split::Listing listing =
+      split::previewSplit(files, signals, {{"A.PRG", "B.PRG"}, {}}, false, signal);
+  EXPECT_TRUE(listing.totals.starts_with(
+      "Total: 4 files, 4 lines, 16 bytes, from 18 lines read; 14 left out"))
+      << listing.totals;
 }
 
 }  // namespace
