@@ -464,7 +464,8 @@ int runAsAsked(const std::vector<std::string>& arguments) {
 
 // Not even a report's memory: error 7 goes out as bare bytes.
 int endForWantOfMemory() {
-  textio::writeBareOutput(textio::outOfMemoryReport());
+  textio::BareReport bytes{};
+  textio::writeBareOutput(textio::outOfMemoryReport(bytes));
   return textio::kFailureStatus;
 }
 

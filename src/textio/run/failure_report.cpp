@@ -54,8 +54,9 @@ bool holdMemoryReserve() noexcept {
   return reserve != nullptr;
 }
 
-std::string_view outOfMemoryReport() noexcept {
-  static std::array<char, 100> bytes{'\r', '\n'};
+std::string_view outOfMemoryReport(BareReport& bytes) noexcept {
+  bytes[0] = '\r';
+  bytes[1] = '\n';
   ReportBuffer line{};
   std::string_view text = reportLineInto({kOutOfMemory, at::kStartMemory}, line);
   std::copy(text.begin(), text.end(), bytes.begin() + 2);

@@ -23,8 +23,10 @@ std::string failureReport(const Failure& failure);
 bool holdMemoryReserve() noexcept;
 // Whether it is held still: once given up, no run has memory for its report.
 bool memoryReserveHeld() noexcept;
-// There is not even that: the report of error 7, made without allocating,
-// to go out as bare bytes (Terminal::writeBare) with kFailureStatus.
-std::string_view outOfMemoryReport() noexcept;
+// There is not even that: the report of error 7 with its line ends, made
+// without allocating into the caller's buffer, to go out as bare bytes
+// (Terminal::writeBare) with kFailureStatus.
+using BareReport = std::array<char, 100>;
+std::string_view outOfMemoryReport(BareReport& bytes) noexcept;
 
 }  // namespace textio

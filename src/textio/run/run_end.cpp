@@ -136,7 +136,8 @@ int runToEnd(FileSystem& fileSystem, Terminal& terminal, Signals& signals, const
   } catch (...) {
     // Not even the console could be made.
     if (start.ended != nullptr) *start.ended = {kOutOfMemory, at::kStartMemory};
-    terminal.writeBare(outOfMemoryReport());
+    BareReport bytes{};
+    terminal.writeBare(outOfMemoryReport(bytes));
     return kFailureStatus;
   }
 }
