@@ -151,6 +151,19 @@ void copyBoundFile(SplitRun& run) {
 
 namespace {
 
+// Every line the run says of the bound file itself, in standard error's
+// order: the names -o could not give, what the reading met, the PROCEDURE
+// lines with no block.
+std::vector<std::string> hintsOf(const RunAccount& account, const SplitOptions& options,
+                                 textio::NameRules rules) {
+  std::vector<std::string> hints = account.fallbacks;
+  for (std::string& said : readingHints(account, options.lfEnds, rules))
+    hints.push_back(std::move(said));
+  if (std::string said = unblockedHint(account, options.wholeSources, rules); !said.empty())
+    hints.push_back(std::move(said));
+  return hints;
+}
+
 // Where the run's files are. A program alone in its console was started
 // from Explorer: a file given was dropped on it, and it and a name typed
 // there are split beside the bound file, unless a directory is asked for.
@@ -224,13 +237,11 @@ void splitInto(SplitRun& run, RunPlace& place, const std::string* answer) {
   textio::printLine(session, {""});
   textio::printLine(session, {"Program end"});
   showWhereTheFilesWent(session);
-  // Alone in its console, the hint is shown where standard error would be.
-  std::string hint =
-      unblockedHint(accountOf(run), run.options.wholeSources, session.fileSystem.nameRules());
-  if (!hint.empty() && session.terminal.consoleOfItsOwn()) textio::printLine(session, {hint});
+  // Alone in its console, the hints are shown where standard error would be.
   if (session.terminal.consoleOfItsOwn())
-    for (const std::string& fallback : run.account.fallbacks)
-      textio::printLine(session, {fallback});
+    for (const std::string& hint :
+         hintsOf(accountOf(run), run.options, session.fileSystem.nameRules()))
+      textio::printLine(session, {hint});
   textio::endNormally(session);
 }
 
@@ -407,20 +418,18 @@ int splitOne(Command& command, const std::string* answer, int& signal) {
     }
     keepWritten();
   };
-  auto hint = [&] { return unblockedHint(account, options.wholeSources, rules); };
+  // The explanation, and (alone in its console, where it is shown before the
+  // key wait) the hints after it.
   auto explain = [&](const textio::Failure& failed) {
     std::string line = explanation(failedAt, failed, rules);
     command.ended.explanation += (command.ended.explanation.empty() ? "" : "\n") + line;
-    std::string more = hint();
-    if (!more.empty()) line.append("\n").append(more);
+    for (const std::string& hint : hintsOf(account, options, rules)) line.append("\n").append(hint);
     return line;
   };
   int ran = textio::runToEnd(command.files, command.terminal, command.signals,
                              {body, command.request.startFailure, &failure, explain}, signal);
-  for (const std::string& fallback : account.fallbacks) command.ended.hints.push_back(fallback);
-  for (std::string& said : readingHints(account, options.lfEnds, rules))
-    command.ended.hints.push_back(std::move(said));
-  if (std::string said = hint(); !said.empty()) command.ended.hints.push_back(said);
+  for (std::string& hint : hintsOf(account, options, rules))
+    command.ended.hints.push_back(std::move(hint));
   if (options.watch != nullptr && signal == 0) options.watch->runEnded(ran, failure, account);
   if (showsOutcomes) command.outcomes.push_back(outcomeOf(answer, failedAt, failure, rules));
   return ran;

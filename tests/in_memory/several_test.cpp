@@ -456,4 +456,26 @@ TEST(Several, TheTotalsSumEveryBoundFile) {
       << listing.totals;
 }
 
+// Alone in its console (a file dropped on the Windows program), where
+// standard error is that console, the hints of what the reading met are
+// shown before the key wait, after a normal end and after a failure alike.
+TEST(Several, AloneInItsConsoleTheHintsAreShown) {
+  const std::string stars(60, '*');
+  const std::string lf = "p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\n";
+  for (bool fails : {false, true}) {
+    MemoryFiles files;
+    // A line of 32,767 bytes or more is error 5: an LF file over 32 KB.
+    files.plant("files/L.PRG", fails ? lf + std::string(40000, 'x') + "\n" : lf);
+    ScriptedTerminal terminal;
+    terminal.ownConsole = true;
+    terminal.input = "x";  // the key the end waits for
+    fake::Outcome outcome = fake::splitEachInMemory(files, terminal, {"files/L.PRG"});
+    EXPECT_EQ(outcome.status, fails ? 255 : 0);
+    std::size_t hint = terminal.shown.find("its lines end in LF alone");
+    std::size_t wait = terminal.shown.find("Hit any key to return to system");
+    EXPECT_NE(hint, std::string::npos) << terminal.shown;
+    EXPECT_LT(hint, wait) << terminal.shown;
+  }
+}
+
 }  // namespace
