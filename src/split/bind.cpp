@@ -36,6 +36,15 @@ struct Source {
   SourceScan scan;
 };
 
+// "CR LF added after its last line", or under --lf the end the source had.
+std::string endAddedWords(const SourceScan& scan) {
+  std::string_view end = scan.addedEnd();
+  return std::string(end == "\n"   ? "LF"
+                     : end == "\r" ? "CR"
+                                   : "CR LF") +
+         " added after its last line";
+}
+
 // A source refused before anything is written, with the line that says why.
 struct Refusal {
   std::string line;
@@ -147,7 +156,7 @@ void Binding::scan(Source& source) {
   if (file.capacity != textio::kLargeBlock)
     throw Refusal{"quillmar: " + shown(source.name) +
                   ": no regular file, which the bind would read twice: nothing written"};
-  source.scan = SourceScan(source.preface);
+  source.scan = SourceScan(source.preface, request.text.lfEnds);
   for (std::string_view bytes = textio::takeBytes(file); !bytes.empty();
        bytes = textio::takeBytes(file)) {
     source.scan.feed(bytes);
@@ -201,11 +210,13 @@ void Binding::write() {
   session.files.command = &made;
   textio::TextFile& out = textio::openForWriting(session, request.out, kOpenOut);
   std::string block;
+  char ahead = '\n';
   for (const Source& source : sources) {
     if (!source.preface) {
       block.clear();
-      appendBlock(block, source.fileName);
+      appendBlock(block, source.fileName, source.scan.blockEnd(), ahead);
       textio::writeLines(out, block);
+      ahead = block.back();
     }
     textio::TextFile& file = textio::openForReading(session, source.name, kOpenSource);
     std::uint64_t left = source.scan.keptBytes();
@@ -220,7 +231,8 @@ void Binding::write() {
       session.files.tried = textio::FileTable::Tried{source.name, kSourceFile};
       textio::fail(textio::kInputPastEnd, textio::at::kReadPastEnd);
     }
-    if (source.scan.lineEndAdded) textio::writeLines(out, kCrLf);
+    if (source.scan.lineEndAdded) textio::writeLines(out, source.scan.addedEnd());
+    ahead = source.scan.lastByte(ahead);
     textio::close(file);
   }
   textio::close(out);
@@ -230,9 +242,8 @@ void Binding::write() {
 void Binding::addHints() {
   for (const Source& source : sources) {
     if (source.scan.lineEndAdded)
-      end.said.push_back("quillmar: " + shown(source.name) +
-                         ": CR LF added after its last line, which had no line end; the split "
-                         "gives the source back with it");
+      end.said.push_back("quillmar: " + shown(source.name) + ": " + endAddedWords(source.scan) +
+                         ", which had no line end; the split gives the source back with it");
     if (source.scan.ctrlZLast)
       end.said.push_back("quillmar: " + shown(source.name) +
                          ": its last byte, a Ctrl-Z, left out; the split gives the source back "
@@ -250,17 +261,21 @@ void Binding::run() {
     clashed = true;
     return;
   }
+  char ahead = '\n';
   for (Source& source : sources) {
     scan(source);
     std::uint64_t lines = source.scan.lines + (source.preface ? 0 : kBlockLines);
     std::string block;
-    if (!source.preface) appendBlock(block, source.fileName);
-    std::uint64_t bytes =
-        source.scan.keptBytes() + (source.scan.lineEndAdded ? kCrLf.size() : 0) + block.size();
+    if (!source.preface) appendBlock(block, source.fileName, source.scan.blockEnd(), ahead);
+    if (!block.empty()) ahead = block.back();
+    ahead = source.scan.lastByte(ahead);
+    std::uint64_t bytes = source.scan.keptBytes() +
+                          (source.scan.lineEndAdded ? source.scan.addedEnd().size() : 0) +
+                          block.size();
     totalLines += lines;
     totalBytes += bytes;
     if (request.list) {
-      std::string note = source.scan.lineEndAdded ? "CR LF added after its last line" : "";
+      std::string note = source.scan.lineEndAdded ? endAddedWords(source.scan) : "";
       if (source.scan.ctrlZLast)
         note += std::string(note.empty() ? "" : "; ") + "its last byte, a Ctrl-Z, left out";
       listRow(source.preface ? "preface" : "source", lines, bytes, source.name, note);

@@ -418,7 +418,7 @@ int bindOrCheckAsAsked(const Request& request) {
   if (!options.directory.empty() || options.ownFolders || options.originalNames ||
       options.wholeSources || options.utf8Names ||
       (request.check && (request.list || options.noClobber)))
-    return mistake(command, request.bind ? " takes -n and -l alone" : " takes no option");
+    return mistake(command, request.bind ? " takes -n, -l and --lf alone" : " takes --lf alone");
   if (request.boundFiles.empty()) return mistake(command, " needs a FILE");
   if (request.bind && request.bindTo.empty()) return mistake("an empty bound file for ", command);
   int signal = 0;
@@ -429,11 +429,12 @@ int bindOrCheckAsAsked(const Request& request) {
     textio::ProcessGuard guard;
     std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
     std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-    split::BindRequest bind{request.bindTo, request.boundFiles, options.noClobber, request.list,
-                            request.listForm};
+    split::BindText text{options.lfEnds, false};
+    split::BindRequest bind{request.bindTo, request.boundFiles, options.noClobber,
+                            request.list,   request.listForm,   text};
     status = request.bind ? split::bindSources(*files, *signals, bind, end, guard.failure(), signal)
                           : split::checkBoundFiles(*files, *signals, request.boundFiles, end,
-                                                   guard.failure(), signal);
+                                                   guard.failure(), signal, text);
     if (signal != 0) textio::endBySignal(signal);
   }
   return showBindEnd(end, status);
