@@ -100,7 +100,7 @@ int mistake(const char* what, const std::string& argument) {
 
 constexpr char kShortOptions[] = ":hd:elnoq";
 constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258, kBind = 259, kCheck = 260,
-              kLfEnds = 261;
+              kLfEnds = 261, kUtf8Text = 262;
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'd'},
     {"each", no_argument, nullptr, 'e'},
@@ -111,6 +111,7 @@ constexpr option kLongOptions[] = {
     {"whole-sources", no_argument, nullptr, kWholeSources},
     {"utf8-names", no_argument, nullptr, kUtf8Names},
     {"lf", no_argument, nullptr, kLfEnds},
+    {"utf8-text", no_argument, nullptr, kUtf8Text},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"bind", required_argument, nullptr, kBind},
@@ -190,6 +191,7 @@ int takeOption(int got, int longIndex, Words& words, Request& request) {
       return 0;
     case kCheck: request.check = true; return 0;
     case kLfEnds: request.split.lfEnds = true; return 0;
+    case kUtf8Text: request.split.utf8Text = true; return 0;
     case 'd':
       request.split.directory = words.from(optarg);
       if (request.split.directory.empty()) {
@@ -417,8 +419,9 @@ int bindOrCheckAsAsked(const Request& request) {
     return mistake("--bind and --check are two commands, not ", "both");
   if (!options.directory.empty() || options.ownFolders || options.originalNames ||
       options.wholeSources || options.utf8Names ||
-      (request.check && (request.list || options.noClobber)))
-    return mistake(command, request.bind ? " takes -n, -l and --lf alone" : " takes --lf alone");
+      (request.check && (request.list || options.noClobber || options.utf8Text)))
+    return mistake(
+        command, request.bind ? " takes -n, -l, --lf and --utf8-text alone" : " takes --lf alone");
   if (request.boundFiles.empty()) return mistake(command, " needs a FILE");
   if (request.bind && request.bindTo.empty()) return mistake("an empty bound file for ", command);
   int signal = 0;
@@ -429,7 +432,7 @@ int bindOrCheckAsAsked(const Request& request) {
     textio::ProcessGuard guard;
     std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
     std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-    split::BindText text{options.lfEnds, false};
+    split::BindText text{options.lfEnds, options.utf8Text};
     split::BindRequest bind{request.bindTo, request.boundFiles, options.noClobber,
                             request.list,   request.listForm,   text};
     status = request.bind ? split::bindSources(*files, *signals, bind, end, guard.failure(), signal)

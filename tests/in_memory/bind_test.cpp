@@ -56,6 +56,7 @@ fake::Outcome splitBack(fake::MemoryFiles& files, const std::string& bound,
   options.originalNames = true;
   options.directory = directory;
   options.lfEnds = text.lfEnds;
+  options.utf8Text = text.utf8Text;
   return fake::runInMemory(files, terminal, bound.c_str(), options);
 }
 
