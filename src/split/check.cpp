@@ -229,13 +229,14 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   void placeBlock(bool closed) {
     std::string_view first = kCrLf;
     if (lfEnds) {
+      // A CR ends the line alone unless an LF follows: the byte after it tells.
       std::size_t end = held.find_first_of("\r\n");
-      bool crLast = end != std::string::npos && held[end] == '\r' && end + 1 == held.size();
-      if (!closed && (end == std::string::npos || crLast)) return;
-      if (end != std::string::npos && held[end] == '\n') first = "\n";
-      if (end != std::string::npos && held[end] == '\r' && !crLast && held[end + 1] != '\n')
-        first = "\r";
-      if (crLast) first = "\r";
+      bool told = end != std::string::npos && (held[end] == '\n' || end + 1 < held.size());
+      if (!closed && !told) return;
+      if (end != std::string::npos)
+        first = held[end] == '\n'                                ? "\n"
+                : end + 1 < held.size() && held[end + 1] == '\n' ? kCrLf
+                                                                 : "\r";
     }
     blockWaits = false;
     block.clear();
