@@ -67,7 +67,21 @@ void Utf8ToCp437::advance(char c) {
 
 bool Utf8ToCp437::feed(std::string_view bytes, std::string& into) {
   if (fault != Fault::kNone) return false;
-  for (char c : bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    // A run of ASCII bytes that end no line goes in whole.
+    std::size_t plain = at;
+    if (missing == 0)
+      while (plain < bytes.size() && static_cast<unsigned char>(bytes[plain]) < 0x80 &&
+             bytes[plain] != '\r' && bytes[plain] != '\n')
+        ++plain;
+    if (plain != at) {
+      into.append(bytes.substr(at, plain - at));
+      column += plain - at;
+      afterCr = false;
+      at = plain - 1;
+      continue;
+    }
+    char c = bytes[at];
     auto byte = static_cast<unsigned char>(c);
     if (missing == 0) {
       if (byte < 0x80) {
