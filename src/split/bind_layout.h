@@ -47,6 +47,7 @@ enum class Flaw {
   kNul,           // the split drops it
   kCtrlZ,         // ahead of the last byte: the split reads nothing after it
   kLongLine,      // of 32,767 bytes or more: the split stops with error 5
+  // By default only: under --lf the split gives both back as they are.
   kLoneCr,        // a CR that ends a line with no LF after it: the split writes CR LF
   kLastLineFeed,  // the last line ends in an LF alone, which no CR LF after it can end
   kOwnBlock,      // a whole block and PROCEDURE line: the split starts a file there
