@@ -17,6 +17,7 @@
 #include "split/bind_layout.h"
 #include "split/driver.h"
 #include "support/binder.h"
+#include "support/listing_check.h"
 #include "textio/run/failure_report.h"
 
 namespace {
@@ -593,9 +594,16 @@ TEST(Bind, UnderLfTheSplitGivesEverySourceBackWithItsOwnEnds) {
     fake::MemoryFiles files;
     plantAll(files, set);
     Files expected = files.files;
+    // -l counts the lines and bytes the bind then writes.
+    Bound listed = bindInMemory(files, "B.PRG", set.given, false, true, split::ListForm::kTsv, kLf);
+    ASSERT_EQ(listed.status, 0) << "seed " << seed;
     Bound bound =
         bindInMemory(files, "B.PRG", set.given, false, false, split::ListForm::kTable, kLf);
     ASSERT_EQ(bound.status, 0) << "seed " << seed << ": " << testing::PrintToString(bound.said);
+    const std::string& made = files.files["B.PRG"];
+    std::string row = "new\t" + std::to_string(testing_support::linesAsRead(made, true)) + "\t" +
+                      std::to_string(made.size()) + "\tB.PRG\t\n";
+    EXPECT_TRUE(listed.shown.ends_with(row)) << "seed " << seed << ": " << listed.shown << row;
     expected["PREFACE"] = "";
     std::vector<std::string> procedures, hints;
     std::vector<const Source*> inOrder;  // the preface first
