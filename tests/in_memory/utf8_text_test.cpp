@@ -26,18 +26,19 @@ using Files = std::map<std::string, std::string>;
 struct Bound {
   int status = 0;
   std::vector<std::string> said;
+  std::string shown;  // under --list
 };
 
 Bound bindInMemory(fake::MemoryFiles& files, const std::string& out,
-                   const std::vector<std::string>& sources, bool utf8Text) {
+                   const std::vector<std::string>& sources, bool utf8Text, bool list = false) {
   static const bool reserved = textio::holdMemoryReserve();
   EXPECT_TRUE(reserved);
   Bound bound;
   split::BindEnd end;
-  end.show = [](std::string_view) {};
+  end.show = [&](std::string_view text) { bound.shown += text; };
   fake::ScriptedSignals signals;
   int signal = 0;
-  split::BindRequest request{out, sources, false, false, {}, {false, utf8Text}};
+  split::BindRequest request{out, sources, false, list, split::ListForm::kTsv, {false, utf8Text}};
   bound.status = split::bindSources(files, signals, request, end, 0, signal);
   EXPECT_EQ(signal, 0);
   bound.said = end.said;
@@ -110,6 +111,11 @@ TEST(Utf8Text, TheRoundTripWithItOnBothIsByteForByte) {
       EXPECT_EQ(split.files["src/" + name], inUtf8(bytes)) << seed << " " << name;
     EXPECT_EQ(split.files["src/QUILLMAR.LST"], plain.files["QUILLMAR.LST"]) << seed;
 
+    // -l counts the bytes in code page 437, as the bind writes them.
+    Bound listed = bindInMemory(split, "N.PRG", {"src/QUILLMAR.LST"}, true, true);
+    std::string row = "new\t" + std::to_string(testing_support::linesAsRead(bound, false)) + "\t" +
+                      std::to_string(bound.size()) + "\tN.PRG\t\n";
+    EXPECT_TRUE(listed.shown.ends_with(row)) << seed << ": " << listed.shown << row;
     Bound back = bindInMemory(split, "N.PRG", {"src/QUILLMAR.LST"}, true);
     ASSERT_EQ(back.status, 0) << seed << testing::PrintToString(back.said);
     EXPECT_EQ(split.files["N.PRG"], bound) << seed;
