@@ -13,7 +13,7 @@
 #include "split/bind_layout.h"
 #include "split/driver.h"
 #include "textio/rules/dos_names.h"
-#include "textio/rules/utf8_text.h"
+#include "textio/rules/unicode_text.h"
 #include "textio/run/run_end.h"
 #include "textio/run/session.h"
 #include "textio/run/silent_terminal.h"

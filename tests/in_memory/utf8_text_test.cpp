@@ -3,8 +3,6 @@
 // and --bind --utf8-text turns it back, so that the round trip with it on
 // both is byte for byte over every byte value; what code page 437 lacks is
 // refused, naming the file, line and column.
-#include "textio/rules/utf8_text.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,6 +15,7 @@
 #include "split/driver.h"
 #include "support/binder.h"
 #include "support/listing_check.h"
+#include "textio/rules/unicode_text.h"
 #include "textio/run/failure_report.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "textio/rules/utf8_text.h"
+#include "textio/rules/unicode_text.h"
 #include "textio/run/console_io.h"
 #include "textio/run/interrupts.h"
 #include "textio/run/session.h"

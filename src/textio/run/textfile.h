@@ -78,7 +78,7 @@ struct TextFile {
   std::uint64_t before = 0;        // reading: the bytes of the blocks ahead of the buffer's
   ReadingFacts facts;              // reading
   // Writing: each byte of 80h and above goes out as the UTF-8 of its
-  // character in code page 437 (rules/utf8_text.h).
+  // character in code page 437 (rules/unicode_text.h).
   bool utf8Text = false;
 };
 

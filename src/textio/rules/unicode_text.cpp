@@ -1,4 +1,4 @@
-#include "textio/rules/utf8_text.h"
+#include "textio/rules/unicode_text.h"
 
 #include <algorithm>
 #include <array>

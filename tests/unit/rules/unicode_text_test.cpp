@@ -1,6 +1,6 @@
 // The text in UTF-8 and back: every byte a character of its own, and the
 // way back refusing, at its line and column, what code page 437 lacks.
-#include "textio/rules/utf8_text.h"
+#include "textio/rules/unicode_text.h"
 
 #include <gtest/gtest.h>
 
