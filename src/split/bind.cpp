@@ -13,6 +13,7 @@
 #include "split/bind_layout.h"
 #include "split/driver.h"
 #include "textio/rules/dos_names.h"
+#include "textio/rules/unicode_text.h"
 #include "textio/run/run_end.h"
 #include "textio/run/session.h"
 #include "textio/run/silent_terminal.h"
@@ -36,6 +37,40 @@ struct Source {
   SourceScan scan;
 };
 
+// A source's bytes as the bind takes them: as they are, or under
+// --utf8-text turned from UTF-8 into code page 437.
+class Text {
+ public:
+  explicit Text(bool utf8) : utf8(utf8) {}
+  bool turn(std::string_view read) {
+    if (!utf8) {
+      bytes = read;
+      return true;
+    }
+    turned.clear();
+    bool whole = reader.feed(read, turned);
+    bytes = turned;
+    return whole;
+  }
+  bool finish() { return !utf8 || reader.finish(); }
+  const textio::Utf8ToCp437& faults() const { return reader; }
+  std::string_view bytes;
+
+ private:
+  bool utf8;
+  textio::Utf8ToCp437 reader;
+  std::string turned;
+};
+
+// "CR LF added after its last line", or under --lf the end the source had.
+std::string endAddedWords(const SourceScan& scan) {
+  std::string_view end = scan.addedEnd();
+  return std::string(end == "\n"   ? "LF"
+                     : end == "\r" ? "CR"
+                                   : "CR LF") +
+         " added after its last line";
+}
+
 // A source refused before anything is written, with the line that says why.
 struct Refusal {
   std::string line;
@@ -58,6 +93,9 @@ class Binding {
   void addListed(const std::string& listName);
   void refuseNames();
   void scan(Source& source);
+  // A character of a source under --utf8-text that code page 437 lacks, or
+  // bytes that are no UTF-8: refused, naming its line and column.
+  [[noreturn]] void refuseText(const Source& source, const Text& text);
   // OUT is none of the files it is bound from: error 55, before anything is written.
   void refuseOut(const textio::TextFile& file);
   void write();
@@ -147,21 +185,39 @@ void Binding::scan(Source& source) {
   if (file.capacity != textio::kLargeBlock)
     throw Refusal{"quillmar: " + shown(source.name) +
                   ": no regular file, which the bind would read twice: nothing written"};
-  source.scan = SourceScan(source.preface);
+  source.scan = SourceScan(source.preface, request.text.lfEnds);
+  Text text(request.text.utf8Text);
   for (std::string_view bytes = textio::takeBytes(file); !bytes.empty();
        bytes = textio::takeBytes(file)) {
-    source.scan.feed(bytes);
+    if (!text.turn(bytes)) refuseText(source, text);
+    source.scan.feed(text.bytes);
     if (source.scan.flaw != Flaw::kNone) break;
   }
+  if (source.scan.flaw == Flaw::kNone && !text.finish()) refuseText(source, text);
   source.scan.finish();
   textio::close(file);
   const SourceScan& scanned = source.scan;
   if (scanned.flaw == Flaw::kNone) return;
+  // Under --utf8-text the file's bytes are not the text's: the line alone.
+  std::string byte =
+      request.text.utf8Text ? std::string() : ": byte " + std::to_string(scanned.flawByte + 1);
   std::string line = "quillmar: " + shown(source.name) + ":" + std::to_string(scanned.flawLine) +
-                     ": byte " + std::to_string(scanned.flawByte + 1) + ": " +
-                     std::string(flawWords(scanned.flaw)) + ": nothing written";
+                     byte + ": " + std::string(flawWords(scanned.flaw)) + ": nothing written";
   if (request.list) listRow("refused", 0, 0, source.name, flawWords(scanned.flaw));
   throw Refusal{line};
+}
+
+void Binding::refuseText(const Source& source, const Text& text) {
+  const textio::Utf8ToCp437& reader = text.faults();
+  char what[64];
+  if (reader.fault == textio::Utf8ToCp437::Fault::kLacked)
+    std::snprintf(what, sizeof what, "U+%04X, a character code page 437 lacks", reader.character);
+  else
+    std::snprintf(what, sizeof what, "byte %02Xh, which starts no UTF-8 character there",
+                  reader.character);
+  if (request.list) listRow("refused", 0, 0, source.name, what);
+  throw Refusal{"quillmar: " + shown(source.name) + ":" + std::to_string(reader.line) + ":" +
+                std::to_string(reader.column) + ": " + what + ": nothing written"};
 }
 
 void Binding::listRow(std::string_view what, std::uint64_t lines, std::uint64_t bytes,
@@ -201,18 +257,23 @@ void Binding::write() {
   session.files.command = &made;
   textio::TextFile& out = textio::openForWriting(session, request.out, kOpenOut);
   std::string block;
+  char ahead = '\n';
   for (const Source& source : sources) {
     if (!source.preface) {
       block.clear();
-      appendBlock(block, source.fileName);
+      appendBlock(block, source.fileName, source.scan.blockEnd(), ahead);
       textio::writeLines(out, block);
+      ahead = block.back();
     }
     textio::TextFile& file = textio::openForReading(session, source.name, kOpenSource);
     std::uint64_t left = source.scan.keptBytes();
+    Text text(request.text.utf8Text);
     for (std::string_view bytes = textio::takeBytes(file); !bytes.empty() && left != 0;
          bytes = textio::takeBytes(file)) {
-      std::size_t taken = std::min<std::uint64_t>(bytes.size(), left);
-      textio::writeLines(out, bytes.substr(0, taken));
+      // A source changed since it was read: what it now holds is not made up.
+      if (!text.turn(bytes)) break;
+      std::size_t taken = std::min<std::uint64_t>(text.bytes.size(), left);
+      textio::writeLines(out, text.bytes.substr(0, taken));
       left -= taken;
     }
     // A source cut short since it was read: what is missing is not made up.
@@ -220,7 +281,8 @@ void Binding::write() {
       session.files.tried = textio::FileTable::Tried{source.name, kSourceFile};
       textio::fail(textio::kInputPastEnd, textio::at::kReadPastEnd);
     }
-    if (source.scan.lineEndAdded) textio::writeLines(out, kCrLf);
+    if (source.scan.lineEndAdded) textio::writeLines(out, source.scan.addedEnd());
+    ahead = source.scan.lastByte(ahead);
     textio::close(file);
   }
   textio::close(out);
@@ -230,9 +292,8 @@ void Binding::write() {
 void Binding::addHints() {
   for (const Source& source : sources) {
     if (source.scan.lineEndAdded)
-      end.said.push_back("quillmar: " + shown(source.name) +
-                         ": CR LF added after its last line, which had no line end; the split "
-                         "gives the source back with it");
+      end.said.push_back("quillmar: " + shown(source.name) + ": " + endAddedWords(source.scan) +
+                         ", which had no line end; the split gives the source back with it");
     if (source.scan.ctrlZLast)
       end.said.push_back("quillmar: " + shown(source.name) +
                          ": its last byte, a Ctrl-Z, left out; the split gives the source back "
@@ -250,17 +311,21 @@ void Binding::run() {
     clashed = true;
     return;
   }
+  char ahead = '\n';
   for (Source& source : sources) {
     scan(source);
     std::uint64_t lines = source.scan.lines + (source.preface ? 0 : kBlockLines);
     std::string block;
-    if (!source.preface) appendBlock(block, source.fileName);
-    std::uint64_t bytes =
-        source.scan.keptBytes() + (source.scan.lineEndAdded ? kCrLf.size() : 0) + block.size();
+    if (!source.preface) appendBlock(block, source.fileName, source.scan.blockEnd(), ahead);
+    if (!block.empty()) ahead = block.back();
+    ahead = source.scan.lastByte(ahead);
+    std::uint64_t bytes = source.scan.keptBytes() +
+                          (source.scan.lineEndAdded ? source.scan.addedEnd().size() : 0) +
+                          block.size();
     totalLines += lines;
     totalBytes += bytes;
     if (request.list) {
-      std::string note = source.scan.lineEndAdded ? "CR LF added after its last line" : "";
+      std::string note = source.scan.lineEndAdded ? endAddedWords(source.scan) : "";
       if (source.scan.ctrlZLast)
         note += std::string(note.empty() ? "" : "; ") + "its last byte, a Ctrl-Z, left out";
       listRow(source.preface ? "preface" : "source", lines, bytes, source.name, note);

@@ -14,12 +14,21 @@
 
 namespace split {
 
+// How the sources' text is read: under --lf as the split under --lf gives
+// it back (each line with its own end); under --utf8-text as UTF-8, turned
+// back into code page 437's bytes.
+struct BindText {
+  bool lfEnds = false;
+  bool utf8Text = false;
+};
+
 struct BindRequest {
   std::string out;                   // the bound file to write
   std::vector<std::string> sources;  // as given; a list file gives its names instead
   bool noClobber = false;            // OUT is made new, or nothing is written
   bool list = false;                 // the sources shown, nothing written
   ListForm form = ListForm::kTable;
+  BindText text;
 };
 
 // What a bind says besides its status: the lines for standard error (its

@@ -37,9 +37,13 @@ bool isListName(std::string_view fileName) {
   return textio::inCapitals(fileName) == "QUILLMAR.LST";
 }
 
-void appendBlock(std::string& into, std::string_view fileName, std::string_view lineEnd) {
+void appendBlock(std::string& into, std::string_view fileName, std::string_view lineEnd,
+                 char byteAhead) {
   const std::string stars(kStarRow, '*');
-  into.append(lineEnd).append(lineEnd).append(stars).append(lineEnd);
+  into.append(byteAhead == '\r' && lineEnd == "\n" ? kCrLf : lineEnd)
+      .append(lineEnd)
+      .append(stars)
+      .append(lineEnd);
   into.append(kHeadingStart).append(fileName).append(lineEnd);
   into.append(stars).append(lineEnd).append(lineEnd);
   into.append(kProcedureKeyword).append(procedureNameOf(fileName)).append(lineEnd);
@@ -108,17 +112,40 @@ void SourceScan::endLine() {
   allStars = headingSoFar = procedureSoFar = true;
 }
 
+void SourceScan::lineEnded(textio::LineEnd end) {
+  if (firstEnd == textio::LineEnd::kNone) firstEnd = end;
+  lastEnd = end;
+}
+
+std::string_view SourceScan::addedEnd() const {
+  return lfEnds && lastEnd != textio::LineEnd::kNone ? textio::bytesOf(lastEnd) : kCrLf;
+}
+
+std::string_view SourceScan::blockEnd() const {
+  return lfEnds && firstEnd != textio::LineEnd::kNone ? textio::bytesOf(firstEnd) : kCrLf;
+}
+
+char SourceScan::lastByte(char ahead) const {
+  if (lineEndAdded) return addedEnd().back();
+  if (keptBytes() == 0) return ahead;
+  return lastEnd == textio::LineEnd::kCr ? '\r' : '\n';
+}
+
 // The rules of the split's reader (text_lines.cpp), byte by byte: a CR ends
-// the line unless it follows an LF of the line, and takes the LF after it.
+// the line unless it follows an LF of the line, and takes the LF after it;
+// under --lf an LF ends the line too, and a CR alone is an end of its own.
 void SourceScan::byte(char c) {
   std::uint64_t at = bytes++;
   if (pendingCtrlZ) return flawAt(Flaw::kCtrlZ, ctrlZAt);
   if (pendingCr) {
     pendingCr = false;
-    if (c == '\n') return;
-    flawAt(Flaw::kLoneCr, at - 1);
-    flawLine = lines;  // the CR ended its line
-    return;
+    if (c == '\n') return lineEnded(textio::LineEnd::kCrLf);
+    if (!lfEnds) {
+      flawAt(Flaw::kLoneCr, at - 1);
+      flawLine = lines;  // the CR ended its line
+      return;
+    }
+    lineEnded(textio::LineEnd::kCr);
   }
   if (c == '\0') return flawAt(Flaw::kNul, at);
   if (c == kCtrlZ) {
@@ -134,6 +161,10 @@ void SourceScan::byte(char c) {
     endLine();
     pendingCr = flaw == Flaw::kNone;
     return;
+  }
+  if (c == '\n' && lfEnds) {
+    endLine();
+    return lineEnded(textio::LineEnd::kLf);
   }
   if (lineLength < kProcedureKeyword.size() && c != kProcedureKeyword[lineLength])
     procedureSoFar = false;
@@ -169,6 +200,10 @@ void SourceScan::feed(std::string_view bytesRead) {
 
 void SourceScan::finish() {
   if (flaw != Flaw::kNone) return;
+  if (pendingCr && lfEnds) {
+    pendingCr = false;
+    lineEnded(textio::LineEnd::kCr);
+  }
   if (pendingCr) {
     flawAt(Flaw::kLoneCr, bytes - 1);
     flawLine = lines;

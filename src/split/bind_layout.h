@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "textio/rules/dos_names.h"
+#include "textio/run/textfile.h"
 
 namespace split {
 
-// The line end of the lines the bind adds; the one place a choice of line
-// ends would go.
+// The line end of the lines the bind adds, and of the one it adds after a
+// last line with none; under --lf each source's own (SourceScan).
 constexpr std::string_view kCrLf = "\r\n";
 
 // A source's name without its folder.
@@ -26,8 +27,11 @@ bool isListName(std::string_view fileName);
 
 // The block and PROCEDURE line ahead of the source named `fileName`: two
 // empty lines, 60 asterisks, "*    NAME.PRG", 60 asterisks, an empty line,
-// "PROCEDURE NAME".
-void appendBlock(std::string& into, std::string_view fileName, std::string_view lineEnd = kCrLf);
+// "PROCEDURE NAME". `byteAhead` is the bound file's byte before it: after a
+// line ended by a CR alone, a first empty line ended by an LF alone would
+// make that CR a CR LF, so that one ends in CR LF.
+void appendBlock(std::string& into, std::string_view fileName, std::string_view lineEnd = kCrLf,
+                 char byteAhead = '\n');
 // The lines of a block, counted as the split reads them.
 constexpr std::uint64_t kBlockLines = 7;
 
@@ -43,6 +47,7 @@ enum class Flaw {
   kNul,           // the split drops it
   kCtrlZ,         // ahead of the last byte: the split reads nothing after it
   kLongLine,      // of 32,767 bytes or more: the split stops with error 5
+  // By default only: under --lf the split gives both back as they are.
   kLoneCr,        // a CR that ends a line with no LF after it: the split writes CR LF
   kLastLineFeed,  // the last line ends in an LF alone, which no CR LF after it can end
   kOwnBlock,      // a whole block and PROCEDURE line: the split starts a file there
@@ -56,7 +61,10 @@ std::string_view flawWords(Flaw flaw);
 // where a block cut short by the file's start is a whole one.
 class SourceScan {
  public:
-  explicit SourceScan(bool atBoundStart = false) : atBoundStart(atBoundStart) {}
+  // `lfEnds`: read as the split under --lf reads, where an LF alone and a
+  // CR alone end a line too, and each line comes back with its own end.
+  explicit SourceScan(bool atBoundStart = false, bool lfEnds = false)
+      : atBoundStart(atBoundStart), lfEnds(lfEnds) {}
   void feed(std::string_view bytes);
   void finish();
 
@@ -69,6 +77,14 @@ class SourceScan {
   bool ctrlZLast = false;      // a single Ctrl-Z as the last byte, which the bind leaves out
   // The bytes the bind copies.
   std::uint64_t keptBytes() const { return bytes - (ctrlZLast ? 1 : 0); }
+  // The end the bind adds after a last line with none: by default CR LF,
+  // under --lf the source's own last line end (CR LF when it has none).
+  std::string_view addedEnd() const;
+  // The end of the lines the bind adds ahead of the source: CR LF, or under
+  // --lf the end of its first line as bound.
+  std::string_view blockEnd() const;
+  // The last byte the bind writes of the source; `ahead` when it writes none.
+  char lastByte(char ahead) const;
 
  private:
   void flawAt(Flaw kind, std::uint64_t at);
@@ -76,7 +92,11 @@ class SourceScan {
   void endLine();
   bool ownBlockEnds() const;
 
+  void lineEnded(textio::LineEnd end);
+
   bool atBoundStart;
+  bool lfEnds;
+  textio::LineEnd firstEnd = textio::LineEnd::kNone, lastEnd = textio::LineEnd::kNone;
   bool pendingCr = false;     // a line ended by a CR: an LF must follow
   bool pendingCtrlZ = false;  // a Ctrl-Z: fine only as the last byte
   std::uint64_t ctrlZAt = 0;

@@ -61,13 +61,17 @@ struct Difference {
 // write ahead of each procedure file.
 class CheckFiles final : public textio::FileSystem, public SplitWatch {
  public:
-  explicit CheckFiles(textio::FileSystem& real) : real(real) {}
+  CheckFiles(textio::FileSystem& real, bool lfEnds) : real(real), lfEnds(lfEnds) {}
   const Difference& difference() const { return found; }
   const std::string& boundFile() const { return boundName; }
   // At the split's end: bytes of one side with none on the other differ.
   void finish() {
+    if (blockWaits) placeBlock(true);
     if (found.found) return;
-    if (!bound.view().empty() || !again.view().empty()) differAt(0);
+    // Under --lf the split gives a last line with no end back so, and the
+    // bind adds one: that line does not come back.
+    bool endAdded = lfEnds && lastAgain != '\0' && lastAgain != '\r' && lastAgain != '\n';
+    if (!bound.view().empty() || !again.view().empty() || endAdded) differAt(0);
   }
 
   void outputAsked(const std::string& name, FileKind kind, std::uint64_t) override {
@@ -144,15 +148,24 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   textio::HostAnswer writeFile(textio::HostFile& file, const char* bytes, std::size_t size,
                                std::size_t& done) override {
     if (!isOutput(file)) return real.writeFile(file, bytes, size, done);
-    if (file.handle == outputHandle && !found.found && done < size)
-      takeAgain({bytes + done, size - done});
+    if (file.handle == outputHandle && !found.found && done < size) {
+      if (blockWaits) {
+        held.append(bytes + done, size - done);
+        placeBlock(false);
+      } else {
+        takeAgain({bytes + done, size - done});
+      }
+    }
     done = size;
     return textio::kDone;
   }
   textio::HostAnswer closeFile(textio::HostFile& file) override {
     if (file.handle == boundHandle) boundHandle = -2;  // read: no other file is the bound file
     if (!isOutput(file)) return real.closeFile(file);
-    if (file.handle == outputHandle) outputHandle = -1;
+    if (file.handle == outputHandle) {
+      if (blockWaits) placeBlock(true);
+      outputHandle = -1;
+    }
     file.handle = -1;
     return textio::kDone;
   }
@@ -201,15 +214,40 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     current = askedName;
     currentBefore = !named.insert(key).second;
     if (askedKind != kProcedureFile) return;
-    block.clear();
-    appendBlock(block, askedName);
-    blockFrom = compared + again.view().size();
-    blockTo = blockFrom + block.size();
     // A file of the list named again is bound once, with all the split
     // appended to it: nothing from its block on comes back.
-    if (currentBefore) return differAt(again.view().size());
+    if (currentBefore) {
+      blockFrom = blockTo = compared + again.view().size();
+      return differAt(again.view().size());
+    }
+    held.clear();
+    blockWaits = true;
+    if (!lfEnds) placeBlock(true);
+  }
+  // Under --lf the block's lines end as the procedure file's first line
+  // does, which its first bytes tell (CR LF when it has none).
+  void placeBlock(bool closed) {
+    std::string_view first = kCrLf;
+    if (lfEnds) {
+      // A CR ends the line alone unless an LF follows: the byte after it tells.
+      std::size_t end = held.find_first_of("\r\n");
+      bool told = end != std::string::npos && (held[end] == '\n' || end + 1 < held.size());
+      if (!closed && !told) return;
+      if (end != std::string::npos)
+        first = held[end] == '\n'                                ? "\n"
+                : end + 1 < held.size() && held[end + 1] == '\n' ? kCrLf
+                                                                 : "\r";
+    }
+    blockWaits = false;
+    block.clear();
+    appendBlock(block, askedName, first, lastAgain);
+    blockFrom = compared + again.view().size();
+    blockTo = blockFrom + block.size();
+    lastAgain = block.back();
     again.add(block);
     compare();
+    if (!held.empty() && !found.found) takeAgain(held);
+    held.clear();
   }
   static bool same(std::string_view a, std::string_view b, std::size_t n) {
     return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
@@ -228,6 +266,7 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   // The bound file is read ahead of what is bound again: the bytes are
   // compared where they are, and only those it has not reached yet wait.
   void takeAgain(std::string_view bytes) {
+    if (!bytes.empty()) lastAgain = bytes.back();
     std::string_view a = bound.view();
     std::size_t n = std::min(a.size(), bytes.size());
     if (again.view().empty() && same(a, bytes, n)) {
@@ -248,13 +287,18 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     found.inBlock = found.at >= blockFrom && found.at < blockTo && !currentBefore;
     if (found.inBlock) {
       std::string_view ahead = std::string_view(block).substr(0, found.at - blockFrom);
-      found.blockLine = static_cast<int>(std::count(ahead.begin(), ahead.end(), '\n'));
+      for (std::size_t i = 0; i < ahead.size(); ++i)  // its line ends: CR LF, LF or CR
+        if (ahead[i] == '\n' || (block[i] == '\r' && block[i + 1] != '\n')) ++found.blockLine;
     }
     found.named = current;
     found.namedBefore = currentBefore;
   }
 
   textio::FileSystem& real;
+  bool lfEnds;
+  bool blockWaits = false;  // for the procedure file's first line end
+  std::string held;         // the procedure file's first bytes, while it waits
+  char lastAgain = '\0';    // the last byte bound again, '\0' before the first
   std::map<std::string, textio::FileId> outputs;  // by name
   std::intptr_t nextOutput = kFirstOutput;
   std::intptr_t boundHandle = -1, outputHandle = -1;
@@ -280,7 +324,8 @@ struct Around {
   int before = -1, at = -1, last = -1;  // bytes, -1 where there is none
 };
 
-Around readAround(textio::Session& session, const std::string& name, std::uint64_t offset) {
+Around readAround(textio::Session& session, const std::string& name, std::uint64_t offset,
+                  bool lfEnds) {
   constexpr std::size_t kShown = 64;
   Around around;
   textio::TextFile& file = textio::openForReading(session, name);
@@ -308,8 +353,9 @@ Around readAround(textio::Session& session, const std::string& name, std::uint64
       }
       around.last = byte;
       if (endsLine) continue;
-      if (c == '\r' && !afterLineFeed) {
-        ended = lineFeedOk = true;
+      if ((c == '\r' && !afterLineFeed) || (c == '\n' && lfEnds)) {
+        ended = true;
+        lineFeedOk = c == '\r';
         if (i >= offset && !taken) {
           around.text = text;
           taken = true;
@@ -327,14 +373,15 @@ Around readAround(textio::Session& session, const std::string& name, std::uint64
 }
 
 // Why the bytes bound again differ there, in a few words.
-std::string whyNot(const Difference& difference, const Around& around) {
+std::string whyNot(const Difference& difference, const Around& around, bool lfEnds) {
   constexpr int kCtrlZ = 0x1A;
   if (difference.namedBefore)
     return "a second procedure file named " + difference.named + ", to which the split appends";
   if (around.at == -1) {
     if (around.last == '\n') return "a lone LF ends the last line, to which the split adds CR LF";
     if (around.last == '\r') return "a CR with no LF after it, which the split gives back as CR LF";
-    return "no line end after the last line, which the split adds";
+    return lfEnds ? "no line end after the last line, which the bind adds"
+                  : "no line end after the last line, which the split adds";
   }
   if (around.at == 0) return "a NUL, which the split drops";
   if (around.at == kCtrlZ) return "a Ctrl-Z ahead of the end, after which the split reads nothing";
@@ -361,7 +408,7 @@ std::string whyNot(const Difference& difference, const Around& around) {
 
 int checkBoundFiles(textio::FileSystem& files, textio::Signals& signals,
                     const std::vector<std::string>& boundFiles, BindEnd& end, int startFailure,
-                    int& signal) {
+                    int& signal, BindText text) {
   textio::NameRules rules = files.nameRules();
   int firstStatus = 0;
   for (const std::string& given : boundFiles) {
@@ -370,11 +417,12 @@ int checkBoundFiles(textio::FileSystem& files, textio::Signals& signals,
     Difference difference;
     std::string boundName;
     {
-      CheckFiles checking(files);
+      CheckFiles checking(files, text.lfEnds);
       textio::SilentTerminal terminal(false);
       SplitOptions options;
       options.wholeSources = true;
       options.originalNames = true;
+      options.lfEnds = text.lfEnds;
       options.watch = &checking;
       std::vector<std::string> one{given};
       status = splitEach(checking, terminal, signals, {one, options, startFailure, &ended}, signal);
@@ -390,7 +438,7 @@ int checkBoundFiles(textio::FileSystem& files, textio::Signals& signals,
     } else {
       Around around;
       auto body = [&](textio::Session& session) {
-        around = readAround(session, boundName, difference.at);
+        around = readAround(session, boundName, difference.at, text.lfEnds);
       };
       textio::SilentTerminal terminal(false);
       status = textio::runToEnd(files, terminal, signals, {body, 0, nullptr, {}}, signal);
@@ -409,7 +457,8 @@ int checkBoundFiles(textio::FileSystem& files, textio::Signals& signals,
         bool loneCr = around.before == '\r' && around.at != '\n' && difference.again == '\n';
         std::uint64_t line = loneCr && around.line > 1 ? around.line - 1 : around.line;
         end.show(escapedName(given, rules) + ":" + std::to_string(line) +
-                 ": does not come back byte for byte: " + whyNot(difference, around) + "\n");
+                 ": does not come back byte for byte: " + whyNot(difference, around, text.lfEnds) +
+                 "\n");
       }
     }
     if (firstStatus == 0) firstStatus = status;

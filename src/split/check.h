@@ -16,11 +16,12 @@ namespace split {
 // The exit status of a bound file that does not come back.
 constexpr int kDoesNotComeBack = 1;
 
-// Each bound file in turn: the verdicts go to `end.show`, the explanation
+// Each bound file in turn, split as --whole-sources -o (with --lf under
+// text.lfEnds) would split it: the verdicts go to `end.show`, the explanation
 // of a failed split to `end.said`. The status of the first that does not
 // come back or fails (255, as for the split), else 0.
 int checkBoundFiles(textio::FileSystem& files, textio::Signals& signals,
                     const std::vector<std::string>& boundFiles, BindEnd& end, int startFailure,
-                    int& signal);
+                    int& signal, BindText text = {});
 
 }  // namespace split

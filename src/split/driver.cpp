@@ -75,7 +75,9 @@ textio::TextFile& openOutput(SplitRun& run, const std::string& name, const texti
   if (run.options.watch != nullptr)
     run.options.watch->outputAsked(name, static_cast<FileKind>(as.tag),
                                    run.linesPassed + run.window.written);
-  return textio::openForWriting(run.session, name, as);
+  textio::TextFile& file = textio::openForWriting(run.session, name, as);
+  file.utf8Text = run.options.utf8Text && as.tag != kListFile;  // the list is no source's text
+  return file;
 }
 
 void openRunFiles(SplitRun& run, const RunPlace& place) {

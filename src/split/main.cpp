@@ -59,12 +59,17 @@ constexpr char kUsage[] =
     "  --utf8-names     write the names from the bound file in UTF-8, as the\n"
     "                   screen shows them (code page 437); Windows does so\n"
     "                   always\n"
+    "  --utf8-text      write the sources' text (the preface's too) in UTF-8,\n"
+    "                   code page 437's letters and box drawing included; the\n"
+    "                   list file and the names keep their bytes\n"
     "  --bind OUT       bind: write the bound file OUT from the FILEs, which are\n"
     "                   sources (a QUILLMAR.LST: the files it names), PREFACE\n"
-    "                   first, each other behind its block; with -n and -l alone\n"
+    "                   first, each other behind its block; with -n, -l, --lf\n"
+    "                   and --utf8-text (the text back into code page 437)\n"
     "  --check          say whether each bound FILE comes back byte for byte\n"
     "                   through the split (--whole-sources -o) and --bind, and\n"
-    "                   where not, its first line and why; status 0 or 1\n"
+    "                   where not, its first line and why; status 0 or 1;\n"
+    "                   with --lf alone\n"
     "  --help, -h       show this text\n"
     "  --version        show the version\n"
     "  --               end of the options: a FILE that starts with - follows it\n"
@@ -100,7 +105,7 @@ int mistake(const char* what, const std::string& argument) {
 
 constexpr char kShortOptions[] = ":hd:elnoq";
 constexpr int kWholeSources = 256, kUtf8Names = 257, kVersion = 258, kBind = 259, kCheck = 260,
-              kLfEnds = 261;
+              kLfEnds = 261, kUtf8Text = 262;
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'd'},
     {"each", no_argument, nullptr, 'e'},
@@ -111,6 +116,7 @@ constexpr option kLongOptions[] = {
     {"whole-sources", no_argument, nullptr, kWholeSources},
     {"utf8-names", no_argument, nullptr, kUtf8Names},
     {"lf", no_argument, nullptr, kLfEnds},
+    {"utf8-text", no_argument, nullptr, kUtf8Text},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"bind", required_argument, nullptr, kBind},
@@ -190,6 +196,7 @@ int takeOption(int got, int longIndex, Words& words, Request& request) {
       return 0;
     case kCheck: request.check = true; return 0;
     case kLfEnds: request.split.lfEnds = true; return 0;
+    case kUtf8Text: request.split.utf8Text = true; return 0;
     case 'd':
       request.split.directory = words.from(optarg);
       if (request.split.directory.empty()) {
@@ -417,8 +424,9 @@ int bindOrCheckAsAsked(const Request& request) {
     return mistake("--bind and --check are two commands, not ", "both");
   if (!options.directory.empty() || options.ownFolders || options.originalNames ||
       options.wholeSources || options.utf8Names ||
-      (request.check && (request.list || options.noClobber)))
-    return mistake(command, request.bind ? " takes -n and -l alone" : " takes no option");
+      (request.check && (request.list || options.noClobber || options.utf8Text)))
+    return mistake(
+        command, request.bind ? " takes -n, -l, --lf and --utf8-text alone" : " takes --lf alone");
   if (request.boundFiles.empty()) return mistake(command, " needs a FILE");
   if (request.bind && request.bindTo.empty()) return mistake("an empty bound file for ", command);
   int signal = 0;
@@ -429,11 +437,12 @@ int bindOrCheckAsAsked(const Request& request) {
     textio::ProcessGuard guard;
     std::unique_ptr<textio::FileSystem> files = textio::systemFiles();
     std::unique_ptr<textio::Signals> signals = textio::systemSignals();
-    split::BindRequest bind{request.bindTo, request.boundFiles, options.noClobber, request.list,
-                            request.listForm};
+    split::BindText text{options.lfEnds, options.utf8Text};
+    split::BindRequest bind{request.bindTo, request.boundFiles, options.noClobber,
+                            request.list,   request.listForm,   text};
     status = request.bind ? split::bindSources(*files, *signals, bind, end, guard.failure(), signal)
                           : split::checkBoundFiles(*files, *signals, request.boundFiles, end,
-                                                   guard.failure(), signal);
+                                                   guard.failure(), signal, text);
     if (signal != 0) textio::endBySignal(signal);
   }
   return showBindEnd(end, status);

@@ -94,6 +94,10 @@ struct SplitOptions {
   // had (textfile.h: LineEnd); NUL and Ctrl-Z keep their meaning, and the
   // list file its CR LF.
   bool lfEnds = false;
+  // The preface's and the procedure files' bytes of 80h and above written
+  // as the UTF-8 of their characters in code page 437; the list file and
+  // the names keep their bytes.
+  bool utf8Text = false;
   SplitWatch* watch = nullptr;
   FailurePlace* failedAt = nullptr;  // set when the run fails
   RunAccount* account = nullptr;     // set when the run ends, whichever way

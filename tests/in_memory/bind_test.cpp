@@ -17,6 +17,7 @@
 #include "split/bind_layout.h"
 #include "split/driver.h"
 #include "support/binder.h"
+#include "support/listing_check.h"
 #include "textio/run/failure_report.h"
 
 namespace {
@@ -32,14 +33,15 @@ struct Bound {
 
 Bound bindInMemory(fake::MemoryFiles& files, const std::string& out,
                    const std::vector<std::string>& sources, bool noClobber = false,
-                   bool list = false, split::ListForm form = split::ListForm::kTable) {
+                   bool list = false, split::ListForm form = split::ListForm::kTable,
+                   split::BindText text = {}) {
   static const bool reserved = textio::holdMemoryReserve();
   EXPECT_TRUE(reserved);
   Bound bound;
   split::BindEnd end;
   end.show = [&](std::string_view text) { bound.shown += text; };
   fake::ScriptedSignals signals;
-  split::BindRequest request{out, sources, noClobber, list, form};
+  split::BindRequest request{out, sources, noClobber, list, form, text};
   bound.status = split::bindSources(files, signals, request, end, 0, bound.signal);
   bound.said = end.said;
   return bound;
@@ -48,12 +50,14 @@ Bound bindInMemory(fake::MemoryFiles& files, const std::string& out,
 // The split of the bound file, as --whole-sources -o makes it, where the
 // host stands.
 fake::Outcome splitBack(fake::MemoryFiles& files, const std::string& bound,
-                        const std::string& directory = {}) {
+                        const std::string& directory = {}, split::BindText text = {}) {
   fake::ScriptedTerminal terminal;
   split::SplitOptions options;
   options.wholeSources = true;
   options.originalNames = true;
   options.directory = directory;
+  options.lfEnds = text.lfEnds;
+  options.utf8Text = text.utf8Text;
   return fake::runInMemory(files, terminal, bound.c_str(), options);
 }
 
@@ -547,6 +551,166 @@ TEST(Bind, TheTestsBinderIsTheBind) {
   }
   EXPECT_EQ(bindInMemory(files, "B.PRG", given).status, 0);
   EXPECT_EQ(files.files["B.PRG"], testing_support::bindProcedures({"pre"}, procedures));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr split::BindText kLf{true, false};
+
+// The end of the last line that has one, as the split under --lf reads the
+// bytes ahead of `tail` (their last line's own end); none: CR LF.
+std::string lastEndAhead(const std::string& bytes, std::size_t tail) {
+  std::string ahead = bytes.substr(0, bytes.size() - tail);
+  if (ahead.ends_with("\r\n")) return "\r\n";
+  if (ahead.ends_with('\n')) return "\n";
+  if (ahead.ends_with('\r')) return "\r";
+  return "\r\n";
+}
+
+std::string endWords(const std::string& end) {
+  return end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF";
+}
+
+// The promise under --lf: --bind --lf then the split with --whole-sources -o
+// --lf gives every source back byte for byte, its lines ended by LF, CR LF,
+// a CR alone or a mix, but for a last line end that was added: the kind of
+// the source's own last line end, named by a hint.
+TEST(Bind, UnderLfTheSplitGivesEverySourceBackWithItsOwnEnds) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    Set set = setOf(random);
+    // Each source's line ends: all of one kind, or a mix.
+    for (Source& source : set.sources) {
+      int kind = static_cast<int>(random() % 4);
+      std::string bytes;
+      for (const std::string& line : source.lines)
+        bytes += line + ends[kind == 3 ? random() % 3 : static_cast<unsigned>(kind)];
+      source.lines.clear();
+      source.tail = bytes + source.tail;
+    }
+    fake::MemoryFiles files;
+    plantAll(files, set);
+    Files expected = files.files;
+    // -l counts the lines and bytes the bind then writes.
+    Bound listed = bindInMemory(files, "B.PRG", set.given, false, true, split::ListForm::kTsv, kLf);
+    ASSERT_EQ(listed.status, 0) << "seed " << seed;
+    Bound bound =
+        bindInMemory(files, "B.PRG", set.given, false, false, split::ListForm::kTable, kLf);
+    ASSERT_EQ(bound.status, 0) << "seed " << seed << ": " << testing::PrintToString(bound.said);
+    const std::string& made = files.files["B.PRG"];
+    std::string row = "new\t" + std::to_string(testing_support::linesAsRead(made, true)) + "\t" +
+                      std::to_string(made.size()) + "\tB.PRG\t\n";
+    EXPECT_TRUE(listed.shown.ends_with(row)) << "seed " << seed << ": " << listed.shown << row;
+    expected["PREFACE"] = "";
+    std::vector<std::string> procedures, hints;
+    std::vector<const Source*> inOrder;  // the preface first
+    for (const Source& source : set.sources)
+      if (split::isPrefaceName(source.name)) inOrder.push_back(&source);
+    for (const Source& source : set.sources)
+      if (!split::isPrefaceName(source.name)) inOrder.push_back(&source);
+    for (const Source* each : inOrder) {
+      const Source& source = *each;
+      bool preface = split::isPrefaceName(source.name);
+      std::string back = source.tail;
+      if (source.ctrlZ) back.pop_back();
+      // The added end follows the last line's bytes, which have no CR or LF.
+      std::size_t cut = back.find_last_of("\r\n");
+      std::size_t lastLine = cut == std::string::npos ? back.size() : back.size() - cut - 1;
+      if (source.endAdded) {
+        std::string end = lastEndAhead(back, lastLine);
+        back += end;
+        hints.push_back("quillmar: src/" + source.name + ": " + endWords(end) +
+                        " added after its last line, which had no line end; the split gives "
+                        "the source back with it");
+      }
+      if (source.ctrlZ)
+        hints.push_back("quillmar: src/" + source.name +
+                        ": its last byte, a Ctrl-Z, left out; the split gives the source back "
+                        "without it");
+      expected[preface ? "PREFACE" : source.name] = back;
+      if (!preface) procedures.push_back(source.name);
+    }
+    EXPECT_EQ(bound.said, hints) << "seed " << seed;
+    expected["B.PRG"] = files.files["B.PRG"];
+    fake::Outcome split = splitBack(files, "B.PRG", {}, kLf);
+    ASSERT_EQ(split.status, 0) << "seed " << seed;
+    expected["QUILLMAR.LST"] = listOf("B.PRG", procedures);
+    EXPECT_EQ(files.files, expected) << "seed " << seed;
+  }
+}
+
+// The bytes under --lf, worked out by hand: each block's lines end as its
+// source's first line does; after a line ended by a CR alone, a block's
+// first line that would end in an LF alone ends in CR LF; an added end is
+// the source's last.
+TEST(Bind, UnderLfTheAddedLinesEndAsTheSourcesOwn) {
+  fake::MemoryFiles files;
+  files.plant("A.PRG", "a\nb\r\n");
+  files.plant("B.PRG", "x\r");
+  files.plant("C.PRG", "\ny");
+  files.plant("D.PRG", "");
+  Bound bound = bindInMemory(files, "OUT.PRG", {"A.PRG", "B.PRG", "C.PRG", "D.PRG"}, false, false,
+                             split::ListForm::kTable, kLf);
+  EXPECT_EQ(bound.status, 0);
+  auto blockOf = [](const std::string& name, const std::string& end, const std::string& first) {
+    return first + end + kStars + end + "*    " + name + ".PRG" + end + kStars + end + end +
+           "PROCEDURE " + name + end;
+  };
+  EXPECT_EQ(files.files["OUT.PRG"],
+            blockOf("A", "\n", "\n") + "a\nb\r\n" + blockOf("B", "\r", "\r") + "x\r" +
+                blockOf("C", "\n", "\r\n") + "\ny\n" + blockOf("D", "\r\n", "\r\n"));
+  EXPECT_EQ(bound.said, std::vector<std::string>{
+                            "quillmar: C.PRG: LF added after its last line, which had no line "
+                            "end; the split gives the source back with it"});
+  Files before = files.files;
+  ASSERT_EQ(splitBack(files, "OUT.PRG", {}, kLf).status, 0);
+  EXPECT_EQ(files.files["A.PRG"], before["A.PRG"]);
+  EXPECT_EQ(files.files["B.PRG"], before["B.PRG"]);
+  EXPECT_EQ(files.files["C.PRG"], "\ny\n");
+  EXPECT_EQ(files.files["D.PRG"], "");
+}
+
+// What is refused only because an LF alone ends no line by default is
+// taken under --lf, which gives it back; the rest is refused still.
+TEST(Bind, UnderLfTheLineEndsTheSplitGivesBackAreTaken) {
+  const struct {
+    std::string bytes;
+    bool byDefault, underLf;
+  } cases[] = {
+      {"a\n", false, true},       // a last line ending in an LF alone
+      {"a\n\r\n", false, true},   // an LF then CR LF
+      {"a\r", false, true},       // a CR alone at the end
+      {"a\rb\r\n", false, true},  // a CR alone inside
+      {"a\nb", true, true},       // a lone LF, and a last line with no end
+      {std::string("a\0\n", 3), false, false},
+      {"a\x1A\n", false, false},
+      {std::string(32767, 'x') + "\n", false, false},
+      {std::string(32766, 'x') + "\n", false, true},
+      // By default one line that ends in an LF alone; under --lf a block of its own.
+      {"\n\n" + kStars + "\n*    Y.PRG\n" + kStars + "\n\nPROCEDURE Y\n", false, false},
+  };
+  for (const auto& c : cases) {
+    for (bool lf : {false, true}) {
+      fake::MemoryFiles files;
+      files.plant("Z.PRG", "z\r\n");
+      files.plant("A.PRG", c.bytes);
+      Bound bound = bindInMemory(files, "B.PRG", {"A.PRG", "Z.PRG"}, false, false,
+                                 split::ListForm::kTable, {lf, false});
+      bool binds = lf ? c.underLf : c.byDefault;
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + (lf ? " --lf" : ""));
+      EXPECT_EQ(bound.status, binds ? 0 : split::kRefusedStatus);
+      if (!binds || !lf) continue;
+      files.files.erase("A.PRG");
+      ASSERT_EQ(splitBack(files, "B.PRG", {}, kLf).status, 0);
+      std::string back = c.bytes;
+      if (!back.ends_with('\n') && !back.ends_with('\r')) back += "\n";
+      EXPECT_EQ(files.files["A.PRG"], back);
+      EXPECT_EQ(files.files["Z.PRG"], "z\r\n");
+    }
+  }
 }
 
 }  // namespace

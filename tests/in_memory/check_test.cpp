@@ -28,7 +28,8 @@ struct Checked {
   std::vector<std::string> said;
 };
 
-Checked checkInMemory(fake::MemoryFiles& files, const std::vector<std::string>& boundFiles) {
+Checked checkInMemory(fake::MemoryFiles& files, const std::vector<std::string>& boundFiles,
+                      split::BindText text = {}) {
   static const bool reserved = textio::holdMemoryReserve();
   EXPECT_TRUE(reserved);
   Checked checked;
@@ -36,7 +37,7 @@ Checked checkInMemory(fake::MemoryFiles& files, const std::vector<std::string>& 
   end.show = [&](std::string_view text) { checked.shown += text; };
   fake::ScriptedSignals signals;
   int signal = 0;
-  checked.status = split::checkBoundFiles(files, signals, boundFiles, end, 0, signal);
+  checked.status = split::checkBoundFiles(files, signals, boundFiles, end, 0, signal, text);
   EXPECT_EQ(signal, 0);
   checked.said = end.said;
   return checked;
@@ -173,8 +174,8 @@ TEST(Check, ItsVerdictIsTheSplitsAndTheBindsOwn) {
     split::BindEnd end;
     end.show = [](std::string_view) {};
     int signal = 0;
-    int bindStatus =
-        split::bindSources(files, signals, {"N.PRG", {"out/QUILLMAR.LST"}}, end, 0, signal);
+    int bindStatus = split::bindSources(
+        files, signals, {"N.PRG", {"out/QUILLMAR.LST"}, false, false, {}, {}}, end, 0, signal);
     bool same = bindStatus == 0 && files.files["N.PRG"] == bound;
     EXPECT_EQ(checked.status, same ? 0 : 1) << "seed " << seed << ": " << checked.shown;
     cameBack += same ? 1 : 0;
@@ -201,6 +202,100 @@ TEST(Check, TheWorkingFolderNeedNotTakeAnyFile) {
   EXPECT_EQ(checked.status, 0);
   EXPECT_EQ(checked.shown, "B.PRG: comes back byte for byte\n");
   EXPECT_EQ(files.files, before);
+}
+
+}  // namespace
+
+namespace {
+
+// Under --lf, over bound files of lines and blocks ended by CR LF, LF or a
+// CR alone, the verdict is the one of the split --lf and the bind --lf of
+// its list file: it comes back exactly when they give the same bytes.
+TEST(Check, UnderLfItsVerdictIsTheSplitsAndTheBindsOwn) {
+  const std::string stars(60, '*');
+  const std::vector<std::string> vocabulary = {
+      "", "", stars, "*    A.PRG", "PROCEDURE A", "PROCEDURE B", "RETURN", "x"};
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  const split::BindText lf{true, false};
+  int cameBack = 0;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    std::string bound;
+    for (std::size_t n = random() % 30; n-- > 0;) {
+      std::string end = ends[random() % 3];
+      if (random() % 4 == 0) {
+        std::string name = random() % 2 == 0 ? "A" : "B";
+        for (const std::string& line :
+             {std::string(), std::string(), stars, "*    " + name + ".PRG", stars, std::string(),
+              "PROCEDURE " + name})
+          bound += line + end;
+      } else {
+        bound += vocabulary[random() % vocabulary.size()] + end;
+      }
+    }
+    if (random() % 8 == 0) bound += "tail";
+    fake::MemoryFiles files;
+    files.plant("T.PRG", bound);
+    Checked checked = checkInMemory(files, {"T.PRG"}, lf);
+    fake::ScriptedTerminal terminal;
+    split::SplitOptions options;
+    options.wholeSources = true;
+    options.originalNames = true;
+    options.lfEnds = true;
+    options.directory = "out";
+    int splitStatus = fake::runInMemory(files, terminal, "T.PRG", options).status;
+    files.here.clear();
+    EXPECT_EQ(checked.status == 255, splitStatus == 255) << "seed " << seed;
+    if (splitStatus != 0) continue;
+    fake::ScriptedSignals signals;
+    split::BindEnd end;
+    end.show = [](std::string_view) {};
+    int signal = 0;
+    int bindStatus = split::bindSources(
+        files, signals, {"N.PRG", {"out/QUILLMAR.LST"}, false, false, {}, lf}, end, 0, signal);
+    bool same = bindStatus == 0 && files.files["N.PRG"] == bound;
+    EXPECT_EQ(checked.status, same ? 0 : 1)
+        << "seed " << seed << ": " << checked.shown << testing::PrintToString(bound);
+    cameBack += same ? 1 : 0;
+  }
+  EXPECT_GT(cameBack, 0);
+  EXPECT_LT(cameBack, 400);
+}
+
+// Under --lf the lines are those of --lf: the line named is counted with
+// LF alone and CR alone ending lines too.
+TEST(Check, UnderLfTheLineNamedIsCountedAsTheSplitCountsIt) {
+  const std::string stars(60, '*');
+  auto lfBlock = [&](const std::string& heading, const std::string& procedure) {
+    return "\n\n" + stars + "\n*    " + heading + "\n" + stars + "\n\nPROCEDURE " + procedure +
+           "\n";
+  };
+  const std::string ends = ": does not come back byte for byte: ";
+  const struct {
+    const char* what;
+    std::string bound;
+    int status;
+    std::string shown;  // after "T.PRG"
+  } cases[] = {
+      {"the block's ends are the source's first line's", "p\n" + lfBlock("A.PRG", "A") + "a\nb\r",
+       0, ": comes back byte for byte\n"},
+      {"the block's ends are not", "p\n" + lfBlock("A.PRG", "A") + "a\rb\n", 1,
+       ":2" + ends + "a block that is not the standard one\n"},
+      {"a last line with no end, to which the bind adds one",
+       "p\n" + lfBlock("A.PRG", "A") + "a\nb", 1,
+       ":10" + ends + "no line end after the last line, which the bind adds\n"},
+      {"a CR alone ahead of a block ended by LFs makes a CR LF: no block, one preface",
+       "p\r" + lfBlock("Main.prg", "MAIN") + "x\n", 0, ": comes back byte for byte\n"},
+      {"a heading whose name is not the procedure's", "p\n" + lfBlock("Main.prg", "MAIN") + "x\n",
+       1, ":8" + ends + "a heading whose name, Main.prg, is not the procedure's, MAIN\n"},
+  };
+  for (const auto& c : cases) {
+    fake::MemoryFiles files;
+    files.plant("T.PRG", c.bound);
+    Checked checked = checkInMemory(files, {"T.PRG"}, {true, false});
+    EXPECT_EQ(checked.status, c.status) << c.what;
+    EXPECT_EQ(checked.shown, "T.PRG" + c.shown) << c.what;
+  }
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ TEST(Run, OptionsInTheirUsualForms) {
     bool whole;                     // B stayed in A
     bool quiet = false;             // nothing on standard output
     std::string lfBound = {};       // TEST.PRG instead, in LF lines
+    std::string ownBound = {};      // TEST.PRG instead, of these bytes
+    std::string aIs = {};           // A's bytes, where set
   } cases[] = {
       {{"-ln", "test"}, {}, true, false},
       {{"test", "-l"}, {}, true, false},
@@ -186,13 +188,45 @@ TEST(Run, OptionsInTheirUsualForms) {
        false,
        false,
        "PROCEDURE A\na\nPROCEDURE B\nb\n"},
+      // By default one line that ends in an LF alone, which the bind refuses.
+      {{"--bind", "OUT.PRG", "--lf", "TEST.PRG"},
+       {"OUT.PRG"},
+       false,
+       false,
+       true,
+       {},
+       "PROCEDURE A\na\nPROCEDURE B\nb\n"},
+      // By default it would not come back: one line that ends in an LF alone.
+      {{"--lf", "--check", "TEST.PRG"},
+       {},
+       false,
+       false,
+       false,
+       {},
+       "\n\n" + std::string(60, '*') + "\n*    A.PRG\n" + std::string(60, '*') +
+           "\n\nPROCEDURE A\na\n"},
+      {{"test", "--utf8-text"},
+       {"A", "B", "PREFACE", "QUILLMAR.LST"},
+       false,
+       false,
+       false,
+       {},
+       "PROCEDURE A\r\n\x82\xC9\r\nPROCEDURE B\r\nb\r\n",
+       "\xC3\xA9\xE2\x95\x94\r\n"},  // é╔
+      {{"--utf8-t", "--bind", "OUT.PRG", "TEST.PRG"},
+       {"OUT.PRG"},
+       false,
+       false,
+       true,
+       {},
+       "\xC3\xA9\r\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     RunOptions options;
     options.arguments = c.arguments;
-    RunResult r = runBinary(
-        dir, "", {{"TEST.PRG", c.lfBound.empty() ? bound : c.lfBound}, {"-x.prg", bound}}, options);
+    std::string test = !c.ownBound.empty() ? c.ownBound : c.lfBound.empty() ? bound : c.lfBound;
+    RunResult r = runBinary(dir, "", {{"TEST.PRG", test}, {"-x.prg", bound}}, options);
     std::string joined;
     for (const std::string& a : c.arguments) joined += a + " ";
     EXPECT_EQ(r.status, 0) << joined << r.err;
@@ -209,6 +243,9 @@ TEST(Run, OptionsInTheirUsualForms) {
     EXPECT_EQ(made, c.made) << joined;
     if (!c.lfBound.empty()) {
       EXPECT_EQ(readFile((dir.path / "work" / "A").string()), "a\n");
+    }
+    if (!c.aIs.empty()) {
+      EXPECT_EQ(readFile((dir.path / "work" / "A").string()), c.aIs) << joined;
     }
     if (c.whole) {
       EXPECT_EQ(readFile((dir.path / "work" / "A").string()), "a\r\nPROCEDURE B\r\nb\r\n");

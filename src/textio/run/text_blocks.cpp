@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/rules/unicode_text.h"
 #include "textio/run/console_io.h"
 #include "textio/run/interrupts.h"
 #include "textio/run/session.h"
@@ -63,13 +64,31 @@ void writeBuffer(TextFile& file) {
   file.end = 0;
 }
 
-void writeBytes(TextFile& file, std::string_view bytes) {
+namespace {
+
+void writeAsTheyAre(TextFile& file, std::string_view bytes) {
   while (!bytes.empty()) {
     if (file.end == file.capacity) writeBuffer(file);
     std::size_t n = std::min(bytes.size(), file.capacity - file.end);
     std::memcpy(file.buffer.get() + file.end, bytes.data(), n);
     file.end += n;
     bytes.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+void writeBytes(TextFile& file, std::string_view bytes) {
+  if (!file.utf8Text) return writeAsTheyAre(file, bytes);
+  while (!bytes.empty()) {
+    auto high = std::find_if(bytes.begin(), bytes.end(),
+                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    auto plain = static_cast<std::size_t>(high - bytes.begin());
+    writeAsTheyAre(file, bytes.substr(0, plain));
+    bytes.remove_prefix(plain);
+    if (bytes.empty()) return;
+    writeAsTheyAre(file, utf8TextCharacter(static_cast<unsigned char>(bytes.front())));
+    bytes.remove_prefix(1);
   }
 }
 

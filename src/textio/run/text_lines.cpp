@@ -291,7 +291,7 @@ void writeLines(TextFile& file, std::string_view lines) { writeBytes(file, lines
 
 void writeLine(TextFile& file, std::string_view text, LineEnd end) {
   std::string_view ending = bytesOf(end);
-  if (text.size() + ending.size() <= file.capacity - file.end) {
+  if (!file.utf8Text && text.size() + ending.size() <= file.capacity - file.end) {
     char* into = file.buffer.get() + file.end;  // the usual line: one copy into the buffer
     std::memcpy(into, text.data(), text.size());
     if (!ending.empty()) std::memcpy(into + text.size(), ending.data(), ending.size());
@@ -303,7 +303,8 @@ void writeLine(TextFile& file, std::string_view text, LineEnd end) {
 }
 
 void writeLine(TextFile& file, std::initializer_list<std::string_view> texts) {
-  if (texts.size() == 1 && texts.begin()->size() + 2 <= file.capacity - file.end) {
+  if (!file.utf8Text && texts.size() == 1 &&
+      texts.begin()->size() + 2 <= file.capacity - file.end) {
     char* into = file.buffer.get() + file.end;  // the usual line: one copy into the buffer
     std::memcpy(into, texts.begin()->data(), texts.begin()->size());
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result): bytes, no string

@@ -77,6 +77,9 @@ struct TextFile {
   LineEnd ended = LineEnd::kCrLf;  // reading: the end of the line read last
   std::uint64_t before = 0;        // reading: the bytes of the blocks ahead of the buffer's
   ReadingFacts facts;              // reading
+  // Writing: each byte of 80h and above goes out as the UTF-8 of its
+  // character in code page 437 (rules/unicode_text.h).
+  bool utf8Text = false;
 };
 
 // What an open met that it may not open, in words and a name: "the bound
