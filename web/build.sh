@@ -16,7 +16,6 @@ sources=$(sed -n '/add_library(quillmar_portable STATIC/,/)/p' CMakeLists.txt | 
 # Debian's emscripten finds its node modules (acorn) there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 exports=_malloc,_free,_quillmar_run,_quillmar_table,_quillmar_explanation,_quillmar_folder
-exports+=,_quillmar_file_count,_quillmar_file_name,_quillmar_file_data,_quillmar_file_size
 em++ -std=c++20 -O2 -Werror -fexceptions -Isrc -Itests $sources tests/fake_host/memory_host.cpp web/entry.cpp \
   -o "$out/quillmar.js" -sMODULARIZE=1 -sEXPORT_NAME=Quillmar -sSINGLE_FILE=1 \
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sENVIRONMENT=worker,node \

@@ -91,6 +91,10 @@ function commandLine(name, bytes, flags = []) {
   for (const f of fs.existsSync(out) ? fs.readdirSync(out) : [])
     files[f] = fs.readFileSync(path.join(out, f)).toString("latin1");
   const lines = list.stdout.split("\n").filter((l) => l && !l.startsWith("Folder: "));
+  // The page's table ends at the totals: the lines under them, --check's
+  // verdict on each bound file, would cost the page a third reading.
+  const totals = lines.findIndex((l) => l.startsWith("Total: "));
+  if (totals >= 0) lines.splice(totals + 1);
   return { table: lines, err: split.stderr, status: split.status, files };
 }
 // The names and flags of a ZIP's local headers.
