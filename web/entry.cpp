@@ -11,6 +11,7 @@
 // would get included. So the page converts nothing itself.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -54,6 +55,11 @@ EM_JS(int, readBound, (double at, char* into, int size), {
   HEAPU8.set(bytes, into);
   return bytes.length;
 });
+// An output opened for writing by the split, and the ZIP's folder for the
+// bound file's outputs.
+EM_JS(void, openOutput, (const char* path, const char* folder), {
+  quillmarOpen(UTF8ToString(path), UTF8ToString(folder));
+});
 // The bytes written to an output, after those written to it before.
 EM_JS(void, writeOutput, (const char* path, const char* bytes, int size), {
   quillmarWrite(UTF8ToString(path), HEAPU8.subarray(bytes, bytes + size));
@@ -74,7 +80,8 @@ class PageFiles final : public textio::FileSystem {
   PageFiles(std::string bound, std::uint64_t size) : bound(std::move(bound)), size(size) {
     inner.files[this->bound];
   }
-  int pass = 0;  // the list reads the bound file once, then the split
+  int pass = 0;        // the list reads the bound file once, then the split
+  std::string folder;  // the ZIP's for the outputs
 
   textio::NameRules nameRules() override { return inner.nameRules(); }
   textio::HostAnswer openFile(textio::HostFile& file, const std::string& name,
@@ -88,6 +95,8 @@ class PageFiles final : public textio::FileSystem {
       info.empty = size == 0;
     }
     open[file.handle] = {path, 0};
+    if (direction == textio::Direction::kWriting && isOutput(path) && pass == 1)
+      openOutput(path.c_str(), folder.c_str());
     return answer;
   }
   textio::HostAnswer probeForWriting(const std::string& name, textio::Reach reach,
@@ -146,8 +155,17 @@ class PageFiles final : public textio::FileSystem {
                               std::size_t& got) override {
     Stream& reading = open[file.handle];
     if (reading.path != bound) return inner.readFile(file, into, asked, got);
-    got = static_cast<std::size_t>(
-        readBound(static_cast<double>(reading.at), into, static_cast<int>(asked)));
+    // The page is asked for a window at a time: each call to it costs as
+    // much as a few MiB copied.
+    if (reading.at < window.from || reading.at >= window.from + window.bytes.size()) {
+      window.bytes.resize(kWindow);
+      window.from = reading.at;
+      window.bytes.resize(static_cast<std::size_t>(readBound(
+          static_cast<double>(reading.at), window.bytes.data(), static_cast<int>(kWindow))));
+    }
+    std::size_t skip = static_cast<std::size_t>(reading.at - window.from);
+    got = std::min(asked, window.bytes.size() - skip);
+    std::copy_n(window.bytes.data() + skip, got, into);
     reading.at += got;
     showProgress(reading.at);
     return textio::kDone;
@@ -184,7 +202,13 @@ class PageFiles final : public textio::FileSystem {
     shown = percent;
     reportProgress(percent / 100.0);
   }
+  static constexpr std::size_t kWindow = std::size_t{4} << 20;
+  struct Window {
+    std::uint64_t from = 0;
+    std::string bytes;
+  };
   fake::MemoryFiles inner;
+  Window window;  // of the bound file, as the page gave it last
   std::string bound;
   std::uint64_t size;
   std::map<std::intptr_t, Stream> open;
@@ -254,6 +278,7 @@ EMSCRIPTEN_KEEPALIVE int quillmar_run(const char* name, double size, int options
   split::Listing listing = split::previewSplit(files, signals, {given, asked}, false, signal);
   result.table = withoutFolderLines(listing.table) + listing.totals;
   files.pass = 1;
+  files.folder = folderOf(name);
   fake::ScriptedTerminal terminal;
   split::CommandEnd ended;
   split::SplitRequest request{given, asked, 0, &ended};

@@ -61,6 +61,11 @@ const inputs = {
   "quillmar.lst": made,
   // LF line ends: without --lf, the split says on standard error that --lf
   // reads them.
+  // Past the 32 MiB the page deflates, stored: a file of 20 MiB appended to
+  // after another, its first bytes in a block of the ZIP gone by then.
+  "APPENDS.PRG": latin1("p\r\n" + block("A.PRG") + "PROCEDURE A\r\n" + "a line of A\r\n".repeat(1600000) +
+      block("B.PRG") + "PROCEDURE B\r\nb\r\n" + block("A.PRG") + "PROCEDURE A\r\n" +
+      "more of A\r\n".repeat(2000000)),
   "LF.PRG": latin1("p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\r\nb\n"),
 };
 // The name the command line is given for a copy of the file, so that its
@@ -418,6 +423,10 @@ try {
     check("the progress bar is named", ["How far the split has gone"], named("progressbar"));
     await answerAfter(page, before, 120000);
     check("100 MB: the split ends", "BIG.PRG: split into", (await shownOf(page))[0].said.slice(0, 19));
+    // Stored, as the outputs were written, the list file set aside.
+    const expected = commandLine("BIG.PRG", fs.readFileSync(big));
+    check("100 MB: the ZIP holds the command line's files", wantedEntries("BIG", expected.files),
+      entriesOf((await download(page)).bytes));
   }
   // A newer request supersedes a split under way: an option ticked, then
   // another file chosen; only the last answer is ever shown.

@@ -19,72 +19,136 @@ let reading = null;
 const reader = new FileReaderSync();
 self.quillmarRead = (at, size) => new Uint8Array(reader.readAsArrayBuffer(reading.slice(at, at + size)));
 
-// The outputs' bytes, in the order written, in blocks of BLOCK bytes: each
-// block full becomes a Blob, and each output is the list of its pieces of
-// the blocks, with its CRC-32 and size as they grow.
+// The ZIP as the outputs are written, in blocks of BLOCK bytes, each block
+// full a Blob: an output's local header goes in when it is first written
+// (its CRC-32 and sizes in a data descriptor after its bytes, since the
+// header may be a Blob by then), and its bytes after it as they come. An
+// output written again once another was written after it (the list file,
+// written beside each procedure's file, or a file the split appends to) is
+// taken out of the blocks where its header is in the block not yet sealed,
+// and kept aside, its entry written after all the others. Past a sealed
+// block it is left there, unnamed by the central directory, which readers
+// go by.
 const BLOCK = 8 << 20;
+const HEADER = 30, DESCRIPTOR = 16;
 class Outputs {
   constructor() {
     this.block = new Uint8Array(BLOCK);
     this.used = 0;
     this.blobs = [];
-    this.files = new Map();  // the current bound file's outputs: path -> {crc, size, pieces}
+    this.sealed = 0;       // the bytes in the Blobs
+    this.entries = [];     // every output of the request, in the order opened
+    this.files = null;     // the current bound file's: path -> entry
+    this.current = null;   // the entry whose bytes the blocks take now
+    this.taken = new Set();  // the folders given
   }
-  write(path, bytes) {
-    let file = this.files.get(path);
-    if (!file) this.files.set(path, file = { crc: 0xffffffff, size: 0, pieces: [] });
-    file.crc = crcOn(file.crc, bytes);
-    file.size += bytes.length;
+  // A new bound file.
+  begin() {
+    this.end();
+    this.files = new Map();
+    this.folder = "";
+  }
+  position() { return this.sealed + this.used; }
+  put(bytes) {
     for (let at = 0; at < bytes.length;) {
       const taken = Math.min(bytes.length - at, BLOCK - this.used);
       this.block.set(bytes.subarray(at, at + taken), this.used);
-      const last = file.pieces[file.pieces.length - 1];
-      if (last && last[0] === this.blobs.length && last[1] + last[2] === this.used) last[2] += taken;
-      else file.pieces.push([this.blobs.length, this.used, taken]);
       this.used += taken;
       at += taken;
       if (this.used === BLOCK) this.seal();
     }
   }
-  drop(path, gone) {
-    if (gone) this.files.delete(path);
-    else if (this.files.has(path)) this.files.set(path, { crc: 0xffffffff, size: 0, pieces: [] });
-  }
   // The block so far becomes a Blob (which copies it), and a new one starts.
   seal() {
     if (this.used === 0) return;
     this.blobs.push(new Blob([this.block.subarray(0, this.used)]));
+    this.sealed += this.used;
     this.used = 0;
   }
-  // The current bound file's outputs, in the order first written, as
-  // [path, {crc, size, pieces}], and a new bound file's start.
-  take() {
-    this.seal();
-    const taken = [];
-    for (const [path, file] of this.files)
-      taken.push([path, { crc: (file.crc ^ 0xffffffff) >>> 0, size: file.size, pieces: file.pieces }]);
-    this.files = new Map();
-    return taken;
-  }
-  // An output's bytes, as a Blob of its pieces.
-  blobOf(file) {
-    return new Blob(file.pieces.map(([blob, at, size]) => this.blobs[blob].slice(at, at + size)));
-  }
-  // An output's bytes, read back from the blocks, each block read once.
-  bytesOf(file) {
-    this.read = this.read || [];
-    const bytes = new Uint8Array(file.size);
-    let to = 0;
-    for (const [blob, at, size] of file.pieces) {
-      if (!this.read[blob]) this.read[blob] = new Uint8Array(reader.readAsArrayBuffer(this.blobs[blob]));
-      bytes.set(this.read[blob].subarray(at, at + size), to);
-      to += size;
+  // The first output of a bound file takes its folder: FOLDER, or the first
+  // of "FOLDER (2)", "FOLDER (3)" ... not taken yet.
+  open(path, folder) {
+    if (this.files.has(path)) return;
+    if (this.files.size === 0) {
+      this.folder = folder;
+      for (let copy = 2; this.taken.has(this.folder); copy++) this.folder = `${folder} (${copy})`;
+      this.taken.add(this.folder);
     }
-    return bytes;
+    const entry = { name: new TextEncoder().encode(this.folder + "/" + path), crc: 0xffffffff, size: 0,
+                    at: -1, inBlocks: 0, aside: null };
+    this.files.set(path, entry);
+    this.entries.push(entry);
   }
+  write(path, bytes) {
+    const entry = this.files.get(path);
+    entry.crc = crcOn(entry.crc, bytes);
+    entry.size += bytes.length;
+    if (entry.aside) { entry.aside.push(bytes.slice()); return; }
+    if (this.current !== entry) {
+      this.end();
+      if (entry.at >= 0) { this.setAside(entry); entry.aside.push(bytes.slice()); return; }
+      entry.at = this.position();
+      this.put(record([[4, 0x04034b50], [2, 20], [2, 0x808], [2, 0], [2, DOS_TIME], [2, DOS_DATE],
+                       [4, 0], [4, 0], [4, 0], [2, entry.name.length], [2, 0]]));
+      this.put(entry.name);
+      this.current = entry;
+    }
+    entry.inBlocks += bytes.length;
+    this.put(bytes);
+  }
+  // The current entry's data descriptor.
+  end() {
+    const entry = this.current;
+    if (!entry) return;
+    this.put(record([[4, 0x08074b50], [4, (entry.crc ^ 0xffffffff) >>> 0], [4, entry.inBlocks],
+                     [4, entry.inBlocks]]));
+    this.current = null;
+  }
+  // The entry's bytes in the blocks, aside: cut out of the block not yet
+  // sealed, the entries after it moved up; else read from the Blobs.
+  setAside(entry) {
+    const start = entry.at - this.sealed;
+    const length = HEADER + entry.name.length + entry.inBlocks + DESCRIPTOR;
+    const data = entry.at + HEADER + entry.name.length;
+    if (start >= 0) {
+      entry.aside = [this.block.slice(start + HEADER + entry.name.length, start + length - DESCRIPTOR)];
+      this.block.copyWithin(start, start + length, this.used);
+      this.used -= length;
+      for (const other of this.entries) if (other.at > entry.at) other.at -= length;
+    } else {
+      entry.aside = [];
+      for (let at = data; at < data + entry.inBlocks;) {
+        const index = Math.floor(at / BLOCK), within = at - index * BLOCK;
+        const until = Math.min(data + entry.inBlocks, (index + 1) * BLOCK);
+        const from = index < this.blobs.length ? this.blobs[index] : null;
+        entry.aside.push(from ? from.slice(within, within + until - at) :
+                         this.block.slice(within, within + until - at));
+        at = until;
+      }
+    }
+    entry.at = -1;
+    entry.inBlocks = 0;
+  }
+  // An output emptied, or taken away.
+  drop(path, gone) {
+    const entry = this.files.get(path);
+    if (!entry) return;
+    if (this.current === entry) this.end();
+    if (entry.at >= 0) this.setAside(entry);
+    entry.aside = [];
+    entry.crc = 0xffffffff;
+    entry.size = 0;
+    if (gone) {
+      this.files.delete(path);
+      this.entries.splice(this.entries.indexOf(entry), 1);
+    }
+  }
+  // How many outputs the current bound file has.
+  count() { return this.files.size; }
 }
 let outputs = null;
-self.quillmarWrite = (path, bytes) => outputs.write(path.slice(4), bytes);  // "OUT/" off
+self.quillmarOpen = (path, folder) => outputs.open(path.slice(4), folder);  // "OUT/" off
+self.quillmarWrite = (path, bytes) => outputs.write(path.slice(4), bytes);
 self.quillmarDrop = (path, gone) => outputs.drop(path.slice(4), gone);
 
 self.onmessage = async (event) => {
@@ -105,24 +169,18 @@ function toCore(M, text) {
 }
 const fromCore = (M, at) => M.UTF8ToString(at);
 
-// The first of NAME, "NAME (2)", "NAME (3)" ... not taken yet.
-function freeFolder(name, taken) {
-  let folder = name;
-  for (let copy = 2; taken.has(folder); copy++) folder = `${name} (${copy})`;
-  taken.add(folder);
-  return folder;
-}
-
 function splitOne(M, file, options) {
   const namePtr = toCore(M, file.name);
   reading = file;
+  outputs.begin();
   try {
     const status = M._quillmar_run(namePtr, file.size, options);
+    outputs.end();
     return {
-      status, files: outputs.take(),
+      status, written: outputs.count(), folder: outputs.count() > 0 ? outputs.folder : "",
       table: fromCore(M, M._quillmar_table()),
       explanation: fromCore(M, M._quillmar_explanation()),
-      folder: fromCore(M, M._quillmar_folder()),
+      name: fromCore(M, M._quillmar_folder()),
     };
   } finally {
     reading = null;
@@ -130,32 +188,34 @@ function splitOne(M, file, options) {
   }
 }
 
+// The ZIP's date and time fields: the split's.
+let DOS_TIME = 0, DOS_DATE = 0;
+
 async function answer({ id, files, options }) {
   const M = await core;
-  const entries = [];
-  const taken = new Set();
+  const now = new Date();
+  DOS_TIME = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
+  DOS_DATE = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
   let first = "";
   outputs = new Outputs();
   for (let index = 0; index < files.length; index++) {
     progressOf = (done) => self.postMessage({ id, index, progress: done });
     const one = splitOne(M, files[index], options);
     progressOf = null;
-    if (index === 0) first = one.folder;
-    const folder = one.files.length > 0 ? freeFolder(one.folder, taken) : "";
-    for (const [name, data] of one.files) entries.push([folder + "/" + name, data]);
+    if (index === 0) first = one.name;
     self.postMessage({ id, index, status: one.status, table: one.table, explanation: one.explanation,
-                       folder, written: one.files.length });
+                       folder: one.folder, written: one.written });
   }
-  // Outer blanks off the download's name, which browsers would change.
-  const zipName = (files.length > 1 ? `${first}-and-${files.length - 1}-more` : first).trim() + ".zip";
   const written = outputs;
   outputs = null;
-  if (entries.length === 0) {
+  // Outer blanks off the download's name, which browsers would change.
+  const zipName = (files.length > 1 ? `${first}-and-${files.length - 1}-more` : first).trim() + ".zip";
+  if (written.entries.length === 0) {
     self.postMessage({ id, done: true, entries: 0 });
     return;
   }
-  const zip = zipOf(entries, written, (done) => self.postMessage({ id, zipping: done }));
-  self.postMessage({ id, done: true, entries: entries.length, zipName, zip });
+  const zip = zipOf(written, (done) => self.postMessage({ id, zipping: done }));
+  self.postMessage({ id, done: true, entries: written.entries.length, zipName, zip });
 }
 
 // CRC-32 by eight bytes at a time: the outputs' bytes are all summed, as
@@ -201,59 +261,107 @@ function record(fields) {
 }
 
 // Up to this many bytes of outputs in all, each is deflated, or stored where
-// deflating saves nothing; past it every one is stored, since deflating
-// here goes at a fraction of the split's pace (doc/DEVELOPING.md, the
-// page's benchmark).
+// deflating saves nothing; past it every one is stored, as the blocks hold
+// it already, since deflating here goes at a fraction of the split's pace
+// (doc/DEVELOPING.md, the page's benchmark).
 const DEFLATE_MOST = 32 << 20;
 
-// The ZIP of `entries` ([path, output] of `written`) as a Blob of its
-// parts, told to `progress` as it goes: each entry deflated or stored (as
-// DEFLATE_MOST says), its stored bytes the Blobs the outputs were written
-// to; names in UTF-8, said by flag 800h; the time of the split. Past 65,535
-// entries or 4 GiB of offsets the ZIP64 records carry the counts and
-// offsets, and the classic fields that cannot hold them say FFFFh or
-// FFFFFFFFh, as unzip, Python's zipfile and fflate read them.
-function zipOf(entries, written, progress) {
-  const now = new Date();
-  const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
-  const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
-  const deflating = entries.reduce((sum, [, file]) => sum + file.size, 0) <= DEFLATE_MOST;
+// The ZIP of the outputs `written` as a Blob of its parts, told to
+// `progress` as it goes; names in UTF-8, said by flag 800h; the time of the
+// split. Past 65,535 entries or 4 GiB of offsets the ZIP64 records carry the
+// counts and offsets, and the classic fields that cannot hold them say FFFFh
+// or FFFFFFFFh, as unzip, Python's zipfile and fflate read them.
+function zipOf(written, progress) {
+  const total = written.entries.reduce((sum, entry) => sum + entry.size, 0);
+  return total <= DEFLATE_MOST ? deflatedZip(written, progress) : storedZip(written, progress);
+}
+
+// The blocks as they are, then the entries set aside, then the central
+// directory.
+function storedZip(written, progress) {
+  written.seal();
+  const parts = [...written.blobs];
+  let offset = written.sealed;
+  const central = [];
+  const step = Math.max(1, Math.floor(written.entries.length / 100));  // a message each hundredth
+  let count = 0;
+  for (const entry of written.entries) {
+    if (count++ % step === 0) progress(count / written.entries.length);
+    const crc = (entry.crc ^ 0xffffffff) >>> 0;
+    if (entry.at < 0) {
+      entry.at = offset;
+      parts.push(record([[4, 0x04034b50], [2, 20], [2, 0x800], [2, 0], [2, DOS_TIME], [2, DOS_DATE],
+                         [4, crc], [4, entry.size], [4, entry.size], [2, entry.name.length], [2, 0]]),
+                 entry.name, ...(entry.aside || []));
+      entry.flags = 0x800;
+      offset += HEADER + entry.name.length + entry.size;
+    }
+    central.push(centralRecord(entry, entry.flags || 0x808, 0, crc, entry.size));
+  }
+  return new Blob([...parts, ...finish(central, written.entries.length, offset)], { type: "application/zip" });
+}
+
+// Each entry deflated, or stored where deflating saves nothing; the blocks
+// read back first, all at once, which DEFLATE_MOST keeps small.
+function deflatedZip(written, progress) {
+  written.seal();
+  const blocks = new Uint8Array(written.sealed);
+  let at = 0;
+  for (const blob of written.blobs) {
+    blocks.set(new Uint8Array(reader.readAsArrayBuffer(blob)), at);
+    at += blob.size;
+  }
   const parts = [], central = [];
   let offset = 0, count = 0;
-  const step = Math.max(1, Math.floor(entries.length / 100));  // a message each hundredth
-  for (const [path, file] of entries) {
-    if (count % step === 0) progress(count / entries.length);
-    const name = new TextEncoder().encode(path);
-    let body = null;
-    if (deflating) {
-      const bytes = written.bytesOf(file);
-      const deflated = fflate.deflateSync(bytes, { level: 6 });
-      body = deflated.length < bytes.length ? deflated : bytes;
+  const step = Math.max(1, Math.floor(written.entries.length / 100));
+  for (const entry of written.entries) {
+    if (count++ % step === 0) progress(count / written.entries.length);
+    let bytes;
+    if (entry.at >= 0) {
+      const data = entry.at + HEADER + entry.name.length;
+      bytes = blocks.subarray(data, data + entry.size);
+    } else {
+      bytes = new Uint8Array(entry.size);
+      let to = 0;
+      for (const part of entry.aside || []) {
+        const got = part instanceof Blob ? new Uint8Array(reader.readAsArrayBuffer(part)) : part;
+        bytes.set(got, to);
+        to += got.length;
+      }
     }
-    const stored = body === null || body.length === file.size;
-    if (body === null) body = written.blobOf(file);
-    const bodySize = stored ? file.size : body.length;
-    const far = offset >= 0xffffffff;
-    const big = bodySize >= 0xffffffff || file.size >= 0xffffffff;
-    parts.push(record([[4, 0x04034b50], [2, big ? 45 : 20], [2, 0x800], [2, stored ? 0 : 8], [2, time],
-                       [2, date], [4, file.crc], [4, big ? 0xffffffff : bodySize],
-                       [4, big ? 0xffffffff : file.size], [2, name.length], [2, big ? 20 : 0]]), name);
-    if (big) parts.push(record([[2, 0x0001], [2, 16], [8, file.size], [8, bodySize]]));
-    parts.push(body);
-    const extra = (big ? 16 : 0) + (far ? 8 : 0);
-    central.push(record([[4, 0x02014b50], [2, 45], [2, far || big ? 45 : 20], [2, 0x800], [2, stored ? 0 : 8],
-                         [2, time], [2, date], [4, file.crc], [4, big ? 0xffffffff : bodySize],
-                         [4, big ? 0xffffffff : file.size], [2, name.length], [2, extra ? extra + 4 : 0],
-                         [2, 0], [2, 0], [2, 0], [4, 0], [4, far ? 0xffffffff : offset]]), name);
-    if (extra) {
-      const fields = [[2, 0x0001], [2, extra]];
-      if (big) fields.push([8, file.size], [8, bodySize]);
-      if (far) fields.push([8, offset]);
-      central.push(record(fields));
-    }
-    offset += 30 + name.length + (big ? 20 : 0) + bodySize;
-    count++;
+    const deflated = fflate.deflateSync(bytes, { level: 6 });
+    const stored = deflated.length >= bytes.length;
+    const body = stored ? bytes : deflated;
+    const crc = (entry.crc ^ 0xffffffff) >>> 0;
+    entry.at = offset;
+    parts.push(record([[4, 0x04034b50], [2, 20], [2, 0x800], [2, stored ? 0 : 8], [2, DOS_TIME], [2, DOS_DATE],
+                       [4, crc], [4, body.length], [4, bytes.length], [2, entry.name.length], [2, 0]]),
+               entry.name, body);
+    central.push(centralRecord(entry, 0x800, stored ? 0 : 8, crc, body.length));
+    offset += HEADER + entry.name.length + body.length;
   }
+  return new Blob([...parts, ...finish(central, written.entries.length, offset)], { type: "application/zip" });
+}
+
+// An entry's record in the central directory, with its offset in the ZIP64
+// field past 4 GiB.
+function centralRecord(entry, flags, method, crc, bodySize) {
+  const far = entry.at >= 0xffffffff;
+  const made = record([[4, 0x02014b50], [2, 45], [2, far ? 45 : 20], [2, flags], [2, method],
+                       [2, DOS_TIME], [2, DOS_DATE], [4, crc], [4, bodySize], [4, entry.size],
+                       [2, entry.name.length], [2, far ? 12 : 0], [2, 0], [2, 0], [2, 0], [4, 0],
+                       [4, far ? 0xffffffff : entry.at]]);
+  const extra = far ? record([[2, 0x0001], [2, 8], [8, entry.at]]) : new Uint8Array(0);
+  const bytes = new Uint8Array(made.length + entry.name.length + extra.length);
+  bytes.set(made);
+  bytes.set(entry.name, made.length);
+  bytes.set(extra, made.length + entry.name.length);
+  return bytes;
+}
+
+// The central directory and the end records, `offset` where the directory
+// starts.
+function finish(central, count, offset) {
   const centralSize = central.reduce((sum, part) => sum + part.length, 0);
   const wide = count > 0xffff || offset >= 0xffffffff || centralSize >= 0xffffffff;
   const end = [];
@@ -266,6 +374,6 @@ function zipOf(entries, written, progress) {
   const small = (value, most) => (wide && value >= most ? most : value);
   end.push(record([[4, 0x06054b50], [2, 0], [2, 0], [2, small(count, 0xffff)], [2, small(count, 0xffff)],
                    [4, small(centralSize, 0xffffffff)], [4, small(offset, 0xffffffff)], [2, 0]]));
-  return new Blob([...parts, ...central, ...end], { type: "application/zip" });
+  return [...central, ...end];
 }
 
