@@ -221,6 +221,27 @@ async function download(page) {
   fs.unlinkSync(file);
   return { name: got.name, bytes };
 }
+// Bytes as the DOS screen shows them, by Python's code page 437.
+const asDosScreen = (bytes) => spawnSync("python3", ["-c",
+  "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('cp437').encode('utf-8'))"],
+  { input: bytes, encoding: "utf8" }).stdout;
+// The heading and text a click on the row of the file at `path` (in the
+// ZIP) shows; by the keyboard, Enter on the row, when `byKeys`.
+async function startOf(page, path, byKeys = false) {
+  const found = await page.evaluate((path, byKeys) => {
+    document.getElementById("start").hidden = true;
+    const row = [...document.querySelectorAll("#tables .row[data-path]")].find((r) => r.dataset.path === path);
+    if (!row) return false;
+    if (!byKeys) { row.click(); return true; }
+    row.focus();
+    return true;
+  }, path, byKeys);
+  if (!found) return { heading: "no row", text: "" };
+  if (byKeys) await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !document.getElementById("start").hidden, { timeout: 10000 });
+  return page.evaluate(() => ({ heading: document.getElementById("start-name").textContent,
+                                text: document.getElementById("start-text").textContent }));
+}
 const plainWords = (text) => !/Folder: \/|exit status/.test(text);
 
 try {
@@ -255,6 +276,16 @@ try {
       localHeaders(got.bytes).filter((h) => /[^\x00-\x7f]/.test(h.name) && !(h.flags & 0x800)));
     check(`${name}: the ZIP holds the command line's files, name for name, byte for byte`,
       wantedEntries(folderOf(name), expected.files), entriesOf(got.bytes));
+    // A click on the row of the first file written shows its start, as
+    // the DOS screen shows its bytes.
+    const [first] = Object.keys(expected.files);
+    const shownStart = await startOf(page, `${folderOf(name)}/${first}`);
+    const start = Buffer.from(expected.files[first], "latin1");
+    check(`${name}: a click on a row shows the start of its file`, {
+      heading: start.length > 4096 ? `The start of ${folderOf(name)}/${first}: its first 4096 of ${start.length} bytes` :
+        `${folderOf(name)}/${first}: all its ${start.length} bytes`,
+      text: asDosScreen(start.subarray(0, 4096)),
+    }, shownStart);
     await page.close();
   }
   // An option splits again: the table and the ZIP are --original-names'.
@@ -284,6 +315,26 @@ try {
       entriesOf((await download(page)).bytes));
     await page.click("#lf");
     await answerAfter(page, before + 1);
+  }
+  // A file whose first 64 KiB end lines in LF alone, and never in CR LF:
+  // --lf is ticked by itself, with a note, and the split is --lf's; a file
+  // of CR LF ends after it unticks it again.
+  {
+    const lfOnly = latin1("p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\nb\n");
+    const expected = commandLine("LFONLY.PRG", lfOnly, ["--lf"]);
+    await pick(page, [fileOf("LFONLY.PRG", lfOnly)]);
+    check("LF ends alone: --lf ticked by itself, with a note", [true, "Ticked by itself: the file's lines end in LF alone, as files from git have them."],
+      await page.evaluate(() => [document.getElementById("lf").checked, document.getElementById("lf-note").textContent]));
+    check("LF ends alone: the table is --lf's", expected.table, (await shownOf(page))[0].rows);
+    check("LF ends alone: the ZIP is --lf's", wantedEntries("LFONLY", expected.files),
+      entriesOf((await download(page)).bytes));
+    check("LF ends alone: Enter on a row shows the start of its file",
+      { heading: "LFONLY/A: all its 4 bytes", text: "a\nb\n" }, await startOf(page, "LFONLY/A", true));
+    await pick(page, [fileOf("SAMPLE.PRG", sample)]);
+    check("CR LF ends after it: --lf unticked, no note", [false, ""],
+      await page.evaluate(() => [document.getElementById("lf").checked, document.getElementById("lf-note").textContent]));
+    check("CR LF ends after it: the split is the plain one", commandLine("SAMPLE.PRG", sample).table,
+      (await shownOf(page))[0].rows);
   }
   // The same file chosen again runs again.
   {
@@ -466,6 +517,25 @@ try {
       await page.evaluate(() => window.outcomes.map((o) => o.request)));
   }
 
+  // A file past the page's 2 GiB: said in words, with the command line as
+  // the way out, and what was shown before goes. (Sparse: nothing is read.)
+  {
+    await pick(page, [fileOf("SAMPLE.PRG", sample)]);
+    const huge = path.join(scratch, "HUGE.PRG");
+    fs.writeFileSync(huge, "");
+    fs.truncateSync(huge, 2 ** 31 + 2 ** 29);
+    await pick(page, [huge]);
+    check("past 2 GiB: said, the way out named, nothing else shown", {
+      state: "failed", tables: 0, offered: false,
+      problem: "HUGE.PRG is 2.5 GiB: the page splits files of up to 2 GiB. " +
+        "The command line splits files of any size: quillmar -d FOLDER FILE.",
+    }, await page.evaluate(() => ({
+      state: document.body.dataset.state, tables: document.querySelectorAll("#tables .file").length,
+      offered: !document.getElementById("split").disabled, problem: document.getElementById("problem").textContent,
+    })));
+    fs.unlinkSync(huge);
+  }
+
   // A file that cannot be read any more when its turn comes: the page says
   // so, and what the files before it showed goes.
   {
@@ -505,7 +575,14 @@ try {
     const live = nodes.filter((n) => !n.ignored && n.role && ["status", "alert"].includes(n.role.value))
       .map((n) => [n.role.value, (n.properties || []).find((p) => p.name === "live")?.value.value]);
     check("the outcome and the errors are live regions", [["alert", "assertive"], ["status", "polite"]], live.sort());
-    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    // Tab from the page's heading: where focus was last (a row, since
+    // rows take it) is where the browser's Tab would go on from.
+    await page.evaluate(() => {
+      const heading = document.querySelector("h1");
+      heading.tabIndex = -1;
+      heading.focus();
+      heading.removeAttribute("tabindex");
+    });
     let focused = "";
     for (let i = 0; i < 5 && focused !== "pick"; i++) {
       await page.keyboard.press("Tab");

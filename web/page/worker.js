@@ -41,6 +41,7 @@ class Outputs {
     this.files = null;     // the current bound file's: path -> entry
     this.current = null;   // the entry whose bytes the blocks take now
     this.taken = new Set();  // the folders given
+    this.found = [];  // where each entry's bytes are in the ZIP: [path, at, their size, method, the file's size]
   }
   // A new bound file.
   begin() {
@@ -74,7 +75,7 @@ class Outputs {
       for (let copy = 2; this.taken.has(this.folder); copy++) this.folder = `${folder} (${copy})`;
       this.taken.add(this.folder);
     }
-    const entry = { name: new TextEncoder().encode(this.folder + "/" + path), crc: 0xffffffff, size: 0,
+    const entry = { path: this.folder + "/" + path, name: new TextEncoder().encode(this.folder + "/" + path), crc: 0xffffffff, size: 0,
                     at: -1, inBlocks: 0, aside: null };
     this.files.set(path, entry);
     this.entries.push(entry);
@@ -215,7 +216,7 @@ async function answer({ id, files, options }) {
     return;
   }
   const zip = zipOf(written, (done) => self.postMessage({ id, zipping: done }));
-  self.postMessage({ id, done: true, entries: written.entries.length, zipName, zip });
+  self.postMessage({ id, done: true, entries: written.entries.length, zipName, zip, found: written.found });
 }
 
 // CRC-32 by eight bytes at a time: the outputs' bytes are all summed, as
@@ -267,7 +268,8 @@ function record(fields) {
 const DEFLATE_MOST = 32 << 20;
 
 // The ZIP of the outputs `written` as a Blob of its parts, told to
-// `progress` as it goes; names in UTF-8, said by flag 800h; the time of the
+// `progress` as it goes, with where each entry's bytes are in it in
+// `written.found`; names in UTF-8, said by flag 800h; the time of the
 // split. Past 65,535 entries or 4 GiB of offsets the ZIP64 records carry the
 // counts and offsets, and the classic fields that cannot hold them say FFFFh
 // or FFFFFFFFh, as unzip, Python's zipfile and fflate read them.
@@ -297,6 +299,7 @@ function storedZip(written, progress) {
       offset += HEADER + entry.name.length + entry.size;
     }
     central.push(centralRecord(entry, entry.flags || 0x808, 0, crc, entry.size));
+    written.found.push([entry.path, entry.at + HEADER + entry.name.length, entry.size, 0, entry.size]);
   }
   return new Blob([...parts, ...finish(central, written.entries.length, offset)], { type: "application/zip" });
 }
@@ -338,6 +341,7 @@ function deflatedZip(written, progress) {
                        [4, crc], [4, body.length], [4, bytes.length], [2, entry.name.length], [2, 0]]),
                entry.name, body);
     central.push(centralRecord(entry, 0x800, stored ? 0 : 8, crc, body.length));
+    written.found.push([entry.path, offset + HEADER + entry.name.length, body.length, stored ? 0 : 8, entry.size]);
     offset += HEADER + entry.name.length + body.length;
   }
   return new Blob([...parts, ...finish(central, written.entries.length, offset)], { type: "application/zip" });
