@@ -242,6 +242,51 @@ async function startOf(page, path, byKeys = false) {
   return page.evaluate(() => ({ heading: document.getElementById("start-name").textContent,
                                 text: document.getElementById("start-text").textContent }));
 }
+// The page's text whose contrast with what is behind it is under WCAG AA:
+// 4.5:1, or 3:1 for large text (24 px, or 18.66 px bold). Behind is the
+// first background color up the ancestors, white at the top; each color
+// with its alpha laid over what is behind it.
+async function lowContrast(page) {
+  return page.evaluate(() => {
+    const rgba = (text) => {
+      const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
+      return { r, g, b, a };
+    };
+    const over = (top, under) => ({
+      r: top.r * top.a + under.r * (1 - top.a), g: top.g * top.a + under.g * (1 - top.a),
+      b: top.b * top.a + under.b * (1 - top.a), a: 1,
+    });
+    const behind = (element) => {
+      const layers = [];
+      for (let at = element; at; at = at.parentElement) layers.push(rgba(getComputedStyle(at).backgroundColor));
+      return layers.reverse().reduce((under, layer) => over(layer, under), { r: 255, g: 255, b: 255, a: 1 });
+    };
+    const luminance = ({ r, g, b }) => {
+      const [R, G, B] = [r, g, b].map((v) => {
+        const c = v / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * R + 0.7152 * G + 0.0722 * B;
+    };
+    const low = [];
+    for (const element of document.querySelectorAll("body *")) {
+      const text = [...element.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join("").trim();
+      if (!text || element.closest("[hidden]") || element.getClientRects().length === 0) continue;
+      const style = getComputedStyle(element);
+      if (style.visibility === "hidden") continue;
+      const back = behind(element);
+      const fore = over(rgba(style.color), back);
+      const [light, dark] = [luminance(fore), luminance(back)].sort((a, b) => b - a);
+      const ratio = (light + 0.05) / (dark + 0.05);
+      const size = parseFloat(style.fontSize), bold = Number(style.fontWeight) >= 700;
+      const large = size >= 24 || (bold && size >= 18.66);
+      if (ratio < (large ? 3 : 4.5))
+        low.push({ text: text.slice(0, 40), color: style.color, behind: `rgb(${back.r}, ${back.g}, ${back.b})`,
+                   ratio: Math.round(ratio * 100) / 100 });
+    }
+    return low;
+  });
+}
 const plainWords = (text) => !/Folder: \/|exit status/.test(text);
 
 try {
@@ -377,6 +422,7 @@ try {
       table: document.querySelector("#tables .box").getBoundingClientRect().top,
       screen: window.innerHeight,
     }));
+    check("a table shown: every text meets WCAG AA contrast", [], await lowContrast(page));
     check("33 rows: the table has them", 33, commandLine("ROWS.PRG", latin1(text)).table.length);
     check("33 rows: outcome and download above the table, on the first screen", [true, true, true],
       [at.outcome <= at.table, at.button <= at.table, at.button <= at.screen]);
@@ -556,6 +602,7 @@ try {
       outcome: document.getElementById("outcome").textContent, offered: !document.getElementById("split").disabled,
       problem: document.getElementById("problem").textContent.slice(0, 38),
     })));
+    check("a failure shown: its text meets WCAG AA contrast", [], await lowContrast(page));
     await pick(page, [fileOf("SAMPLE.PRG", sample)]);
     check("after a failure the page splits again", "SAMPLE.PRG: split into 5 files.", (await shownOf(page))[0].said);
   }
