@@ -202,7 +202,7 @@ class PageFiles final : public textio::FileSystem {
     shown = percent;
     reportProgress(percent / 100.0);
   }
-  static constexpr std::size_t kWindow = std::size_t{4} << 20;
+  static constexpr std::size_t kWindow = std::size_t{1} << 20;
   struct Window {
     std::uint64_t from = 0;
     std::string bytes;

@@ -16,6 +16,7 @@ let asked = null;   // the current request: {id, files, results}
 let lastId = 0;
 let chosen = [];    // the files chosen last, split again when an option changes
 let zip = null;     // the current answer's ZIP: {name, blob, found: path -> [at, size, method, whole]}
+                    // (found made from what the worker sent, `sent`, when first needed)
 let lfByItself = false;  // --lf was ticked by the page, not by the user
 
 function startWorker() {
@@ -154,7 +155,7 @@ function offer(m) {
     $("split").textContent = "Nothing was written: no ZIP to download";
     return;
   }
-  zip = { name: m.zipName, blob: m.zip, found: new Map(m.found.map(([path, ...where]) => [path, where])) };
+  zip = { name: m.zipName, blob: m.zip, sent: m.found, found: null };
   $("split").textContent = failed ? `Download ${m.zipName}: what was written before the failure` :
       `Download ${m.zipName}`;
   $("split").disabled = false;
@@ -233,7 +234,14 @@ const START = 4096;  // the bytes of a file's start shown
 // The start of an output, read from the ZIP: as stored, or inflated.
 async function showStart(path) {
   const shown = zip;
-  const where = shown && shown.found.get(path);
+  if (!shown) return;
+  if (!shown.found) {  // made at the first click: the page holds less meanwhile
+    shown.found = new Map();
+    const { paths, numbers } = shown.sent;
+    paths.split("\n").forEach((p, i) => shown.found.set(p, Array.from(numbers.subarray(4 * i, 4 * i + 4))));
+    shown.sent = null;
+  }
+  const where = shown.found.get(path);
   if (!where) return;
   const [at, size, method, whole] = where;
   let bytes;

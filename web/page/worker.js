@@ -19,6 +19,15 @@ let reading = null;
 const reader = new FileReaderSync();
 self.quillmarRead = (at, size) => new Uint8Array(reader.readAsArrayBuffer(reading.slice(at, at + size)));
 
+// Where each entry's bytes are in the ZIP, for the page to show a file's
+// start: the paths as one string, a line each, and for each its offset,
+// the size there, the method and the file's size, in one array of numbers.
+class Found {
+  constructor() { this.paths = []; this.numbers = []; }
+  push(path, at, size, method, whole) { this.paths.push(path); this.numbers.push(at, size, method, whole); }
+  sent() { return { paths: this.paths.join("\n"), numbers: Float64Array.from(this.numbers) }; }
+}
+
 // The ZIP as the outputs are written, in blocks of BLOCK bytes, each block
 // full a Blob: an output's local header goes in when it is first written
 // (its CRC-32 and sizes in a data descriptor after its bytes, since the
@@ -41,7 +50,7 @@ class Outputs {
     this.files = null;     // the current bound file's: path -> entry
     this.current = null;   // the entry whose bytes the blocks take now
     this.taken = new Set();  // the folders given
-    this.found = [];  // where each entry's bytes are in the ZIP: [path, at, their size, method, the file's size]
+    this.found = new Found();  // where each entry's bytes are in the ZIP
   }
   // A new bound file.
   begin() {
@@ -75,8 +84,10 @@ class Outputs {
       for (let copy = 2; this.taken.has(this.folder); copy++) this.folder = `${folder} (${copy})`;
       this.taken.add(this.folder);
     }
-    const entry = { path: this.folder + "/" + path, name: new TextEncoder().encode(this.folder + "/" + path), crc: 0xffffffff, size: 0,
-                    at: -1, inBlocks: 0, aside: null };
+    // Its name as UTF-8 is made again where it is written: half a million
+    // small arrays kept would cost more than the blocks.
+    const entry = { path: this.folder + "/" + path, named: utf8(this.folder + "/" + path).length,
+                    crc: 0xffffffff, size: 0, at: -1, inBlocks: 0, aside: null, tail: null };
     this.files.set(path, entry);
     this.entries.push(entry);
   }
@@ -84,14 +95,14 @@ class Outputs {
     const entry = this.files.get(path);
     entry.crc = crcOn(entry.crc, bytes);
     entry.size += bytes.length;
-    if (entry.aside) { entry.aside.push(bytes.slice()); return; }
+    if (entry.aside) { addAside(entry, bytes); return; }
     if (this.current !== entry) {
       this.end();
-      if (entry.at >= 0) { this.setAside(entry); entry.aside.push(bytes.slice()); return; }
+      if (entry.at >= 0) { this.setAside(entry); addAside(entry, bytes); return; }
       entry.at = this.position();
       this.put(record([[4, 0x04034b50], [2, 20], [2, 0x808], [2, 0], [2, DOS_TIME], [2, DOS_DATE],
-                       [4, 0], [4, 0], [4, 0], [2, entry.name.length], [2, 0]]));
-      this.put(entry.name);
+                       [4, 0], [4, 0], [4, 0], [2, entry.named], [2, 0]]));
+      this.put(utf8(entry.path));
       this.current = entry;
     }
     entry.inBlocks += bytes.length;
@@ -109,10 +120,10 @@ class Outputs {
   // sealed, the entries after it moved up; else read from the Blobs.
   setAside(entry) {
     const start = entry.at - this.sealed;
-    const length = HEADER + entry.name.length + entry.inBlocks + DESCRIPTOR;
-    const data = entry.at + HEADER + entry.name.length;
+    const length = HEADER + entry.named + entry.inBlocks + DESCRIPTOR;
+    const data = entry.at + HEADER + entry.named;
     if (start >= 0) {
-      entry.aside = [this.block.slice(start + HEADER + entry.name.length, start + length - DESCRIPTOR)];
+      entry.aside = [this.block.slice(start + HEADER + entry.named, start + length - DESCRIPTOR)];
       this.block.copyWithin(start, start + length, this.used);
       this.used -= length;
       for (const other of this.entries) if (other.at > entry.at) other.at -= length;
@@ -137,6 +148,7 @@ class Outputs {
     if (this.current === entry) this.end();
     if (entry.at >= 0) this.setAside(entry);
     entry.aside = [];
+    entry.tail = null;
     entry.crc = 0xffffffff;
     entry.size = 0;
     if (gone) {
@@ -147,6 +159,21 @@ class Outputs {
   // How many outputs the current bound file has.
   count() { return this.files.size; }
 }
+const encoder = new TextEncoder();
+const utf8 = (text) => encoder.encode(text);
+// Bytes after an entry's parts aside, in one array that grows.
+function addAside(entry, bytes) {
+  let tail = entry.tail;
+  if (!tail || tail.used + bytes.length > tail.bytes.length) {
+    const grown = new Uint8Array(Math.max(2 * (tail ? tail.bytes.length : 0), bytes.length, 4096));
+    if (tail) grown.set(tail.bytes.subarray(0, tail.used));
+    entry.tail = tail = { bytes: grown, used: tail ? tail.used : 0 };
+  }
+  tail.bytes.set(bytes, tail.used);
+  tail.used += bytes.length;
+}
+// An entry's parts aside: Blobs and arrays, in order.
+const asideOf = (entry) => [...(entry.aside || []), ...(entry.tail ? [entry.tail.bytes.subarray(0, entry.tail.used)] : [])];
 let outputs = null;
 self.quillmarOpen = (path, folder) => outputs.open(path.slice(4), folder);  // "OUT/" off
 self.quillmarWrite = (path, bytes) => outputs.write(path.slice(4), bytes);
@@ -216,7 +243,7 @@ async function answer({ id, files, options }) {
     return;
   }
   const zip = zipOf(written, (done) => self.postMessage({ id, zipping: done }));
-  self.postMessage({ id, done: true, entries: written.entries.length, zipName, zip, found: written.found });
+  self.postMessage({ id, done: true, entries: written.entries.length, zipName, zip, found: written.found.sent() });
 }
 
 // CRC-32 by eight bytes at a time: the outputs' bytes are all summed, as
@@ -293,13 +320,13 @@ function storedZip(written, progress) {
     if (entry.at < 0) {
       entry.at = offset;
       parts.push(record([[4, 0x04034b50], [2, 20], [2, 0x800], [2, 0], [2, DOS_TIME], [2, DOS_DATE],
-                         [4, crc], [4, entry.size], [4, entry.size], [2, entry.name.length], [2, 0]]),
-                 entry.name, ...(entry.aside || []));
+                         [4, crc], [4, entry.size], [4, entry.size], [2, entry.named], [2, 0]]),
+                 utf8(entry.path), ...asideOf(entry));
       entry.flags = 0x800;
-      offset += HEADER + entry.name.length + entry.size;
+      offset += HEADER + entry.named + entry.size;
     }
     central.push(centralRecord(entry, entry.flags || 0x808, 0, crc, entry.size));
-    written.found.push([entry.path, entry.at + HEADER + entry.name.length, entry.size, 0, entry.size]);
+    written.found.push(entry.path, entry.at + HEADER + entry.named, entry.size, 0, entry.size);
   }
   return new Blob([...parts, ...finish(central, written.entries.length, offset)], { type: "application/zip" });
 }
@@ -321,12 +348,12 @@ function deflatedZip(written, progress) {
     if (count++ % step === 0) progress(count / written.entries.length);
     let bytes;
     if (entry.at >= 0) {
-      const data = entry.at + HEADER + entry.name.length;
+      const data = entry.at + HEADER + entry.named;
       bytes = blocks.subarray(data, data + entry.size);
     } else {
       bytes = new Uint8Array(entry.size);
       let to = 0;
-      for (const part of entry.aside || []) {
+      for (const part of asideOf(entry)) {
         const got = part instanceof Blob ? new Uint8Array(reader.readAsArrayBuffer(part)) : part;
         bytes.set(got, to);
         to += got.length;
@@ -338,11 +365,11 @@ function deflatedZip(written, progress) {
     const crc = (entry.crc ^ 0xffffffff) >>> 0;
     entry.at = offset;
     parts.push(record([[4, 0x04034b50], [2, 20], [2, 0x800], [2, stored ? 0 : 8], [2, DOS_TIME], [2, DOS_DATE],
-                       [4, crc], [4, body.length], [4, bytes.length], [2, entry.name.length], [2, 0]]),
-               entry.name, body);
+                       [4, crc], [4, body.length], [4, bytes.length], [2, entry.named], [2, 0]]),
+               utf8(entry.path), body);
     central.push(centralRecord(entry, 0x800, stored ? 0 : 8, crc, body.length));
-    written.found.push([entry.path, offset + HEADER + entry.name.length, body.length, stored ? 0 : 8, entry.size]);
-    offset += HEADER + entry.name.length + body.length;
+    written.found.push(entry.path, offset + HEADER + entry.named, body.length, stored ? 0 : 8, entry.size);
+    offset += HEADER + entry.named + body.length;
   }
   return new Blob([...parts, ...finish(central, written.entries.length, offset)], { type: "application/zip" });
 }
@@ -353,13 +380,13 @@ function centralRecord(entry, flags, method, crc, bodySize) {
   const far = entry.at >= 0xffffffff;
   const made = record([[4, 0x02014b50], [2, 45], [2, far ? 45 : 20], [2, flags], [2, method],
                        [2, DOS_TIME], [2, DOS_DATE], [4, crc], [4, bodySize], [4, entry.size],
-                       [2, entry.name.length], [2, far ? 12 : 0], [2, 0], [2, 0], [2, 0], [4, 0],
+                       [2, entry.named], [2, far ? 12 : 0], [2, 0], [2, 0], [2, 0], [4, 0],
                        [4, far ? 0xffffffff : entry.at]]);
   const extra = far ? record([[2, 0x0001], [2, 8], [8, entry.at]]) : new Uint8Array(0);
-  const bytes = new Uint8Array(made.length + entry.name.length + extra.length);
+  const bytes = new Uint8Array(made.length + entry.named + extra.length);
   bytes.set(made);
-  bytes.set(entry.name, made.length);
-  bytes.set(extra, made.length + entry.name.length);
+  bytes.set(utf8(entry.path), made.length);
+  bytes.set(extra, made.length + entry.named);
   return bytes;
 }
 
