@@ -308,27 +308,36 @@ function zipOf(written, progress) {
 // The blocks as they are, then the entries set aside, then the central
 // directory.
 function storedZip(written, progress) {
-  written.seal();
-  const parts = [...written.blobs];
-  let offset = written.sealed;
-  const central = [];
+  written.end();
   const step = Math.max(1, Math.floor(written.entries.length / 100));  // a message each hundredth
   let count = 0;
   for (const entry of written.entries) {
-    if (count++ % step === 0) progress(count / written.entries.length);
-    const crc = (entry.crc ^ 0xffffffff) >>> 0;
-    if (entry.at < 0) {
-      entry.at = offset;
-      parts.push(record([[4, 0x04034b50], [2, 20], [2, 0x800], [2, 0], [2, DOS_TIME], [2, DOS_DATE],
-                         [4, crc], [4, entry.size], [4, entry.size], [2, entry.named], [2, 0]]),
-                 utf8(entry.path), ...asideOf(entry));
-      entry.flags = 0x800;
-      offset += HEADER + entry.named + entry.size;
+    if (entry.at >= 0) continue;
+    entry.at = written.position();
+    entry.flags = 0x800;
+    written.put(record([[4, 0x04034b50], [2, 20], [2, 0x800], [2, 0], [2, DOS_TIME], [2, DOS_DATE],
+                        [4, (entry.crc ^ 0xffffffff) >>> 0], [4, entry.size], [4, entry.size], [2, entry.named],
+                        [2, 0]]));
+    written.put(utf8(entry.path));
+    for (const part of asideOf(entry)) {
+      if (!(part instanceof Blob)) { written.put(part); continue; }
+      written.seal();
+      written.blobs.push(part);
+      written.sealed += part.size;
     }
-    central.push(centralRecord(entry, entry.flags || 0x808, 0, crc, entry.size));
+  }
+  // The central directory goes into the blocks too: half a million small
+  // arrays in a Blob would cost the page more than the entries' bytes.
+  const centralAt = written.position();
+  for (const entry of written.entries) {
+    if (count++ % step === 0) progress(count / written.entries.length);
+    written.put(centralRecord(entry, entry.flags || 0x808, 0, (entry.crc ^ 0xffffffff) >>> 0, entry.size));
     written.found.push(entry.path, entry.at + HEADER + entry.named, entry.size, 0, entry.size);
   }
-  return new Blob([...parts, ...finish(central, written.entries.length, offset)], { type: "application/zip" });
+  const centralSize = written.position() - centralAt;
+  for (const part of finish(written.entries.length, centralAt, centralSize)) written.put(part);
+  written.seal();
+  return new Blob(written.blobs, { type: "application/zip" });
 }
 
 // Each entry deflated, or stored where deflating saves nothing; the blocks
@@ -371,7 +380,9 @@ function deflatedZip(written, progress) {
     written.found.push(entry.path, offset + HEADER + entry.named, body.length, stored ? 0 : 8, entry.size);
     offset += HEADER + entry.named + body.length;
   }
-  return new Blob([...parts, ...finish(central, written.entries.length, offset)], { type: "application/zip" });
+  const centralSize = central.reduce((sum, part) => sum + part.length, 0);
+  return new Blob([...parts, ...central, ...finish(written.entries.length, offset, centralSize)],
+                  { type: "application/zip" });
 }
 
 // An entry's record in the central directory, with its offset in the ZIP64
@@ -390,10 +401,9 @@ function centralRecord(entry, flags, method, crc, bodySize) {
   return bytes;
 }
 
-// The central directory and the end records, `offset` where the directory
-// starts.
-function finish(central, count, offset) {
-  const centralSize = central.reduce((sum, part) => sum + part.length, 0);
+// The end records of a ZIP of `count` entries whose central directory,
+// `centralSize` bytes, starts at `offset`.
+function finish(count, offset, centralSize) {
   const wide = count > 0xffff || offset >= 0xffffffff || centralSize >= 0xffffffff;
   const end = [];
   if (wide) {
@@ -405,6 +415,6 @@ function finish(central, count, offset) {
   const small = (value, most) => (wide && value >= most ? most : value);
   end.push(record([[4, 0x06054b50], [2, 0], [2, 0], [2, small(count, 0xffff)], [2, small(count, 0xffff)],
                    [4, small(centralSize, 0xffffffff)], [4, small(offset, 0xffffffff)], [2, 0]]));
-  return [...central, ...end];
+  return end;
 }
 
