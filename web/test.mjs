@@ -522,8 +522,19 @@ try {
     check("100 MB: the split ends", "BIG.PRG: split into", (await shownOf(page))[0].said.slice(0, 19));
     // Stored, as the outputs were written, the list file set aside.
     const expected = commandLine("BIG.PRG", fs.readFileSync(big));
+    const got = await download(page);
     check("100 MB: the ZIP holds the command line's files", wantedEntries("BIG", expected.files),
-      entriesOf((await download(page)).bytes));
+      entriesOf(got.bytes));
+    // Stored with data descriptors, the list file's entry last: unzip and
+    // Python's zipfile read it as fflate does.
+    const zipFile = path.join(scratch, "BIG.zip");
+    fs.writeFileSync(zipFile, got.bytes);
+    const files = Object.keys(expected.files).length;
+    check("100 MB: unzip tests every entry", 0, spawnSync("unzip", ["-tqq", zipFile]).status);
+    check("100 MB: Python's zipfile reads and tests every entry", `${files} None\n`, spawnSync("python3", ["-c",
+      "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nprint(len(z.infolist()), z.testzip())", zipFile],
+      { encoding: "utf8" }).stdout);
+    fs.unlinkSync(zipFile);
   }
   // A newer request supersedes a split under way: an option ticked, then
   // another file chosen; only the last answer is ever shown.

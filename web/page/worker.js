@@ -4,7 +4,9 @@
 // file (zipOf). The core reads the bound file in slices as it goes
 // (quillmarRead), and each output's bytes come out as they are written
 // (quillmarWrite) into blocks that become Blobs, which the browser keeps
-// out of the page's memory: no file is ever whole here. Every message back
+// out of the page's memory: the bound file is never whole here, nor is an
+// output, but those set aside (Outputs) and, up to DEFLATE_MOST of them in
+// all, those deflated. Every message back
 // carries the request's id: the page drops what answers a request it has
 // given up. Names cross to the core and back as UTF-8, in toCore and the
 // core's own calls alone (entry.cpp says what the core does).
