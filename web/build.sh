@@ -12,11 +12,10 @@ version=$(sed -n 's/^project(quillmar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 out=$build/quillmar-$version-web
 rm -rf "$out" && mkdir -p "$out"
 # The sources of the program without its host, as CMakeLists.txt lists them.
-sources=$(sed -n '/add_library(quillmar_portable STATIC/,/)/p' CMakeLists.txt | grep -o 'src/[a-z_/]*\.cpp')
+sources=$(sed -n '/add_library(quillmar_portable STATIC/,/)/p' CMakeLists.txt | grep -o 'src/[a-z0-9_/]*\.cpp')
 # Debian's emscripten finds its node modules (acorn) there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 exports=_malloc,_free,_quillmar_run,_quillmar_table,_quillmar_explanation,_quillmar_folder
-exports+=,_quillmar_file_count,_quillmar_file_name,_quillmar_file_data,_quillmar_file_size
 em++ -std=c++20 -O2 -Werror -fexceptions -Isrc -Itests $sources tests/fake_host/memory_host.cpp web/entry.cpp \
   -o "$out/quillmar.js" -sMODULARIZE=1 -sEXPORT_NAME=Quillmar -sSINGLE_FILE=1 \
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sENVIRONMENT=worker,node \

@@ -61,6 +61,11 @@ const inputs = {
   "quillmar.lst": made,
   // LF line ends: without --lf, the split says on standard error that --lf
   // reads them.
+  // Past the 32 MiB the page deflates, stored: a file of 20 MiB appended to
+  // after another, its first bytes in a block of the ZIP gone by then.
+  "APPENDS.PRG": latin1("p\r\n" + block("A.PRG") + "PROCEDURE A\r\n" + "a line of A\r\n".repeat(1600000) +
+      block("B.PRG") + "PROCEDURE B\r\nb\r\n" + block("A.PRG") + "PROCEDURE A\r\n" +
+      "more of A\r\n".repeat(2000000)),
   "LF.PRG": latin1("p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\r\nb\n"),
 };
 // The name the command line is given for a copy of the file, so that its
@@ -90,11 +95,11 @@ function commandLine(name, bytes, flags = []) {
   const out = path.join(dir, "OUT");
   for (const f of fs.existsSync(out) ? fs.readdirSync(out) : [])
     files[f] = fs.readFileSync(path.join(out, f)).toString("latin1");
-  // The table up to its totals: the page shows no --check verdict under them.
-  const all = list.stdout.split("\n");
-  const totals = all.findIndex((l) => l.startsWith("Total: "));
-  const lines = all.slice(0, totals < 0 ? all.length : totals + 1)
-    .filter((l) => l && !l.startsWith("Folder: "));
+  const lines = list.stdout.split("\n").filter((l) => l && !l.startsWith("Folder: "));
+  // The page's table ends at the totals: the lines under them, --check's
+  // verdict on each bound file, would cost the page a third reading.
+  const totals = lines.findIndex((l) => l.startsWith("Total: "));
+  if (totals >= 0) lines.splice(totals + 1);
   return { table: lines, err: split.stderr, status: split.status, files };
 }
 // The names and flags of a ZIP's local headers.
@@ -216,6 +221,72 @@ async function download(page) {
   fs.unlinkSync(file);
   return { name: got.name, bytes };
 }
+// Bytes as the DOS screen shows them, by Python's code page 437.
+const asDosScreen = (bytes) => spawnSync("python3", ["-c",
+  "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('cp437').encode('utf-8'))"],
+  { input: bytes, encoding: "utf8" }).stdout;
+// The heading and text a click on the row of the file at `path` (in the
+// ZIP) shows; by the keyboard, Enter on the row, when `byKeys`.
+async function startOf(page, path, byKeys = false) {
+  const found = await page.evaluate((path, byKeys) => {
+    document.getElementById("start").hidden = true;
+    const row = [...document.querySelectorAll("#tables .row[data-path]")].find((r) => r.dataset.path === path);
+    if (!row) return false;
+    if (!byKeys) { row.click(); return true; }
+    row.focus();
+    return true;
+  }, path, byKeys);
+  if (!found) return { heading: "no row", text: "" };
+  if (byKeys) await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !document.getElementById("start").hidden, { timeout: 10000 });
+  return page.evaluate(() => ({ heading: document.getElementById("start-name").textContent,
+                                text: document.getElementById("start-text").textContent }));
+}
+// The page's text whose contrast with what is behind it is under WCAG AA:
+// 4.5:1, or 3:1 for large text (24 px, or 18.66 px bold). Behind is the
+// first background color up the ancestors, white at the top; each color
+// with its alpha laid over what is behind it.
+async function lowContrast(page) {
+  return page.evaluate(() => {
+    const rgba = (text) => {
+      const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
+      return { r, g, b, a };
+    };
+    const over = (top, under) => ({
+      r: top.r * top.a + under.r * (1 - top.a), g: top.g * top.a + under.g * (1 - top.a),
+      b: top.b * top.a + under.b * (1 - top.a), a: 1,
+    });
+    const behind = (element) => {
+      const layers = [];
+      for (let at = element; at; at = at.parentElement) layers.push(rgba(getComputedStyle(at).backgroundColor));
+      return layers.reverse().reduce((under, layer) => over(layer, under), { r: 255, g: 255, b: 255, a: 1 });
+    };
+    const luminance = ({ r, g, b }) => {
+      const [R, G, B] = [r, g, b].map((v) => {
+        const c = v / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * R + 0.7152 * G + 0.0722 * B;
+    };
+    const low = [];
+    for (const element of document.querySelectorAll("body *")) {
+      const text = [...element.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join("").trim();
+      if (!text || element.closest("[hidden]") || element.getClientRects().length === 0) continue;
+      const style = getComputedStyle(element);
+      if (style.visibility === "hidden") continue;
+      const back = behind(element);
+      const fore = over(rgba(style.color), back);
+      const [light, dark] = [luminance(fore), luminance(back)].sort((a, b) => b - a);
+      const ratio = (light + 0.05) / (dark + 0.05);
+      const size = parseFloat(style.fontSize), bold = Number(style.fontWeight) >= 700;
+      const large = size >= 24 || (bold && size >= 18.66);
+      if (ratio < (large ? 3 : 4.5))
+        low.push({ text: text.slice(0, 40), color: style.color, behind: `rgb(${back.r}, ${back.g}, ${back.b})`,
+                   ratio: Math.round(ratio * 100) / 100 });
+    }
+    return low;
+  });
+}
 const plainWords = (text) => !/Folder: \/|exit status/.test(text);
 
 try {
@@ -250,6 +321,16 @@ try {
       localHeaders(got.bytes).filter((h) => /[^\x00-\x7f]/.test(h.name) && !(h.flags & 0x800)));
     check(`${name}: the ZIP holds the command line's files, name for name, byte for byte`,
       wantedEntries(folderOf(name), expected.files), entriesOf(got.bytes));
+    // A click on the row of the first file written shows its start, as
+    // the DOS screen shows its bytes.
+    const [first] = Object.keys(expected.files);
+    const shownStart = await startOf(page, `${folderOf(name)}/${first}`);
+    const start = Buffer.from(expected.files[first], "latin1");
+    check(`${name}: a click on a row shows the start of its file`, {
+      heading: start.length > 4096 ? `The start of ${folderOf(name)}/${first}: its first 4096 of ${start.length} bytes` :
+        `${folderOf(name)}/${first}: all its ${start.length} bytes`,
+      text: asDosScreen(start.subarray(0, 4096)),
+    }, shownStart);
     await page.close();
   }
   // An option splits again: the table and the ZIP are the option's, as the
@@ -269,6 +350,26 @@ try {
   await anOptionSplitsAgain("original", "--original-names", "MADE.PRG", made, "MADE");
   // --lf: each line back with the end it had.
   await anOptionSplitsAgain("lf", "--lf", "LF.PRG", inputs["LF.PRG"], "LF");
+  // A file whose first 64 KiB end lines in LF alone, and never in CR LF:
+  // --lf is ticked by itself, with a note, and the split is --lf's; a file
+  // of CR LF ends after it unticks it again.
+  {
+    const lfOnly = latin1("p\n\n\n" + stars + "\n*    A.PRG\n" + stars + "\n\nPROCEDURE A\na\nb\n");
+    const expected = commandLine("LFONLY.PRG", lfOnly, ["--lf"]);
+    await pick(page, [fileOf("LFONLY.PRG", lfOnly)]);
+    check("LF ends alone: --lf ticked by itself, with a note", [true, "Ticked by itself: the file's lines end in LF alone, as files from git have them."],
+      await page.evaluate(() => [document.getElementById("lf").checked, document.getElementById("lf-note").textContent]));
+    check("LF ends alone: the table is --lf's", expected.table, (await shownOf(page))[0].rows);
+    check("LF ends alone: the ZIP is --lf's", wantedEntries("LFONLY", expected.files),
+      entriesOf((await download(page)).bytes));
+    check("LF ends alone: Enter on a row shows the start of its file",
+      { heading: "LFONLY/A: all its 4 bytes", text: "a\nb\n" }, await startOf(page, "LFONLY/A", true));
+    await pick(page, [fileOf("SAMPLE.PRG", sample)]);
+    check("CR LF ends after it: --lf unticked, no note", [false, ""],
+      await page.evaluate(() => [document.getElementById("lf").checked, document.getElementById("lf-note").textContent]));
+    check("CR LF ends after it: the split is the plain one", commandLine("SAMPLE.PRG", sample).table,
+      (await shownOf(page))[0].rows);
+  }
   // The same file chosen again runs again.
   {
     const file = fileOf("SAMPLE.PRG", sample);
@@ -310,6 +411,7 @@ try {
       table: document.querySelector("#tables .box").getBoundingClientRect().top,
       screen: window.innerHeight,
     }));
+    check("a table shown: every text meets WCAG AA contrast", [], await lowContrast(page));
     check("33 rows: the table has them", 33, commandLine("ROWS.PRG", latin1(text)).table.length);
     check("33 rows: outcome and download above the table, on the first screen", [true, true, true],
       [at.outcome <= at.table, at.button <= at.table, at.button <= at.screen]);
@@ -407,6 +509,21 @@ try {
     check("the progress bar is named", ["How far the split has gone"], named("progressbar"));
     await answerAfter(page, before, 120000);
     check("100 MB: the split ends", "BIG.PRG: split into", (await shownOf(page))[0].said.slice(0, 19));
+    // Stored, as the outputs were written, the list file set aside.
+    const expected = commandLine("BIG.PRG", fs.readFileSync(big));
+    const got = await download(page);
+    check("100 MB: the ZIP holds the command line's files", wantedEntries("BIG", expected.files),
+      entriesOf(got.bytes));
+    // Stored with data descriptors, the list file's entry last: unzip and
+    // Python's zipfile read it as fflate does.
+    const zipFile = path.join(scratch, "BIG.zip");
+    fs.writeFileSync(zipFile, got.bytes);
+    const files = Object.keys(expected.files).length;
+    check("100 MB: unzip tests every entry", 0, spawnSync("unzip", ["-tqq", zipFile]).status);
+    check("100 MB: Python's zipfile reads and tests every entry", `${files} None\n`, spawnSync("python3", ["-c",
+      "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nprint(len(z.infolist()), z.testzip())", zipFile],
+      { encoding: "utf8" }).stdout);
+    fs.unlinkSync(zipFile);
   }
   // A newer request supersedes a split under way: an option ticked, then
   // another file chosen; only the last answer is ever shown.
@@ -446,6 +563,25 @@ try {
       await page.evaluate(() => window.outcomes.map((o) => o.request)));
   }
 
+  // A file past the page's 2 GiB: said in words, with the command line as
+  // the way out, and what was shown before goes. (Sparse: nothing is read.)
+  {
+    await pick(page, [fileOf("SAMPLE.PRG", sample)]);
+    const huge = path.join(scratch, "HUGE.PRG");
+    fs.writeFileSync(huge, "");
+    fs.truncateSync(huge, 2 ** 31 + 2 ** 29);
+    await pick(page, [huge]);
+    check("past 2 GiB: said, the way out named, nothing else shown", {
+      state: "failed", tables: 0, offered: false,
+      problem: "HUGE.PRG is 2.5 GiB: the page splits files of up to 2 GiB. " +
+        "The command line splits files of any size: quillmar -d FOLDER FILE.",
+    }, await page.evaluate(() => ({
+      state: document.body.dataset.state, tables: document.querySelectorAll("#tables .file").length,
+      offered: !document.getElementById("split").disabled, problem: document.getElementById("problem").textContent,
+    })));
+    fs.unlinkSync(huge);
+  }
+
   // A file that cannot be read any more when its turn comes: the page says
   // so, and what the files before it showed goes.
   {
@@ -466,6 +602,7 @@ try {
       outcome: document.getElementById("outcome").textContent, offered: !document.getElementById("split").disabled,
       problem: document.getElementById("problem").textContent.slice(0, 38),
     })));
+    check("a failure shown: its text meets WCAG AA contrast", [], await lowContrast(page));
     await pick(page, [fileOf("SAMPLE.PRG", sample)]);
     check("after a failure the page splits again", "SAMPLE.PRG: split into 5 files.", (await shownOf(page))[0].said);
   }
@@ -485,7 +622,14 @@ try {
     const live = nodes.filter((n) => !n.ignored && n.role && ["status", "alert"].includes(n.role.value))
       .map((n) => [n.role.value, (n.properties || []).find((p) => p.name === "live")?.value.value]);
     check("the outcome and the errors are live regions", [["alert", "assertive"], ["status", "polite"]], live.sort());
-    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    // Tab from the page's heading: where focus was last (a row, since
+    // rows take it) is where the browser's Tab would go on from.
+    await page.evaluate(() => {
+      const heading = document.querySelector("h1");
+      heading.tabIndex = -1;
+      heading.focus();
+      heading.removeAttribute("tabindex");
+    });
     let focused = "";
     for (let i = 0; i < 5 && focused !== "pick"; i++) {
       await page.keyboard.press("Tab");

@@ -15,7 +15,9 @@ let worker = null;
 let asked = null;   // the current request: {id, files, results}
 let lastId = 0;
 let chosen = [];    // the files chosen last, split again when an option changes
-let zip = null;     // the current answer's ZIP: {name, blob}
+let zip = null;     // the current answer's ZIP: {name, blob, found: path -> [at, size, method, whole]}
+                    // (found made from what the worker sent, `sent`, when first needed)
+let lfByItself = false;  // --lf was ticked by the page, not by the user
 
 function startWorker() {
   if (worker) worker.terminate();
@@ -37,12 +39,26 @@ function clearShown() {
   $("problem").textContent = "";
   $("outcome").replaceChildren();
   $("tables").replaceChildren();
+  $("start").hidden = true;
 }
+
+// The largest file the page splits: the core counts in 32 bits here.
+const MOST = 2 ** 31;
+const inWords = (bytes) => bytes >= 2 ** 30 ? `${+(bytes / 2 ** 30).toFixed(1)} GiB` :
+    `${+(bytes / 2 ** 20).toFixed(1)} MiB`;
 
 function run() {
   if (chosen.length === 0) return;
   if (asked) startWorker();  // the core cannot be stopped inside a split
   clearShown();
+  const over = chosen.find((file) => file.size > MOST);
+  if (over) {
+    document.body.dataset.request = String(++lastId);
+    $("problem").textContent = `${over.name} is ${inWords(over.size)}: the page splits files of up to ` +
+        `${inWords(MOST)}. The command line splits files of any size: quillmar -d FOLDER FILE.`;
+    finish("failed");
+    return;
+  }
   const options =
     ($("whole").checked ? 1 : 0) | ($("original").checked ? 2 : 0) | ($("lf").checked ? 4 : 0);
   asked = { id: ++lastId, files: chosen, results: [] };
@@ -127,7 +143,7 @@ function showFile(name, m) {
   heading.textContent = m.folder ? `${name}: in the ZIP as ${m.folder}/` : name;
   const lines = m.table.split("\n");
   if (lines[lines.length - 1] === "") lines.pop();
-  const box = tableBox(lines, `What the split writes for ${name}`);
+  const box = tableBox(lines, `What the split writes for ${name}`, m.folder);
   section.append(heading, box);
   $("tables").append(section);
   box.draw();
@@ -139,7 +155,7 @@ function offer(m) {
     $("split").textContent = "Nothing was written: no ZIP to download";
     return;
   }
-  zip = { name: m.zipName, blob: m.zip };
+  zip = { name: m.zipName, blob: m.zip, sent: m.found, found: null };
   $("split").textContent = failed ? `Download ${m.zipName}: what was written before the failure` :
       `Download ${m.zipName}`;
   $("split").disabled = false;
@@ -156,9 +172,10 @@ function cellsOf(line) {
   return [line];
 }
 
-function rowOf(line, index) {
+function rowOf(line, index, folder) {
   const row = document.createElement("div");
   row.className = "row";
+  row.dataset.line = String(index);
   row.style.top = `${index * ROW}px`;
   const cells = cellsOf(line);
   if (index === 0 && cells[0] === "What") row.classList.add("head");
@@ -169,12 +186,19 @@ function rowOf(line, index) {
     else if (at === 1 || at === 2) cell.className = "n";
     row.append(cell);
   });
+  // An output's row shows the start of its file, by a click or by the keyboard.
+  if (cells.length === 4 && index > 0 && folder) {
+    row.dataset.path = `${folder}/${cells[3]}`;
+    row.tabIndex = 0;
+    row.setAttribute("role", "button");
+    row.setAttribute("aria-label", `${line.trim().replace(/ +/g, " ")}: show the start of ${cells[3]}`);
+  }
   return row;
 }
 
 // The table in a box of its own that draws only the rows in sight, and a
 // few around them: 100,000 rows cost what 40 do.
-function tableBox(lines, label) {
+function tableBox(lines, label, folder) {
   const box = document.createElement("div");
   box.className = "box";
   box.tabIndex = 0;
@@ -191,15 +215,95 @@ function tableBox(lines, label) {
     for (const [at, row] of drawn)
       if (at < first || at >= last) { row.remove(); drawn.delete(at); }
     for (let at = first; at < last; at++)
-      if (!drawn.has(at)) { const row = rowOf(lines[at], at); rows.append(row); drawn.set(at, row); }
+      if (!drawn.has(at)) { const row = rowOf(lines[at], at, folder); rows.append(row); drawn.set(at, row); }
   };
   box.addEventListener("scroll", box.draw, { passive: true });
+  const chosenRow = (e) => e.target.closest && e.target.closest(".row[data-path]");
+  box.addEventListener("click", (e) => { if (chosenRow(e)) showStart(chosenRow(e).dataset.path); });
+  box.addEventListener("keydown", (e) => {
+    if ((e.key === "Enter" || e.key === " ") && chosenRow(e)) { e.preventDefault(); showStart(chosenRow(e).dataset.path); }
+  });
   return box;
 }
 
-function take(files) {
+// The bytes 80h-FFh as the DOS screen shows them (code page 437).
+const DOS_GLYPHS = "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
+const dosText = (bytes) => Array.from(bytes, (b) => (b < 0x80 ? String.fromCharCode(b) : DOS_GLYPHS[b - 0x80])).join("");
+const START = 4096;  // the bytes of a file's start shown
+
+// The start of an output, read from the ZIP: as stored, or inflated.
+async function showStart(path) {
+  const shown = zip;
+  if (!shown) return;
+  if (!shown.found) {  // made at the first click: the page holds less meanwhile
+    shown.found = new Map();
+    const { paths, numbers } = shown.sent;
+    paths.split("\n").forEach((p, i) => shown.found.set(p, Array.from(numbers.subarray(4 * i, 4 * i + 4))));
+    shown.sent = null;
+  }
+  const where = shown.found.get(path);
+  if (!where) return;
+  const [at, size, method, whole] = where;
+  let bytes;
+  if (method === 0) {
+    bytes = new Uint8Array(await shown.blob.slice(at, at + Math.min(size, START)).arrayBuffer());
+  } else {
+    const inflated = shown.blob.slice(at, at + size).stream().pipeThrough(new DecompressionStream("deflate-raw"));
+    const parts = [];
+    let got = 0;
+    for (const reader = inflated.getReader(); got < START;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      got += value.length;
+    }
+    bytes = new Uint8Array(got);
+    parts.reduce((to, part) => (bytes.set(part, to), to + part.length), 0);
+    bytes = bytes.subarray(0, START);
+  }
+  if (zip !== shown) return;  // a newer answer came meanwhile
+  $("start-name").textContent = whole > START ? `The start of ${path}: its first ${START} of ${whole} bytes` :
+      `${path}: all its ${whole} bytes`;
+  $("start-text").textContent = dosText(bytes);
+  $("start").hidden = false;
+}
+
+// Whether the first 64 KiB of a file end lines in LF alone, and never in
+// CR LF: a file from git or a Unix system, which --lf reads as it is.
+async function endsInLf(file) {
+  const head = new Uint8Array(await file.slice(0, 65536).arrayBuffer());
+  let lf = false;
+  for (let at = 0; at < head.length; at++) {
+    if (head[at] !== 0x0a) continue;
+    if (at > 0 && head[at - 1] === 0x0d) return false;
+    lf = true;
+  }
+  return lf;
+}
+
+// --lf ticked by itself when every file chosen starts with LF ends, and
+// unticked again, when it ticked it, when they do not.
+async function chooseLf(files) {
+  const lf = (await Promise.all(files.map(endsInLf))).every(Boolean);
+  if (lf && !$("lf").checked) {
+    $("lf").checked = true;
+    lfByItself = true;
+  } else if (!lf && lfByItself) {
+    $("lf").checked = false;
+    lfByItself = false;
+  }
+  $("lf-note").textContent = lfByItself ?
+      "Ticked by itself: the file's lines end in LF alone, as files from git have them." : "";
+}
+
+async function take(files) {
   if (files.length === 0) return;
   chosen = Array.from(files);
+  try {
+    await chooseLf(chosen);
+  } catch {
+    // A file that cannot be read: the split says so.
+  }
   run();
 }
 
@@ -209,7 +313,11 @@ $("pick").addEventListener("change", () => {
 });
 $("whole").addEventListener("change", run);
 $("original").addEventListener("change", run);
-$("lf").addEventListener("change", run);
+$("lf").addEventListener("change", () => {
+  lfByItself = false;
+  $("lf-note").textContent = "";
+  run();
+});
 $("cancel").addEventListener("click", () => {
   if (!asked) return;
   startWorker();
