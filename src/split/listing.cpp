@@ -358,7 +358,7 @@ void Lister::addToTotals(const RunAccount& account) {
 // split opened at most one file, and only the last, which it refused, may
 // have none or one it never closed. The next run's are its own.
 void Lister::runEnded(int status, const textio::Failure& failure, const RunAccount& account) {
-  const std::deque<textio::PreviewedOutput>& outputs = preview.outputs();
+  const textio::PreviewedOutputs& outputs = preview.outputs();
   if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
   // A run that ended before it asked for any output says where it stood.
   if (several && asked.empty()) showFolder(preview.workingFolder());
@@ -368,7 +368,7 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
   for (std::size_t i = 0; reader.next(output); ++i, ++listed) {
     while (in + 1 < folders.size() && folderFrom[in + 1] <= i) ++in;
     if (listed < outputs.size() && outputs[listed].closed) {
-      const textio::PreviewedOutput& done = outputs[listed];
+      textio::PreviewedOutput done = outputs[listed];
       std::uint64_t lines =
           output.isList ? static_cast<std::uint64_t>(done.lines) : linesOf(reader, output, account);
       addDone(done, lines, folders[in], output.name, output.isList);
