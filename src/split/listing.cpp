@@ -10,6 +10,7 @@
 #include "textio/rules/paths.h"
 #include "textio/rules/windows_rules.h"
 #include "textio/run/name_arena.h"
+#include "textio/run/name_set.h"
 #include "textio/run/preview_files.h"
 #include "textio/run/run_end.h"
 #include "textio/run/silent_terminal.h"
@@ -117,12 +118,11 @@ struct Totals {
   std::string firstUnblocked;  // "NAME:LINE"
 };
 
-// The outputs asked for in a run, one after another in a few bytes each:
-// a split of many procedures asks for as many, and names one after another
-// mostly differ in a few bytes in the middle ("P1234.PRG", "P1235.PRG").
-// Each is its kind; its name as the lengths of the start and the end it
-// shares with the name before and the bytes between; and the lines written
-// before it, less those before the output before.
+// The outputs asked for in a run, one after another in a few bytes each
+// (name_set.h): a split of many procedures asks for as many. Each is the
+// lines written before it, less those before the output before, with its
+// sign and its kind in the low bits; and its name as the part that differs
+// from the name before.
 class AskedOutputs {
  public:
   struct Asked {
@@ -137,7 +137,6 @@ class AskedOutputs {
     bool next(Asked& out);
 
    private:
-    std::uint64_t number();
     const AskedOutputs* asked;
     std::size_t at = 0;
     Asked last;
@@ -149,48 +148,19 @@ class AskedOutputs {
   void clear() { *this = {}; }
 
  private:
-  void putNumber(std::uint64_t n);
   std::deque<char> bytes;  // in blocks: no copy of them all as they grow
   std::string lastName;
   std::uint64_t lastWritten = 0;
   std::size_t count = 0;
 };
 
-// Seven bits a byte, the last byte under 80h.
-void AskedOutputs::putNumber(std::uint64_t n) {
-  for (;; n >>= 7) {
-    bytes.push_back(static_cast<char>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0)));
-    if (n < 0x80) return;
-  }
-}
-
-std::uint64_t AskedOutputs::Reader::number() {
-  std::uint64_t n = 0;
-  for (unsigned shift = 0;; shift += 7) {
-    auto byte = static_cast<unsigned char>(asked->bytes[at++]);
-    n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) return n;
-  }
-}
-
 void AskedOutputs::add(std::string_view name, bool isList, std::uint64_t written) {
-  std::string_view before = lastName;
-  std::size_t most = std::min(before.size(), name.size());
-  std::size_t start = 0;
-  while (start < most && before[start] == name[start]) ++start;
-  std::size_t end = 0;
-  while (end < most - start && before[before.size() - 1 - end] == name[name.size() - 1 - end])
-    ++end;
-  std::string_view between = name.substr(start, name.size() - start - end);
-  bytes.push_back(isList ? 1 : 0);
-  putNumber(start);
-  putNumber(end);
-  putNumber(between.size());
-  bytes.insert(bytes.end(), between.begin(), between.end());
   // The lines written go up from one output to the next; either way, the
-  // difference is kept with its sign in its lowest bit.
-  std::uint64_t up = written - lastWritten;
-  putNumber(written >= lastWritten ? up << 1 : ((lastWritten - written) << 1) - 1);
+  // difference is kept whole.
+  std::uint64_t change =
+      written >= lastWritten ? (written - lastWritten) << 1 : ((lastWritten - written) << 1) - 1;
+  textio::putNumber(bytes, change << 1 | (isList ? 1 : 0));
+  textio::putName(bytes, lastName, name);
   lastName = name;
   lastWritten = written;
   ++count;
@@ -198,15 +168,12 @@ void AskedOutputs::add(std::string_view name, bool isList, std::uint64_t written
 
 bool AskedOutputs::Reader::next(Asked& out) {
   if (at >= asked->bytes.size()) return false;
-  last.isList = asked->bytes[at++] != 0;
-  std::size_t start = number(), end = number(), between = number();
-  std::string name = last.name.substr(0, start);
-  for (std::size_t i = 0; i < between; ++i) name += asked->bytes[at++];
-  name.append(last.name, last.name.size() - end, end);
-  last.name = std::move(name);
-  std::uint64_t change = number();
+  std::uint64_t first = textio::takeNumber(asked->bytes, at);
+  last.isList = (first & 1) != 0;
+  std::uint64_t change = first >> 1;
   last.writtenBefore = (change & 1) == 0 ? last.writtenBefore + (change >> 1)
                                          : last.writtenBefore - ((change + 1) >> 1);
+  last.name = textio::takeName(asked->bytes, at, last.name);
   out = last;
   return true;
 }

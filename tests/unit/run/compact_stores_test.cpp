@@ -55,8 +55,9 @@ TEST(PreviewedOutputs, EachComesBackAsItWasLastSet) {
     ASSERT_TRUE(same(compact[number], simple[number])) << number;
 }
 
-// Names of any bytes, many alike, and a prefix of another: each has the
-// number it was first added with, and any other finds none.
+// Names of any bytes, many alike, a long start or end shared, and a prefix
+// of another: each has the number it was first added with, and any other
+// finds none.
 TEST(NameSet, EveryNameHasTheNumberItWasFirstAddedWith) {
   std::mt19937_64 random(4903);
   textio::NameSet set;
@@ -66,7 +67,8 @@ TEST(NameSet, EveryNameHasTheNumberItWasFirstAddedWith) {
     std::string name(random() % 6, 'P');
     for (char& c : name)
       c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 'A' + random() % 3);
-    return random() % 8 == 0 ? name + std::string(200, 'x') : name + ".PRG";
+    std::string start = random() % 8 == 0 ? std::string(15 + random() % 300, 'y') : "";
+    return start + (random() % 8 == 0 ? name + std::string(200, 'x') : name + ".PRG");
   };
   for (int step = 0; step < 60000; ++step) {
     std::string name = anyName();
