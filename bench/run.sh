@@ -19,7 +19,8 @@
 # default reading.
 # INPUTS chooses among the inputs, WINE=no leaves wine out. The peak memory
 # of --list and --no-clobber is measured beside the split's on T200K.PRG,
-# and --list over the files the split wrote beside --list in an empty folder.
+# and --list over the files the split wrote beside --list in an empty folder;
+# --list's on T1M.PRG too (bench/memory.sh sets them beside an earlier commit's).
 # JOBS sets the cores the builds use.
 #   RUNS=9 SIZE_MIB=60 BENCH_DIR=/tmp/quillmar-bench REFERENCE=a95e651 BEFORE=HEAD~1 bash bench/run.sh
 set -euo pipefail
@@ -144,7 +145,7 @@ declare -A seconds kib
 toolsFor() {
   case $1 in
     T200K.PRG) echo "quillmar floor list keep relist" ;;  # the floor is the measure; and the memory
-    T*) echo "quillmar floor" ;;  # a million files each: the floor is the measure
+    T1M.PRG) echo "quillmar floor list" ;;  # a million files: the floor, and the list's memory
     BIG.PRG) echo "quillmar cat" ;;
     MANY.PRG) echo "quillmar lf null csplit awk cp floor" ;;
     *) echo "quillmar null csplit awk cp floor" ;;
@@ -254,6 +255,9 @@ if [ -n "${kib[T200K.PRG,list]:-}" ]; then
     "$(ratio "${seconds[T200K.PRG,relist]}" "${seconds[T200K.PRG,list]}") x the time of --list" \
     "in an empty folder, peak RSS $(ratio "${kib[T200K.PRG,relist]}" "${kib[T200K.PRG,quillmar]}") x the split's"
 fi
+if [ -n "${kib[T1M.PRG,list]:-}" ]; then
+  echo "T1M.PRG peak RSS: --list $(ratio "${kib[T1M.PRG,list]}" "${kib[T1M.PRG,quillmar]}") x the split's"
+fi
 if [ -n "${INPUTS:-}" ]; then
   echo "the targets need every input: not judged"
   exit 0
@@ -298,3 +302,7 @@ echo "peak RSS <= 4 MiB up to 200,000 procedures (KiB: SMALL $small, MANY" \
   "${kib[MANY.PRG,quillmar]}, ONE ${kib[ONE.PRG,quillmar]}, T200K ${kib[T200K.PRG,quillmar]}):" \
   "$(verdict "$(echo "$peaks" | awk '{ ok = 1; for (i = 1; i <= NF; ++i) if ($i > 4096) ok = 0; print ok }')")"
 echo "peak RSS at 1,000,000 procedures: ${kib[T1M.PRG,quillmar]} KiB"
+echo "T200K.PRG --list <= 2 x the split's peak RSS:" \
+  "$(at_most "${kib[T200K.PRG,list]}" "${kib[T200K.PRG,quillmar]}" 2)"
+echo "T1M.PRG --list <= 3 x the split's peak RSS:" \
+  "$(at_most "${kib[T1M.PRG,list]}" "${kib[T1M.PRG,quillmar]}" 3)"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "split/driver.h"
 #include "split/listing.h"
 #include "textio/rules/dos_names.h"
+#include "textio/run/name_set.h"
 #include "textio/run/run_end.h"
 #include "textio/run/session.h"
 #include "textio/run/silent_terminal.h"
@@ -97,13 +97,14 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     return real.probeForWriting(name, reach, info);
   }
   bool identityOf(const std::string& name, textio::FileId& id) override {
-    auto made = outputs.find(keyOf(name));
-    if (made == outputs.end()) return real.identityOf(name, id);
-    id = made->second;
+    std::size_t made = outputs.find(keyOf(name));
+    if (made == textio::NameSet::kNone) return real.identityOf(name, id);
+    id = idOf(made);
     return true;
   }
   textio::Entry entryAt(const std::string& name) override {
-    return outputs.contains(keyOf(name)) ? textio::Entry::kFile : real.entryAt(name);
+    return outputs.find(keyOf(name)) != textio::NameSet::kNone ? textio::Entry::kFile
+                                                               : real.entryAt(name);
   }
   bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
     return real.listFolder(folder, names);
@@ -179,6 +180,7 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   static constexpr std::intptr_t kFirstOutput = -1000;
   static constexpr std::uint64_t kOutputVolume = ~std::uint64_t{0};
   bool isOutput(const textio::HostFile& file) const { return file.handle <= kFirstOutput; }
+  static textio::FileId idOf(std::size_t made) { return {kOutputVolume, made + 1, 0, {}, 0}; }
   std::string keyOf(const std::string& name) const {
     return real.nameRules() == textio::NameRules::kWindows ? textio::inCapitals(name) : name;
   }
@@ -192,10 +194,11 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
       textio::HostAnswer answer = real.probeForWriting(name, reach, there);
       if (answer == textio::kPathNotFound || answer == textio::kBadFileName) return answer;
     }
-    auto [made, isNew] = outputs.try_emplace(keyOf(name));
-    if (isNew) made->second = {kOutputVolume, outputs.size(), 0, {}, 0};
+    std::size_t count = outputs.size();
+    std::size_t made = outputs.add(keyOf(name));
+    bool isNew = outputs.size() > count;
     info = {};
-    info.id = made->second;
+    info.id = idOf(made);
     info.regular = true;
     info.empty = isNew;
     file.handle = nextOutput--;
@@ -206,13 +209,22 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     }
     return textio::kDone;
   }
+  // Whether the key was named first now, as a file of the bound file's lines.
+  bool namedOnce(const std::string& key) {
+    std::size_t made = outputs.find(key);
+    if (made == textio::NameSet::kNone) return namedApart.insert(key).second;
+    if (named.size() <= made) named.resize(made + 1);
+    bool first = !named[made];
+    named[made] = true;
+    return first;
+  }
   // An output's bytes bound again: the preface's alone, a procedure file's
   // behind its block.
   void startOutput() {
     std::string key =
         nameRules() == textio::NameRules::kWindows ? textio::inCapitals(askedName) : askedName;
     current = askedName;
-    currentBefore = !named.insert(key).second;
+    currentBefore = !namedOnce(key);
     if (askedKind != kProcedureFile) return;
     // A file of the list named again is bound once, with all the split
     // appended to it: nothing from its block on comes back.
@@ -299,7 +311,7 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   bool blockWaits = false;  // for the procedure file's first line end
   std::string held;         // the procedure file's first bytes, while it waits
   char lastAgain = '\0';    // the last byte bound again, '\0' before the first
-  std::map<std::string, textio::FileId> outputs;  // by name
+  textio::NameSet outputs;  // by name: the file's index is its number + 1
   std::intptr_t nextOutput = kFirstOutput;
   std::intptr_t boundHandle = -1, outputHandle = -1;
   std::string boundName;
@@ -307,7 +319,11 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   FileKind askedKind = kNoFile;
   std::string current;
   bool currentBefore = false;
-  std::set<std::string> named;
+  // The outputs named as the bound file's lines' files, by number: the
+  // name asked is the name opened, but a name asked that no output has is
+  // kept apart.
+  std::vector<bool> named;
+  std::set<std::string> namedApart;
   Pending bound, again;
   std::uint64_t compared = 0;  // bytes of both that are the same
   std::string block;           // the last block bound again

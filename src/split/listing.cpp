@@ -10,6 +10,7 @@
 #include "textio/rules/paths.h"
 #include "textio/rules/windows_rules.h"
 #include "textio/run/name_arena.h"
+#include "textio/run/name_set.h"
 #include "textio/run/preview_files.h"
 #include "textio/run/run_end.h"
 #include "textio/run/silent_terminal.h"
@@ -117,6 +118,66 @@ struct Totals {
   std::string firstUnblocked;  // "NAME:LINE"
 };
 
+// The outputs asked for in a run, one after another in a few bytes each
+// (name_set.h): a split of many procedures asks for as many. Each is the
+// lines written before it, less those before the output before, with its
+// sign and its kind in the low bits; and its name as the part that differs
+// from the name before.
+class AskedOutputs {
+ public:
+  struct Asked {
+    std::string name;
+    bool isList = false;
+    std::uint64_t writtenBefore = 0;
+  };
+  // Reads them in order, from the first.
+  class Reader {
+   public:
+    explicit Reader(const AskedOutputs& asked) : asked(&asked) {}
+    bool next(Asked& out);
+
+   private:
+    const AskedOutputs* asked;
+    std::size_t at = 0;
+    Asked last;
+  };
+
+  void add(std::string_view name, bool isList, std::uint64_t written);
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  void clear() { *this = {}; }
+
+ private:
+  std::deque<char> bytes;  // in blocks: no copy of them all as they grow
+  std::string lastName;
+  std::uint64_t lastWritten = 0;
+  std::size_t count = 0;
+};
+
+void AskedOutputs::add(std::string_view name, bool isList, std::uint64_t written) {
+  // The lines written go up from one output to the next; either way, the
+  // difference is kept whole.
+  std::uint64_t change =
+      written >= lastWritten ? (written - lastWritten) << 1 : ((lastWritten - written) << 1) - 1;
+  textio::putNumber(bytes, change << 1 | (isList ? 1 : 0));
+  textio::putName(bytes, lastName, name);
+  lastName = name;
+  lastWritten = written;
+  ++count;
+}
+
+bool AskedOutputs::Reader::next(Asked& out) {
+  if (at >= asked->bytes.size()) return false;
+  std::uint64_t first = textio::takeNumber(asked->bytes, at);
+  last.isList = (first & 1) != 0;
+  std::uint64_t change = first >> 1;
+  last.writtenBefore = (change & 1) == 0 ? last.writtenBefore + (change >> 1)
+                                         : last.writtenBefore - ((change + 1) >> 1);
+  last.name = textio::takeName(asked->bytes, at, last.name);
+  out = last;
+  return true;
+}
+
 class Lister final : public SplitWatch {
  public:
   Lister(const textio::PreviewFiles& preview, Listing& listing, textio::NameRules rules,
@@ -127,17 +188,15 @@ class Lister final : public SplitWatch {
   void outputAsked(const std::string& name, FileKind kind, std::uint64_t written) override {
     if (folders.empty() || folders.back() != preview.workingFolder()) {
       folders.push_back(preview.workingFolder());
-      folderFrom.push_back(static_cast<std::uint32_t>(askedAt.size()));
+      folderFrom.push_back(asked.size());
     }
-    askedAt.push_back(names.add(name));
-    askedSize.push_back(static_cast<std::uint16_t>(name.size()));
-    askedList.push_back(kind == kListFile);
-    writtenBefore.push_back(written);
+    asked.add(name, kind == kListFile, written);
   }
   void runEnded(int status, const textio::Failure& failure, const RunAccount& account) override;
   void addDone(const textio::PreviewedOutput& done, std::uint64_t lines, const std::string& folder,
                const std::string& name, bool isList);
-  std::vector<std::uint64_t> linesOfAsked(const RunAccount& account) const;
+  std::uint64_t linesOf(const AskedOutputs::Reader& after, const AskedOutputs::Asked& output,
+                        const RunAccount& account) const;
   void addToTotals(const RunAccount& account);
   // The totals, under a table that was shown.
   void commandEnded();
@@ -187,16 +246,11 @@ class Lister final : public SplitWatch {
   const textio::PreviewFiles& preview;
   Listing& listing;
   textio::NameRules rules;
-  bool several;             // several bound files: each run's rows under its folder
-  textio::NameArena names;  // of the outputs asked for, since the last run's end
-  std::deque<textio::NameArena::Position> askedAt;  // each name's place in `names`
-  std::deque<std::uint16_t> askedSize;
+  bool several;        // several bound files: each run's rows under its folder
+  AskedOutputs asked;  // since the last run's end
   // Where the folder changes: the first name asked in each of `folders`.
-  std::vector<std::uint32_t> folderFrom;
+  std::vector<std::size_t> folderFrom;
   std::vector<std::string> folders;
-  std::vector<bool> askedList;  // whether each name asked is a list file's
-  // The bound file's lines the split wrote before each name was asked.
-  std::deque<std::uint64_t> writtenBefore;
   std::size_t listed = 0;  // of the preview's outputs
   ListForm form;
   Totals totals;
@@ -249,14 +303,13 @@ void Lister::addDone(const textio::PreviewedOutput& done, std::uint64_t lines,
 // An output's lines are those the split wrote before the next output of
 // the bound file's lines was asked, or the run ended: not the CR LF pairs
 // written, which a line may hold and which an LF line end is not.
-std::vector<std::uint64_t> Lister::linesOfAsked(const RunAccount& account) const {
-  std::vector<std::uint64_t> linesOf(askedAt.size());
-  for (std::size_t i = askedAt.size(), next = account.linesWritten; i-- > 0;) {
-    if (askedList[i]) continue;
-    linesOf[i] = next - writtenBefore[i];
-    next = writtenBefore[i];
-  }
-  return linesOf;
+std::uint64_t Lister::linesOf(const AskedOutputs::Reader& after, const AskedOutputs::Asked& output,
+                              const RunAccount& account) const {
+  AskedOutputs::Reader ahead = after;
+  AskedOutputs::Asked next;
+  while (ahead.next(next))
+    if (!next.isList) return next.writtenBefore - output.writtenBefore;
+  return account.linesWritten - output.writtenBefore;
 }
 
 void Lister::addToTotals(const RunAccount& account) {
@@ -272,21 +325,22 @@ void Lister::addToTotals(const RunAccount& account) {
 // split opened at most one file, and only the last, which it refused, may
 // have none or one it never closed. The next run's are its own.
 void Lister::runEnded(int status, const textio::Failure& failure, const RunAccount& account) {
-  const std::deque<textio::PreviewedOutput>& outputs = preview.outputs();
+  const textio::PreviewedOutputs& outputs = preview.outputs();
   if (!preview.readOnlyOnce().empty()) return;  // refused unread: no rows
   // A run that ended before it asked for any output says where it stood.
-  if (several && askedAt.empty()) showFolder(preview.workingFolder());
-  std::vector<std::uint64_t> linesOf = linesOfAsked(account);
+  if (several && asked.empty()) showFolder(preview.workingFolder());
   std::size_t in = 0;
-  for (std::size_t i = 0; i < askedAt.size(); ++i, ++listed) {
-    std::string name(names.at(askedAt[i], askedSize[i]));
+  AskedOutputs::Reader reader(asked);
+  AskedOutputs::Asked output;
+  for (std::size_t i = 0; reader.next(output); ++i, ++listed) {
     while (in + 1 < folders.size() && folderFrom[in + 1] <= i) ++in;
     if (listed < outputs.size() && outputs[listed].closed) {
-      const textio::PreviewedOutput& done = outputs[listed];
-      addDone(done, askedList[i] ? static_cast<std::uint64_t>(done.lines) : linesOf[i], folders[in],
-              name, askedList[i]);
+      textio::PreviewedOutput done = outputs[listed];
+      std::uint64_t lines =
+          output.isList ? static_cast<std::uint64_t>(done.lines) : linesOf(reader, output, account);
+      addDone(done, lines, folders[in], output.name, output.isList);
     } else {
-      addOutput("refused", "-", "-", folders[in], name,
+      addOutput("refused", "-", "-", folders[in], output.name,
                 std::to_string(failure.number) + ": " +
                     std::string(textio::errorMessage(failure.number)));
     }
@@ -294,11 +348,7 @@ void Lister::runEnded(int status, const textio::Failure& failure, const RunAccou
   addInTable(status == 0 ? std::string("Program end\n") : textio::failureReport(failure) + "\n");
   addToTotals(account);
   listed = outputs.size();  // a refusal before its open made no output
-  names.clear();
-  askedAt = {};
-  askedSize = {};
-  askedList.clear();
-  writtenBefore.clear();
+  asked.clear();
   folderFrom.clear();
   folders.clear();
 }

@@ -5,13 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "textio/run/name_arena.h"
+#include "textio/run/name_set.h"
 
 namespace textio {
 
@@ -29,36 +28,26 @@ class MadeFiles {
 
   std::string full(std::size_t number) const;
   std::string_view parentKey(std::size_t number) const;
-  bool empty(std::size_t number) const { return entries[number].empty != 0; }
-  void setEmpty(std::size_t number, bool empty) { entries[number].empty = empty ? 1 : 0; }
-  std::size_t count() const { return entries.size(); }
-  bool removed(std::size_t number) const { return entries[number].removed != 0; }
+  bool empty(std::size_t number) const { return isEmpty[number]; }
+  void setEmpty(std::size_t number, bool empty) { isEmpty[number] = empty; }
+  std::size_t count() const { return names.size(); }
+  bool removed(std::size_t number) const { return isRemoved[number]; }
 
  private:
   struct Folder {
     std::string key, full;
   };
-  struct Entry {
-    std::uint32_t folder = 0;    // in `folders`
-    NameArena::Position at = 0;  // the last component's key in `arena`, then its spelling
-    // A made name's last component is one the system takes (new_names.h):
-    // far shorter than 15 bits hold.
-    std::uint16_t keyLength : 15 = 0;
-    std::uint16_t empty : 1 = 1;
-    std::uint16_t fullLength : 15 = 0;  // 0: spelled as its key
-    std::uint16_t removed : 1 = 0;
-  };
-  static_assert(sizeof(Entry) == 12);
-  std::string_view keyPart(const Entry& entry) const;
-  std::string_view spelledPart(const Entry& entry) const;
-  std::size_t slotOf(std::uint32_t folder, std::string_view part) const;
-  void grow();
+  // A name in `names`: its folder's number, 7 bits a byte, then its last component's key.
+  std::string nameOf(std::uint32_t folder, std::string_view part) const;
+  // The folder's number, and where its last component starts in the name.
+  static std::uint32_t folderOf(const std::string& name, std::size_t& partAt);
 
   std::vector<Folder> folders;
   std::unordered_map<std::string, std::uint32_t> folderByKey;
-  std::deque<Entry> entries;  // in blocks: no copy of them all as they grow
-  NameArena arena;
-  std::vector<std::uint32_t> slots;  // open addressing: an entry's number + 1, 0 for none
+  NameSet names;  // a file's number is its name's
+  // The last components spelled otherwise than their keys, by number.
+  std::unordered_map<std::size_t, std::string> spellings;
+  std::vector<bool> isEmpty, isRemoved;  // by number
 };
 
 // A key's parent folder key and its last component, as the preview splits

@@ -1,6 +1,7 @@
 #include "textio/run/preview_files.h"
 
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +19,53 @@ namespace {
 constexpr std::uint64_t kMadeVolume = ~std::uint64_t{0};
 
 }  // namespace
+
+namespace {
+
+constexpr unsigned kFlagBits = 5, kLineBits = 10, kByteBits = 16;
+constexpr std::uint32_t kLarge = std::uint32_t{1} << 31;
+static_assert(kFlagBits + kLineBits + kByteBits == 31);
+
+std::uint32_t flagsOf(const PreviewedOutput& output) {
+  return static_cast<std::uint32_t>(output.fateBits | output.needsReader << 2 |
+                                    output.maybeShortName << 3 | output.closed << 4);
+}
+
+}  // namespace
+
+PreviewedOutput PreviewedOutputs::operator[](std::size_t number) const {
+  std::uint32_t held = small[number];
+  if ((held & kLarge) != 0) return large[held & ~kLarge];
+  PreviewedOutput output;
+  output.fateBits = held & 3;
+  output.needsReader = held >> 2 & 1;
+  output.maybeShortName = held >> 3 & 1;
+  output.closed = held >> 4 & 1;
+  output.lines = held >> kFlagBits & ((1U << kLineBits) - 1);
+  output.bytes = held >> (kFlagBits + kLineBits) & ((1U << kByteBits) - 1);
+  return output;
+}
+
+void PreviewedOutputs::push_back(const PreviewedOutput& output) {
+  small.push_back(0);
+  set(small.size() - 1, output);
+}
+
+void PreviewedOutputs::set(std::size_t number, const PreviewedOutput& output) {
+  std::uint32_t& held = small[number];
+  if ((held & kLarge) != 0) {
+    large[held & ~kLarge] = output;
+    return;
+  }
+  if (output.lines < (1U << kLineBits) && output.bytes < (1U << kByteBits)) {
+    held = flagsOf(output) | static_cast<std::uint32_t>(output.lines) << kFlagBits |
+           static_cast<std::uint32_t>(output.bytes) << (kFlagBits + kLineBits);
+    return;
+  }
+  if (large.size() >= kLarge) throw std::bad_alloc();
+  held = kLarge | static_cast<std::uint32_t>(large.size());
+  large.push_back(output);
+}
 
 void PreviewFiles::describe(std::size_t made, HostFileInfo& info) const {
   info.id = {kMadeVolume, made + 1, 0, {}, 0};
@@ -351,8 +399,11 @@ HostAnswer PreviewFiles::emptyFile(HostFile& file) {
 
 HostAnswer PreviewFiles::seekToEnd(HostFile& file) {
   Open& open = openOf(file);
-  if (open.output != 0)
-    written[open.output - 1].fateBits = static_cast<std::uint64_t>(Fate::kAppends);
+  if (open.output != 0) {
+    PreviewedOutput output = written[open.output - 1];
+    output.fateBits = static_cast<std::uint64_t>(Fate::kAppends);
+    written.set(open.output - 1, output);
+  }
   return kDone;
 }
 
@@ -373,12 +424,13 @@ HostAnswer PreviewFiles::writeFile(HostFile& file, const char* bytes, std::size_
   done = size;
   if (open.made != MadeFiles::kNone) madeFiles.setEmpty(open.made, false);
   if (open.output == 0) return kDone;
-  PreviewedOutput& output = written[open.output - 1];
+  PreviewedOutput output = written[open.output - 1];
   output.bytes += taken.size();
   for (std::size_t lf = taken.find('\n'); lf != std::string_view::npos;
        lf = taken.find('\n', lf + 1))
     if (lf > 0 ? taken[lf - 1] == '\r' : open.afterCr) ++output.lines;
   open.afterCr = taken.back() == '\r';
+  written.set(open.output - 1, output);
   return kDone;
 }
 
@@ -387,7 +439,11 @@ HostAnswer PreviewFiles::closeFile(HostFile& file) {
   file.handle = -1;
   if (open == opens.end()) return kDone;
   HostAnswer answer = open->second.real ? real.closeFile(*open->second.real) : kDone;
-  if (open->second.output != 0) written[open->second.output - 1].closed = 1;
+  if (std::size_t number = open->second.output; number != 0) {
+    PreviewedOutput output = written[number - 1];
+    output.closed = 1;
+    written.set(number - 1, output);
+  }
   opens.erase(open);
   return answer;
 }

@@ -37,6 +37,23 @@ struct PreviewedOutput {
   Fate fate() const { return static_cast<Fate>(fateBits); }
 };
 
+// The outputs in the order opened, each in 4 bytes where its bytes and
+// lines are few, as a split of many small procedures makes them; any other
+// in 4 more than a PreviewedOutput.
+class PreviewedOutputs {
+ public:
+  std::size_t size() const { return small.size(); }
+  PreviewedOutput operator[](std::size_t number) const;
+  void push_back(const PreviewedOutput& output);
+  void set(std::size_t number, const PreviewedOutput& output);
+
+ private:
+  // The flags in the low bits; then the lines and the bytes, or, with the
+  // top bit set, the output's index in `large`.
+  std::deque<std::uint32_t> small;  // in blocks: no copy of them all as they grow
+  std::deque<PreviewedOutput> large;
+};
+
 class PreviewFiles final : public FileSystem {
  public:
   explicit PreviewFiles(FileSystem& real);
@@ -45,7 +62,7 @@ class PreviewFiles final : public FileSystem {
   PreviewFiles(const PreviewFiles&) = delete;
   PreviewFiles& operator=(const PreviewFiles&) = delete;
 
-  const std::deque<PreviewedOutput>& outputs() const { return written; }
+  const PreviewedOutputs& outputs() const { return written; }
   // The full name of the working folder, as the run sees it.
   const std::string& workingFolder() const { return here; }
   // The name of a file to read that is no regular file (a FIFO, a device):
@@ -132,8 +149,8 @@ class PreviewFiles final : public FileSystem {
   std::map<std::string, MadeFolder> madeFolders;  // by key
   std::map<std::intptr_t, Open> opens;
   std::intptr_t nextHandle = 1;
-  std::deque<PreviewedOutput> written;  // in blocks: no copy of them all as they grow
-  WrittenSet realOpened;                // real files opened for writing
+  PreviewedOutputs written;
+  WrittenSet realOpened;  // real files opened for writing
   // Where the preview made a long name: its folder's key, '/' and its
   // short names' family (windows::shortNameFamily).
   std::set<std::string> longNamesIn;
