@@ -23,6 +23,7 @@
 #include "split/listing.h"
 #include "split/placement.h"
 #include "textio/run/failure_report.h"
+#include "textio/run/forwarding_files.h"
 
 namespace {
 
@@ -75,21 +76,21 @@ EM_JS(void, dropOutput, (const char* path, int gone), {
 // they are written, so that neither is ever whole in the core's memory.
 // The files are in the in-memory host all the same, empty, for their names,
 // identities and folders; everything but the bytes is its.
-class PageFiles final : public textio::FileSystem {
+class PageFiles final : public textio::ForwardingFiles {
  public:
-  PageFiles(std::string bound, std::uint64_t size) : bound(std::move(bound)), size(size) {
-    inner.files[this->bound];
+  PageFiles(std::string bound, std::uint64_t size)
+      : ForwardingFiles(memory), bound(std::move(bound)), size(size) {
+    memory.files[this->bound];
   }
   int pass = 0;        // the list reads the bound file once, then the split
   std::string folder;  // the ZIP's for the outputs
 
-  textio::NameRules nameRules() override { return inner.nameRules(); }
   textio::HostAnswer openFile(textio::HostFile& file, const std::string& name,
                               textio::Direction direction, textio::Reach reach,
                               textio::Creation creation, textio::HostFileInfo& info) override {
-    textio::HostAnswer answer = inner.openFile(file, name, direction, reach, creation, info);
+    textio::HostAnswer answer = memory.openFile(file, name, direction, reach, creation, info);
     if (answer != textio::kDone || info.directory) return answer;
-    std::string path = inner.pathOf(name);
+    std::string path = memory.pathOf(name);
     if (path == bound) {
       info.size = size;
       info.empty = size == 0;
@@ -101,60 +102,28 @@ class PageFiles final : public textio::FileSystem {
   }
   textio::HostAnswer probeForWriting(const std::string& name, textio::Reach reach,
                                      textio::HostFileInfo& info) override {
-    textio::HostAnswer answer = inner.probeForWriting(name, reach, info);
-    if (answer == textio::kDone && inner.pathOf(name) == bound) info.empty = size == 0;
+    textio::HostAnswer answer = memory.probeForWriting(name, reach, info);
+    if (answer == textio::kDone && memory.pathOf(name) == bound) info.empty = size == 0;
     return answer;
   }
-  bool identityOf(const std::string& name, textio::FileId& id) override {
-    return inner.identityOf(name, id);
-  }
-  bool identityOfStream(int stream, textio::FileId& id) override {
-    return inner.identityOfStream(stream, id);
-  }
-  textio::Entry entryAt(const std::string& name) override { return inner.entryAt(name); }
-  bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
-    return inner.listFolder(folder, names);
-  }
-  bool fullPath(const std::string& name, std::string& full) override {
-    return inner.fullPath(name, full);
-  }
-  bool sameName(const std::string& a, const std::string& b) override {
-    return inner.sameName(a, b);
-  }
-  std::string inSystemCapitals(const std::string& name) override {
-    return inner.inSystemCapitals(name);
-  }
-  textio::HostAnswer makeFolder(const std::string& name) override { return inner.makeFolder(name); }
   textio::HostAnswer removeFile(const std::string& name) override {
-    std::string path = inner.pathOf(name);
-    textio::HostAnswer answer = inner.removeFile(name);
+    std::string path = memory.pathOf(name);
+    textio::HostAnswer answer = memory.removeFile(name);
     if (answer == textio::kDone && isOutput(path)) dropOutput(path.c_str(), 1);
     return answer;
-  }
-  textio::HostAnswer removeFolder(const std::string& name) override {
-    return inner.removeFolder(name);
-  }
-  textio::HostAnswer changeFolder(const std::string& name) override {
-    return inner.changeFolder(name);
-  }
-  textio::HostAnswer holdWorkingFolder(textio::HostFile& folder) override {
-    return inner.holdWorkingFolder(folder);
-  }
-  textio::HostAnswer returnToFolder(const textio::HostFile& folder) override {
-    return inner.returnToFolder(folder);
   }
   textio::HostAnswer emptyFile(textio::HostFile& file) override {
     const std::string& path = open[file.handle].path;
     if (isOutput(path)) dropOutput(path.c_str(), 0);
-    return inner.emptyFile(file);
+    return memory.emptyFile(file);
   }
   // An output's bytes always go after those written before: the core seeks
   // to the end only to append.
-  textio::HostAnswer seekToEnd(textio::HostFile& file) override { return inner.seekToEnd(file); }
+  textio::HostAnswer seekToEnd(textio::HostFile& file) override { return memory.seekToEnd(file); }
   textio::HostAnswer readFile(textio::HostFile& file, char* into, std::size_t asked,
                               std::size_t& got) override {
     Stream& reading = open[file.handle];
-    if (reading.path != bound) return inner.readFile(file, into, asked, got);
+    if (reading.path != bound) return memory.readFile(file, into, asked, got);
     // The page is asked for a window at a time: each call to it costs as
     // much as a few MiB copied.
     if (reading.at < window.from || reading.at >= window.from + window.bytes.size()) {
@@ -173,18 +142,18 @@ class PageFiles final : public textio::FileSystem {
   textio::HostAnswer writeFile(textio::HostFile& file, const char* bytes, std::size_t asked,
                                std::size_t& done) override {
     const std::string& path = open[file.handle].path;
-    if (!isOutput(path)) return inner.writeFile(file, bytes, asked, done);
+    if (!isOutput(path)) return memory.writeFile(file, bytes, asked, done);
     writeOutput(path.c_str(), bytes + done, static_cast<int>(asked - done));
     done = asked;
     return textio::kDone;
   }
   textio::HostAnswer closeFile(textio::HostFile& file) override {
     open.erase(file.handle);
-    return inner.closeFile(file);
+    return memory.closeFile(file);
   }
   void releaseHandle(std::intptr_t handle) noexcept override {
     open.erase(handle);
-    inner.releaseHandle(handle);
+    memory.releaseHandle(handle);
   }
 
  private:
@@ -207,7 +176,7 @@ class PageFiles final : public textio::FileSystem {
     std::uint64_t from = 0;
     std::string bytes;
   };
-  fake::MemoryFiles inner;
+  fake::MemoryFiles memory;
   Window window;  // of the bound file, as the page gave it last
   std::string bound;
   std::uint64_t size;

@@ -13,6 +13,7 @@
 #include "split/driver.h"
 #include "split/listing.h"
 #include "textio/rules/dos_names.h"
+#include "textio/run/forwarding_files.h"
 #include "textio/run/name_set.h"
 #include "textio/run/run_end.h"
 #include "textio/run/session.h"
@@ -59,9 +60,10 @@ struct Difference {
 // allows, and what is written to it but the list file is compared, as it
 // is made, with the bound file as it is read, with the block the bind would
 // write ahead of each procedure file.
-class CheckFiles final : public textio::FileSystem, public SplitWatch {
+class CheckFiles final : public textio::ForwardingFiles, public SplitWatch {
  public:
-  CheckFiles(textio::FileSystem& real, bool lfEnds) : real(real), lfEnds(lfEnds) {}
+  CheckFiles(textio::FileSystem& real, bool lfEnds)
+      : ForwardingFiles(real), real(real), lfEnds(lfEnds) {}
   const Difference& difference() const { return found; }
   const std::string& boundFile() const { return boundName; }
   // At the split's end: bytes of one side with none on the other differ.
@@ -80,7 +82,6 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
   }
   void runEnded(int, const textio::Failure&, const RunAccount&) override {}
 
-  textio::NameRules nameRules() override { return real.nameRules(); }
   textio::HostAnswer openFile(textio::HostFile& file, const std::string& name,
                               textio::Direction direction, textio::Reach reach,
                               textio::Creation creation, textio::HostFileInfo& info) override {
@@ -106,31 +107,12 @@ class CheckFiles final : public textio::FileSystem, public SplitWatch {
     return outputs.find(keyOf(name)) != textio::NameSet::kNone ? textio::Entry::kFile
                                                                : real.entryAt(name);
   }
-  bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
-    return real.listFolder(folder, names);
-  }
-  bool fullPath(const std::string& name, std::string& full) override {
-    return real.fullPath(name, full);
-  }
-  bool sameName(const std::string& a, const std::string& b) override { return real.sameName(a, b); }
-  std::string inSystemCapitals(const std::string& name) override {
-    return real.inSystemCapitals(name);
-  }
   // Its outputs are in memory: no standard stream is in their way.
   bool identityOfStream(int, textio::FileId&) override { return false; }
   // The check makes, removes and enters nothing of the real file system.
   textio::HostAnswer makeFolder(const std::string&) override { return textio::kPermissionDenied; }
   textio::HostAnswer removeFile(const std::string&) override { return textio::kPermissionDenied; }
   textio::HostAnswer removeFolder(const std::string&) override { return textio::kPermissionDenied; }
-  textio::HostAnswer changeFolder(const std::string& name) override {
-    return real.changeFolder(name);
-  }
-  textio::HostAnswer holdWorkingFolder(textio::HostFile& folder) override {
-    return real.holdWorkingFolder(folder);
-  }
-  textio::HostAnswer returnToFolder(const textio::HostFile& folder) override {
-    return real.returnToFolder(folder);
-  }
   textio::HostAnswer emptyFile(textio::HostFile& file) override {
     return isOutput(file) ? textio::kDone : real.emptyFile(file);
   }
