@@ -459,9 +459,10 @@ int splitEach(textio::FileSystem& files, textio::Terminal& terminal, textio::Sig
   for (const std::string* answer : command.answers) {
     int ran = splitOne(command, answer, signal);
     if (status == 0) status = ran;
-    // A failure ends its own bound file's split; a signal, or a clash that
-    // takes everything back, ends the command.
-    if (signal != 0 || !made.clash.empty()) break;
+    // A failure ends its own bound file's split; a signal, a clash that
+    // takes everything back, or a failure of the process's start (no bound
+    // file's), ends the command.
+    if (signal != 0 || !made.clash.empty() || request.startFailure != 0) break;
   }
   CommandEnd& ended = command.ended;
   ended.readBack = made.readBack;

@@ -478,4 +478,28 @@ TEST(Several, AloneInItsConsoleTheHintsAreShown) {
   }
 }
 
+// A failure of the process's start (no descriptor for its signals) is no
+// bound file's: it ends the command at its first run, with one report.
+TEST(Several, AFailureOfTheStartEndsTheCommand) {
+  MemoryFiles files;
+  files.plant("A.PRG", testing_support::bindProcedures({"pre"}, {{"P", {"p"}}}));
+  files.plant("B.PRG", testing_support::bindProcedures({"pre"}, {{"Q", {"q"}}}));
+  MemoryFiles before = files;
+  ScriptedTerminal terminal;
+  static const bool reserved = textio::holdMemoryReserve();
+  ASSERT_TRUE(reserved);
+  std::vector<std::string> given = {"A.PRG", "B.PRG"};
+  split::CommandEnd ended;
+  split::SplitOptions options;
+  int signal = 0;
+  int status = split::splitEach(files, terminal, terminal.signals,
+                                {given, options, textio::kTooManyFiles, &ended}, signal);
+  EXPECT_EQ(status, 255);
+  std::size_t report = terminal.shown.find("Too many files in module QUILLMAR");
+  ASSERT_NE(report, std::string::npos) << terminal.shown;
+  EXPECT_EQ(terminal.shown.find("Too many files in module QUILLMAR", report + 1), std::string::npos)
+      << terminal.shown;
+  EXPECT_EQ(files.files, before.files);
+}
+
 }  // namespace
