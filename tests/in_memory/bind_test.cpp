@@ -16,6 +16,7 @@
 #include "fake_host/memory_host.h"
 #include "split/bind_layout.h"
 #include "split/driver.h"
+#include "support/bind_run.h"
 #include "support/binder.h"
 #include "support/listing_check.h"
 #include "textio/run/failure_report.h"
@@ -24,28 +25,8 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-struct Bound {
-  int status = 0;
-  int signal = 0;
-  std::vector<std::string> said;
-  std::string shown;  // under --list
-};
-
-Bound bindInMemory(fake::MemoryFiles& files, const std::string& out,
-                   const std::vector<std::string>& sources, bool noClobber = false,
-                   bool list = false, split::ListForm form = split::ListForm::kTable,
-                   split::BindText text = {}) {
-  static const bool reserved = textio::holdMemoryReserve();
-  EXPECT_TRUE(reserved);
-  Bound bound;
-  split::BindEnd end;
-  end.show = [&](std::string_view text) { bound.shown += text; };
-  fake::ScriptedSignals signals;
-  split::BindRequest request{out, sources, noClobber, list, form, text};
-  bound.status = split::bindSources(files, signals, request, end, 0, bound.signal);
-  bound.said = end.said;
-  return bound;
-}
+using testing_support::bindInMemory;
+using testing_support::Bound;
 
 // The split of the bound file, as --whole-sources -o makes it, where the
 // host stands.
@@ -154,6 +135,15 @@ struct Set {
   std::vector<std::string> given;
 };
 
+// The sources in the order the bind takes them: the preface first.
+std::vector<const Source*> prefaceFirst(const std::vector<Source>& sources) {
+  std::vector<const Source*> inOrder;
+  for (bool preface : {true, false})
+    for (const Source& source : sources)
+      if (split::isPrefaceName(source.name) == preface) inOrder.push_back(&source);
+  return inOrder;
+}
+
 Set setOf(std::mt19937& random) {
   Set set;
   std::size_t count = random() % 7;
@@ -188,11 +178,7 @@ TEST(Bind, TheSplitGivesEverySourceBackUnderItsOwnName) {
     Files expected = sourcesBefore;
     expected["PREFACE"] = "";
     std::vector<std::string> procedures;
-    std::vector<const Source*> inOrder;  // the preface first
-    for (const Source& source : set.sources)
-      if (split::isPrefaceName(source.name)) inOrder.push_back(&source);
-    for (const Source& source : set.sources)
-      if (!split::isPrefaceName(source.name)) inOrder.push_back(&source);
+    std::vector<const Source*> inOrder = prefaceFirst(set.sources);
     for (const Source* each : inOrder) {
       const Source& source = *each;
       bool preface = split::isPrefaceName(source.name);
@@ -606,11 +592,7 @@ TEST(Bind, UnderLfTheSplitGivesEverySourceBackWithItsOwnEnds) {
     EXPECT_TRUE(listed.shown.ends_with(row)) << "seed " << seed << ": " << listed.shown << row;
     expected["PREFACE"] = "";
     std::vector<std::string> procedures, hints;
-    std::vector<const Source*> inOrder;  // the preface first
-    for (const Source& source : set.sources)
-      if (split::isPrefaceName(source.name)) inOrder.push_back(&source);
-    for (const Source& source : set.sources)
-      if (!split::isPrefaceName(source.name)) inOrder.push_back(&source);
+    std::vector<const Source*> inOrder = prefaceFirst(set.sources);
     for (const Source* each : inOrder) {
       const Source& source = *each;
       bool preface = split::isPrefaceName(source.name);

@@ -28,6 +28,33 @@ struct Checked {
   std::vector<std::string> said;
 };
 
+// T.PRG split into out/ as --whole-sources -o (with the text's --lf) split
+// it, then out/QUILLMAR.LST bound again into N.PRG: what the check's verdict
+// must be the answer to.
+struct RoundTrip {
+  int splitStatus = 0;
+  int bindStatus = 0;
+};
+RoundTrip roundTripOf(fake::MemoryFiles& files, split::BindText text) {
+  RoundTrip trip;
+  fake::ScriptedTerminal terminal;
+  split::SplitOptions options;
+  options.wholeSources = true;
+  options.originalNames = true;
+  options.lfEnds = text.lfEnds;
+  options.directory = "out";
+  trip.splitStatus = fake::runInMemory(files, terminal, "T.PRG", options).status;
+  files.here.clear();
+  if (trip.splitStatus != 0) return trip;
+  fake::ScriptedSignals signals;
+  split::BindEnd end;
+  end.show = [](std::string_view) {};
+  int signal = 0;
+  trip.bindStatus = split::bindSources(
+      files, signals, {"N.PRG", {"out/QUILLMAR.LST"}, false, false, {}, text}, end, 0, signal);
+  return trip;
+}
+
 Checked checkInMemory(fake::MemoryFiles& files, const std::vector<std::string>& boundFiles,
                       split::BindText text = {}) {
   static const bool reserved = textio::holdMemoryReserve();
@@ -160,23 +187,11 @@ TEST(Check, ItsVerdictIsTheSplitsAndTheBindsOwn) {
     fake::MemoryFiles files;
     files.plant("T.PRG", bound);
     Checked checked = checkInMemory(files, {"T.PRG"});
-    fake::ScriptedTerminal terminal;
-    split::SplitOptions options;
-    options.wholeSources = true;
-    options.originalNames = true;
-    options.directory = "out";
-    int splitStatus = fake::runInMemory(files, terminal, "T.PRG", options).status;
-    files.here.clear();
+    RoundTrip trip = roundTripOf(files, {});
     // A split that fails (an empty procedure name at the start): so does the check.
-    EXPECT_EQ(checked.status == 255, splitStatus == 255) << "seed " << seed;
-    if (splitStatus != 0) continue;
-    fake::ScriptedSignals signals;
-    split::BindEnd end;
-    end.show = [](std::string_view) {};
-    int signal = 0;
-    int bindStatus = split::bindSources(
-        files, signals, {"N.PRG", {"out/QUILLMAR.LST"}, false, false, {}, {}}, end, 0, signal);
-    bool same = bindStatus == 0 && files.files["N.PRG"] == bound;
+    EXPECT_EQ(checked.status == 255, trip.splitStatus == 255) << "seed " << seed;
+    if (trip.splitStatus != 0) continue;
+    bool same = trip.bindStatus == 0 && files.files["N.PRG"] == bound;
     EXPECT_EQ(checked.status, same ? 0 : 1) << "seed " << seed << ": " << checked.shown;
     cameBack += same ? 1 : 0;
   }
@@ -237,23 +252,10 @@ TEST(Check, UnderLfItsVerdictIsTheSplitsAndTheBindsOwn) {
     fake::MemoryFiles files;
     files.plant("T.PRG", bound);
     Checked checked = checkInMemory(files, {"T.PRG"}, lf);
-    fake::ScriptedTerminal terminal;
-    split::SplitOptions options;
-    options.wholeSources = true;
-    options.originalNames = true;
-    options.lfEnds = true;
-    options.directory = "out";
-    int splitStatus = fake::runInMemory(files, terminal, "T.PRG", options).status;
-    files.here.clear();
-    EXPECT_EQ(checked.status == 255, splitStatus == 255) << "seed " << seed;
-    if (splitStatus != 0) continue;
-    fake::ScriptedSignals signals;
-    split::BindEnd end;
-    end.show = [](std::string_view) {};
-    int signal = 0;
-    int bindStatus = split::bindSources(
-        files, signals, {"N.PRG", {"out/QUILLMAR.LST"}, false, false, {}, lf}, end, 0, signal);
-    bool same = bindStatus == 0 && files.files["N.PRG"] == bound;
+    RoundTrip trip = roundTripOf(files, lf);
+    EXPECT_EQ(checked.status == 255, trip.splitStatus == 255) << "seed " << seed;
+    if (trip.splitStatus != 0) continue;
+    bool same = trip.bindStatus == 0 && files.files["N.PRG"] == bound;
     EXPECT_EQ(checked.status, same ? 0 : 1)
         << "seed " << seed << ": " << checked.shown << testing::PrintToString(bound);
     cameBack += same ? 1 : 0;

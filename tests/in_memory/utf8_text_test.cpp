@@ -13,6 +13,7 @@
 #include "fake_host/memory_host.h"
 #include "split/bind.h"
 #include "split/driver.h"
+#include "support/bind_run.h"
 #include "support/binder.h"
 #include "support/listing_check.h"
 #include "textio/rules/unicode_text.h"
@@ -22,25 +23,14 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-struct Bound {
-  int status = 0;
-  std::vector<std::string> said;
-  std::string shown;  // under --list
-};
+using testing_support::Bound;
 
+// The bind, --utf8-text or not; a list in tab-separated rows.
 Bound bindInMemory(fake::MemoryFiles& files, const std::string& out,
                    const std::vector<std::string>& sources, bool utf8Text, bool list = false) {
-  static const bool reserved = textio::holdMemoryReserve();
-  EXPECT_TRUE(reserved);
-  Bound bound;
-  split::BindEnd end;
-  end.show = [&](std::string_view text) { bound.shown += text; };
-  fake::ScriptedSignals signals;
-  int signal = 0;
-  split::BindRequest request{out, sources, false, list, split::ListForm::kTsv, {false, utf8Text}};
-  bound.status = split::bindSources(files, signals, request, end, 0, signal);
-  EXPECT_EQ(signal, 0);
-  bound.said = end.said;
+  Bound bound = testing_support::bindInMemory(files, out, sources, false, list,
+                                              split::ListForm::kTsv, {false, utf8Text});
+  EXPECT_EQ(bound.signal, 0);
   return bound;
 }
 

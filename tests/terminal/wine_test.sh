@@ -392,11 +392,15 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
 fi
 if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -w "$user/files"; then
-  asUser() {
-    (cd "$user/files" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+  # The program as nobody, in a folder of the user's.
+  asNobodyIn() {  # folder, arguments
+    local folder=$1
+    shift
+    (cd "$folder" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
       env HOME="$user" TMPDIR="$user/tmp" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" \
       < /dev/null)
   }
+  asUser() { asNobodyIn "$user/files" "$@"; }
   asUser -l SAMPLE.PRG > "$scratch/user-list" 2> /dev/null
   check "a read-only output: listed refused" \
     "refused          -            -  MAIN  (error 75: Path/File access error)" \
@@ -414,10 +418,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
   asUser ROD.PRG > "$scratch/user-split" 2> /dev/null
   check "a new file in a read-only folder: the split's status, and nothing made there" "255 " \
     "$? $(ls "$user/files/ROD" | xargs)"
-  asOwned() {
-    (cd "$user/owned" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-      env HOME="$user" TMPDIR="$user/tmp" WINEPREFIX="$user/prefix" WINEDEBUG=-all $wine "$exe" "$@" < /dev/null)
-  }
+  asOwned() { asNobodyIn "$user/owned" "$@"; }
   asOwned -l SAMPLE.PRG > "$scratch/owned-list" 2> /dev/null
   check "a file the user has no right to write: listed refused" \
     "refused          -            -  REPORT  (error 75: Path/File access error)" \
